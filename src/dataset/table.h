@@ -1,0 +1,159 @@
+// Table: an in-memory dataset with declared fields in a fixed order, rows kept
+// compactly, a cursor over the rows that pass the active filter, a stable in-place
+// sort, locate, a filter expression language (see dataset/filter.h) and display
+// links that bound grids register to learn of changes.
+//
+// Local tables (db...) are Tables; remote queries (dataset/remotequery.h) are
+// Tables filled from the server. Not thread-safe: one thread (the UI thread).
+//
+// Row addressing: "visible rows" are the rows that pass the filter (all rows when
+// filtering is off), in the table's current order, numbered from 0. The cursor is
+// a visible-row index; eof() is true past the last visible row (and on an empty
+// view).
+#pragma once
+
+#include "core/errors.h"
+#include "core/value.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace davu {
+
+class Table;
+
+// Implemented by whatever shows a table (grid models). All calls come after the
+// change has happened. While controls are disabled, no call is made; enabling
+// them again makes exactly one reset() call if anything changed meanwhile.
+class DisplayLink {
+public:
+    virtual ~DisplayLink() = default;
+    // Rows, order, filter or fields changed: re-read everything.
+    virtual void reset(Table& table) = 0;
+    // One visible row's values changed (edit posted).
+    virtual void rowChanged(Table& table, int visibleRow) { (void)visibleRow; reset(table); }
+    // The cursor moved.
+    virtual void currentChanged(Table& table, int visibleRow) { (void)table; (void)visibleRow; }
+};
+
+struct SortKey {
+    int field = 0;
+    bool descending = false;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;  // text fields: the row value begins with the given text
+};
+
+class Table {
+public:
+    explicit Table(QString name = {});
+    virtual ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const QString& name() const;
+
+    // ---- structure -------------------------------------------------------
+    // REQUIRES: the table is closed.
+    void setFields(std::vector<FieldDef> fields);
+    const std::vector<FieldDef>& fields() const;
+    int fieldCount() const;
+    // Field names compare without regard to case; -1 when there is none.
+    int fieldIndex(QStringView name) const;
+    // As fieldIndex, but throws DataError("Field 'X' not found") when missing.
+    int requireField(QStringView name) const;
+
+    // Opens the table empty (rows are dropped); close() drops rows too.
+    virtual void open();
+    virtual void close();
+    bool isOpen() const;
+
+    // ---- rows --------------------------------------------------------------
+    int rowCount() const;      // all rows, whatever the filter
+    int visibleCount() const;  // rows that pass the filter
+    bool isEmpty() const { return visibleCount() == 0; }
+
+    // Editing: append() or edit() starts a row edit, setValue() changes the edit
+    // buffer, post() stores it (an appended row goes to the end of the order),
+    // cancel() drops it. Values are converted to the field's type (DataError).
+    void append();
+    void edit();              // REQUIRES: a current row
+    virtual void post();
+    virtual void cancel();
+    bool isEditing() const;
+    void deleteRow();         // the current row; the cursor stays at the same index
+    void removeAll();
+
+    void setValue(int field, const Value& v);
+    void setValue(QStringView field, const Value& v);
+    // Current row (or the edit buffer while editing). Null past the end.
+    Value value(int field) const;
+    Value value(QStringView field) const;
+    bool isNull(int field) const;
+    // Any visible row, without moving the cursor.
+    Value valueAt(int visibleRow, int field) const;
+
+    // ---- cursor ------------------------------------------------------------
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const;
+    bool bof() const;
+    int currentRow() const;          // visible index; -1 when the view is empty
+    void setCurrentRow(int visibleRow);
+
+    // Moves to the first visible row, in the current order, whose fields (names
+    // separated by ";") equal the values; returns false and leaves the cursor
+    // alone when none does. Exact locates use a hash index built on demand and
+    // find the same row that a scan would.
+    bool locate(QStringView fieldNames, const std::vector<Value>& values, LocateOptions opts = {});
+
+    // ---- order -------------------------------------------------------------
+    // Stable in-place sort; rows that compare equal keep their order. Nulls and
+    // empty values sort first in ascending order; text compares without regard
+    // to case. The cursor goes to the first row.
+    void sort(const std::vector<SortKey>& keys);
+    // Convenience: "A;B" with one descending flag per field (missing flags: false).
+    void sort(QStringView fieldNames, const std::vector<bool>& descending = {});
+
+    // ---- filter ------------------------------------------------------------
+    // The expression is parsed when filtering is (or is switched) on; a text that
+    // cannot be parsed, names an unknown field or compares mismatched types throws
+    // FilterError and leaves the previous filter state in force.
+    void setFilter(const QString& expression);
+    QString filter() const;
+    void setFiltered(bool on);
+    bool filtered() const;
+
+    // ---- display links -----------------------------------------------------
+    void addLink(DisplayLink* link);
+    void removeLink(DisplayLink* link);
+    // Nested: links are silent until every disable has been matched by an enable.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    // Bytes held for rows (for memory measurements).
+    std::size_t memoryUsage() const;
+
+protected:
+    // For subclasses that keep the pre-edit values of a row (remote queries).
+    // Values of visible row `visibleRow`, all fields.
+    std::vector<Value> rowValues(int visibleRow) const;
+    void setRowValues(int visibleRow, const std::vector<Value>& values);
+    // Appends a whole row without the edit protocol (bulk loading); values are
+    // already converted to the field types.
+    void appendRaw(const std::vector<Value>& values);
+    void notifyReset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace davu

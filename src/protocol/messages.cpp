@@ -1,0 +1,427 @@
+#include "protocol/messages.h"
+
+#include "core/errors.h"
+
+#include <QTimeZone>
+#include <cstring>
+
+namespace davu::proto {
+
+// ---- Writer ----------------------------------------------------------------
+
+void Writer::u16(std::uint16_t v) { u8(v >> 8); u8(v & 0xff); }
+void Writer::u32(std::uint32_t v) { u16(v >> 16); u16(v & 0xffff); }
+void Writer::u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)); u32(std::uint32_t(v)); }
+
+void Writer::varint(std::uint64_t v)
+{
+    char tmp[10];
+    int n = 0;
+    do {
+        std::uint8_t b = v & 0x7f;
+        v >>= 7;
+        if (v) b |= 0x80;
+        tmp[n++] = char(b);
+    } while (v);
+    buf_.append(tmp, n);
+}
+
+void Writer::zvarint(std::int64_t v)
+{
+    varint((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+}
+
+void Writer::str(const QString& s) { bytes(s.toUtf8()); }
+
+void Writer::bytes(const QByteArray& b)
+{
+    varint(std::uint64_t(b.size()));
+    buf_.append(b);
+}
+
+void Writer::value(const Value& v)
+{
+    u8(std::uint8_t(v.type()));
+    switch (v.type()) {
+    case ValueType::Null: break;
+    case ValueType::Int: zvarint(std::get<std::int64_t>(v.storage())); break;
+    case ValueType::Double: {
+        const double d = std::get<double>(v.storage());
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        u64(bits);
+        break;
+    }
+    case ValueType::Currency: zvarint(std::get<Currency>(v.storage()).units()); break;
+    case ValueType::Date: zvarint(std::get<QDate>(v.storage()).toJulianDay()); break;
+    case ValueType::DateTime: zvarint(std::get<QDateTime>(v.storage()).toMSecsSinceEpoch()); break;
+    case ValueType::Text: str(std::get<QString>(v.storage())); break;
+    case ValueType::Bytes: bytes(std::get<QByteArray>(v.storage())); break;
+    case ValueType::Bool: u8(std::get<bool>(v.storage()) ? 1 : 0); break;
+    }
+}
+
+QByteArray Writer::frame(MsgType t) const
+{
+    QByteArray out;
+    const std::uint32_t len = std::uint32_t(buf_.size() + 1);
+    out.reserve(buf_.size() + 5);
+    out.append(char(len >> 24)).append(char(len >> 16)).append(char(len >> 8)).append(char(len));
+    out.append(char(t));
+    out.append(buf_);
+    return out;
+}
+
+// ---- Reader ----------------------------------------------------------------
+
+void Reader::need(qsizetype n) const
+{
+    if (n < 0 || left_ < n)
+        throw ProtocolError(QStringLiteral("insufficient data left in message"));
+}
+
+std::uint8_t Reader::u8() { need(1); --left_; return std::uint8_t(*p_++); }
+std::uint16_t Reader::u16() { std::uint16_t hi = u8(); return std::uint16_t(hi << 8 | u8()); }
+std::uint32_t Reader::u32() { std::uint32_t hi = u16(); return hi << 16 | u16(); }
+std::uint64_t Reader::u64() { std::uint64_t hi = u32(); return hi << 32 | u32(); }
+
+std::uint64_t Reader::varint()
+{
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 70; shift += 7) {
+        const std::uint8_t b = u8();
+        if (shift == 63 && (b & 0x7e))
+            throw ProtocolError(QStringLiteral("varint overflows 64 bits"));
+        v |= std::uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+    throw ProtocolError(QStringLiteral("varint longer than 10 bytes"));
+}
+
+std::int64_t Reader::zvarint()
+{
+    const std::uint64_t u = varint();
+    return std::int64_t(u >> 1) ^ -std::int64_t(u & 1);
+}
+
+QByteArray Reader::bytes()
+{
+    const std::uint64_t n = varint();
+    if (n > std::uint64_t(left_))
+        throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    QByteArray b(p_, qsizetype(n));
+    p_ += n;
+    left_ -= qsizetype(n);
+    return b;
+}
+
+QString Reader::str()
+{
+    const std::uint64_t n = varint();
+    if (n > std::uint64_t(left_))
+        throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    QString s = QString::fromUtf8(p_, qsizetype(n));
+    p_ += n;
+    left_ -= qsizetype(n);
+    return s;
+}
+
+Value Reader::value()
+{
+    const std::uint8_t tag = u8();
+    switch (ValueType(tag)) {
+    case ValueType::Null: return Value();
+    case ValueType::Int: return Value(zvarint());
+    case ValueType::Double: {
+        const std::uint64_t bits = u64();
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return Value(d);
+    }
+    case ValueType::Currency: return Value(Currency::fromUnits(zvarint()));
+    case ValueType::Date: {
+        const std::int64_t jd = zvarint();
+        QDate d = QDate::fromJulianDay(jd);
+        if (!d.isValid()) throw ProtocolError(QStringLiteral("invalid date value"));
+        return Value(d);
+    }
+    case ValueType::DateTime: return Value(QDateTime::fromMSecsSinceEpoch(zvarint(), Qt::UTC));
+    case ValueType::Text: return Value(str());
+    case ValueType::Bytes: return Value(bytes());
+    case ValueType::Bool: {
+        const std::uint8_t b = u8();
+        if (b > 1) throw ProtocolError(QStringLiteral("invalid bool value"));
+        return Value(b == 1);
+    }
+    }
+    throw ProtocolError(QStringLiteral("unknown value tag %1").arg(tag));
+}
+
+void Reader::end() const
+{
+    if (left_ != 0)
+        throw ProtocolError(QStringLiteral("message has %1 unread bytes").arg(left_));
+}
+
+// ---- messages --------------------------------------------------------------
+
+namespace {
+void writeParams(Writer& w, const Params& ps)
+{
+    w.varint(ps.size());
+    for (const auto& p : ps) { w.str(p.name); w.value(p.value); }
+}
+
+Params readParams(Reader& r)
+{
+    const std::uint64_t n = r.varint();
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    Params ps;
+    ps.reserve(n);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Param p;
+        p.name = r.str();
+        p.value = r.value();
+        ps.push_back(std::move(p));
+    }
+    return ps;
+}
+
+void writeValues(Writer& w, const std::vector<Value>& vs)
+{
+    w.varint(vs.size());
+    for (const auto& v : vs) w.value(v);
+}
+
+std::vector<Value> readValues(Reader& r)
+{
+    const std::uint64_t n = r.varint();
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    std::vector<Value> vs;
+    vs.reserve(n);
+    for (std::uint64_t i = 0; i < n; ++i) vs.push_back(r.value());
+    return vs;
+}
+}  // namespace
+
+QByteArray encode(const Hello& m)
+{
+    Writer w; w.u16(m.version); w.str(m.appName); w.str(m.appVersion);
+    return w.frame(MsgType::Hello);
+}
+Hello decodeHello(const QByteArray& body)
+{
+    Reader r(body); Hello m; m.version = r.u16(); m.appName = r.str(); m.appVersion = r.str(); r.end();
+    return m;
+}
+
+QByteArray encode(const SignOn& m)
+{
+    Writer w; w.str(m.user); w.str(m.password);
+    return w.frame(MsgType::SignOn);
+}
+SignOn decodeSignOn(const QByteArray& body)
+{
+    Reader r(body); SignOn m; m.user = r.str(); m.password = r.str(); r.end();
+    return m;
+}
+
+QByteArray encode(const Query& m)
+{
+    Writer w; w.u32(m.id); w.str(m.sql); writeParams(w, m.params);
+    return w.frame(MsgType::Query);
+}
+Query decodeQuery(const QByteArray& body)
+{
+    Reader r(body); Query m; m.id = r.u32(); m.sql = r.str(); m.params = readParams(r); r.end();
+    return m;
+}
+
+QByteArray encode(const Execute& m)
+{
+    Writer w; w.u32(m.id); w.u8(m.requireRows ? 1 : 0); w.varint(m.statements.size());
+    for (const auto& s : m.statements) { w.str(s.sql); writeParams(w, s.params); }
+    return w.frame(MsgType::Execute);
+}
+Execute decodeExecute(const QByteArray& body)
+{
+    Reader r(body); Execute m; m.id = r.u32(); m.requireRows = r.u8() != 0;
+    const std::uint64_t n = r.varint();
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Statement s; s.sql = r.str(); s.params = readParams(r);
+        m.statements.push_back(std::move(s));
+    }
+    r.end();
+    return m;
+}
+
+QByteArray encode(const Coded& m)
+{
+    Writer w; w.u32(m.id); w.u8(m.flags); w.u32(std::uint32_t(m.code)); writeValues(w, m.params);
+    return w.frame(MsgType::Coded);
+}
+Coded decodeCoded(const QByteArray& body)
+{
+    Reader r(body); Coded m; m.id = r.u32(); m.flags = r.u8(); m.code = std::int32_t(r.u32());
+    m.params = readValues(r); r.end();
+    return m;
+}
+
+QByteArray encode(const HelloReply& m)
+{
+    Writer w; w.u16(m.version); w.str(m.serverName); w.u8(m.signOnRequired ? 1 : 0);
+    return w.frame(MsgType::HelloReply);
+}
+HelloReply decodeHelloReply(const QByteArray& body)
+{
+    Reader r(body); HelloReply m; m.version = r.u16(); m.serverName = r.str(); m.signOnRequired = r.u8() != 0; r.end();
+    return m;
+}
+
+QByteArray encode(const Verdict& m)
+{
+    Writer w; w.u8(m.ok ? 1 : 0); w.str(m.message); w.str(m.user);
+    return w.frame(MsgType::Verdict);
+}
+Verdict decodeVerdict(const QByteArray& body)
+{
+    Reader r(body); Verdict m; m.ok = r.u8() != 0; m.message = r.str(); m.user = r.str(); r.end();
+    return m;
+}
+
+QByteArray encode(const RowsBegin& m)
+{
+    Writer w; w.u32(m.id); w.varint(m.columns.size());
+    for (const auto& c : m.columns) { w.str(c.name); w.u8(std::uint8_t(c.type)); w.u32(std::uint32_t(c.size)); }
+    return w.frame(MsgType::RowsBegin);
+}
+RowsBegin decodeRowsBegin(const QByteArray& body)
+{
+    Reader r(body); RowsBegin m; m.id = r.u32();
+    const std::uint64_t n = r.varint();
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Column c; c.name = r.str();
+        const std::uint8_t t = r.u8();
+        if (t > std::uint8_t(FieldType::Boolean)) throw ProtocolError(QStringLiteral("unknown field type %1").arg(t));
+        c.type = FieldType(t); c.size = std::int32_t(r.u32());
+        m.columns.push_back(std::move(c));
+    }
+    r.end();
+    return m;
+}
+
+QByteArray encode(const RowsChunk& m)
+{
+    Writer w; w.u32(m.id); w.u32(m.rows);
+    for (const auto& v : m.values) w.value(v);
+    return w.frame(MsgType::RowsChunk);
+}
+RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns)
+{
+    Reader r(body); RowsChunk m; m.id = r.u32(); m.rows = r.u32();
+    const std::uint64_t n = std::uint64_t(m.rows) * columns;
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    m.values.reserve(n);
+    for (std::uint64_t i = 0; i < n; ++i) m.values.push_back(r.value());
+    r.end();
+    return m;
+}
+
+QByteArray encode(const RowsEnd& m)
+{
+    Writer w; w.u32(m.id); w.u64(m.total);
+    return w.frame(MsgType::RowsEnd);
+}
+RowsEnd decodeRowsEnd(const QByteArray& body)
+{
+    Reader r(body); RowsEnd m; m.id = r.u32(); m.total = r.u64(); r.end();
+    return m;
+}
+
+QByteArray encode(const ExecResult& m)
+{
+    Writer w; w.u32(m.id); w.varint(m.changed.size());
+    for (auto c : m.changed) w.zvarint(c);
+    return w.frame(MsgType::ExecResult);
+}
+ExecResult decodeExecResult(const QByteArray& body)
+{
+    Reader r(body); ExecResult m; m.id = r.u32();
+    const std::uint64_t n = r.varint();
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    for (std::uint64_t i = 0; i < n; ++i) m.changed.push_back(r.zvarint());
+    r.end();
+    return m;
+}
+
+QByteArray encode(const CodedReply& m)
+{
+    Writer w; w.u32(m.id); writeValues(w, m.params);
+    return w.frame(MsgType::CodedReply);
+}
+CodedReply decodeCodedReply(const QByteArray& body)
+{
+    Reader r(body); CodedReply m; m.id = r.u32(); m.params = readValues(r); r.end();
+    return m;
+}
+
+QByteArray encode(const ErrorMsg& m)
+{
+    Writer w; w.u32(m.id); w.str(m.text);
+    return w.frame(MsgType::Error);
+}
+ErrorMsg decodeError(const QByteArray& body)
+{
+    Reader r(body); ErrorMsg m; m.id = r.u32(); m.text = r.str(); r.end();
+    return m;
+}
+
+QByteArray encode(const ProtocolErrorMsg& m)
+{
+    Writer w; w.str(m.text);
+    return w.frame(MsgType::ProtocolError);
+}
+ProtocolErrorMsg decodeProtocolError(const QByteArray& body)
+{
+    Reader r(body); ProtocolErrorMsg m; m.text = r.str(); r.end();
+    return m;
+}
+
+std::uint32_t peekRequestId(const QByteArray& body)
+{
+    Reader r(body);
+    return r.u32();
+}
+
+// ---- FrameReader -----------------------------------------------------------
+
+std::optional<FrameReader::Frame> FrameReader::next()
+{
+    const qsizetype avail = buf_.size() - pos_;
+    if (avail < 4) {
+        if (pos_ > 0 && avail == 0) { buf_.clear(); pos_ = 0; }
+        return std::nullopt;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(buf_.constData() + pos_);
+    const std::uint32_t len = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    if (len == 0)
+        throw ProtocolError(QStringLiteral("empty frame"));
+    if (len > max_)
+        throw ProtocolError(QStringLiteral("frame of %1 bytes exceeds the maximum of %2").arg(len).arg(max_));
+    if (std::uint64_t(avail) < 4ull + len)
+        return std::nullopt;
+    Frame f;
+    f.type = MsgType(p[4]);
+    f.body = buf_.mid(pos_ + 5, qsizetype(len) - 1);
+    pos_ += 4 + qsizetype(len);
+    if (pos_ > (1 << 20) && pos_ * 2 > buf_.size()) {  // compact now and then
+        buf_.remove(0, pos_);
+        pos_ = 0;
+    }
+    return f;
+}
+
+}  // namespace davu::proto

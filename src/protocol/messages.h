@@ -1,0 +1,133 @@
+// Encoding and decoding of Davu wire messages. No sockets here: a message becomes
+// a frame (4-byte big-endian length of what follows, 1-byte type, body) and a
+// frame becomes a message again. Every decoder checks the bytes left before each
+// read and rejects a body that is not consumed whole (ProtocolError).
+//
+// Byte rules: u8/u16/u32/u64 are big-endian; "varint" is unsigned LEB128, at most
+// 10 bytes; "zvarint" is a zigzag-coded signed varint; "str" is varint length +
+// UTF-8 bytes. A Value is a u8 tag (davu::ValueType) followed by:
+//   Int, Currency (units of 1/10000), Date (Julian day), DateTime (ms since the
+//   epoch, UTC): zvarint; Double: 8 bytes IEEE big-endian; Text, Bytes: varint
+//   length + bytes; Bool: u8; Null: nothing.
+#pragma once
+
+#include "core/value.h"
+#include "protocol/codes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace davu::proto {
+
+class Writer {
+public:
+    void u8(std::uint8_t v) { buf_.append(char(v)); }
+    void u16(std::uint16_t v);
+    void u32(std::uint32_t v);
+    void u64(std::uint64_t v);
+    void varint(std::uint64_t v);
+    void zvarint(std::int64_t v);
+    void str(const QString& s);
+    void bytes(const QByteArray& b);
+    void value(const Value& v);
+    QByteArray& buffer() { return buf_; }
+    // Prefixes the body with its length and type.
+    QByteArray frame(MsgType t) const;
+private:
+    QByteArray buf_;
+};
+
+class Reader {
+public:
+    Reader(const char* data, qsizetype size) : p_(data), left_(size) {}
+    explicit Reader(const QByteArray& b) : Reader(b.constData(), b.size()) {}
+    std::uint8_t u8();
+    std::uint16_t u16();
+    std::uint32_t u32();
+    std::uint64_t u64();
+    std::uint64_t varint();
+    std::int64_t zvarint();
+    QString str();
+    QByteArray bytes();
+    Value value();
+    qsizetype left() const { return left_; }
+    // REQUIRES the whole body to have been consumed; throws ProtocolError otherwise.
+    void end() const;
+private:
+    void need(qsizetype n) const;
+    const char* p_;
+    qsizetype left_;
+};
+
+struct Param {
+    QString name;  // without the leading ':'
+    Value value;
+};
+using Params = std::vector<Param>;
+
+struct Column {
+    QString name;
+    FieldType type = FieldType::String;
+    std::int32_t size = 0;
+};
+
+struct Hello { std::uint16_t version = kProtocolVersion; QString appName; QString appVersion; };
+struct SignOn { QString user; QString password; };
+struct Query { std::uint32_t id = 0; QString sql; Params params; };
+struct Statement { QString sql; Params params; };
+// With requireRows, a statement that changes no row makes the server roll the
+// whole batch back and answer with an Error whose text begins "no row changed".
+struct Execute { std::uint32_t id = 0; bool requireRows = false; std::vector<Statement> statements; };
+struct Coded { std::uint32_t id = 0; std::uint8_t flags = 0; std::int32_t code = 0; std::vector<Value> params; };
+
+struct HelloReply { std::uint16_t version = kProtocolVersion; QString serverName; bool signOnRequired = true; };
+struct Verdict { bool ok = false; QString message; QString user; };
+struct RowsBegin { std::uint32_t id = 0; std::vector<Column> columns; };
+// Rows of a chunk are flattened row-major: values.size() == rows * columns.
+struct RowsChunk { std::uint32_t id = 0; std::uint32_t rows = 0; std::vector<Value> values; };
+struct RowsEnd { std::uint32_t id = 0; std::uint64_t total = 0; };
+struct ExecResult { std::uint32_t id = 0; std::vector<std::int64_t> changed; };
+struct CodedReply { std::uint32_t id = 0; std::vector<Value> params; };
+struct ErrorMsg { std::uint32_t id = 0; QString text; };
+struct ProtocolErrorMsg { QString text; };
+
+// Each encode returns a whole frame; each decode takes the body of a frame of the
+// matching type and throws ProtocolError on malformed input.
+QByteArray encode(const Hello&);        Hello decodeHello(const QByteArray& body);
+QByteArray encode(const SignOn&);       SignOn decodeSignOn(const QByteArray& body);
+QByteArray encode(const Query&);        Query decodeQuery(const QByteArray& body);
+QByteArray encode(const Execute&);      Execute decodeExecute(const QByteArray& body);
+QByteArray encode(const Coded&);        Coded decodeCoded(const QByteArray& body);
+QByteArray encode(const HelloReply&);   HelloReply decodeHelloReply(const QByteArray& body);
+QByteArray encode(const Verdict&);      Verdict decodeVerdict(const QByteArray& body);
+QByteArray encode(const RowsBegin&);    RowsBegin decodeRowsBegin(const QByteArray& body);
+QByteArray encode(const RowsChunk&);    RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns);
+QByteArray encode(const RowsEnd&);      RowsEnd decodeRowsEnd(const QByteArray& body);
+QByteArray encode(const ExecResult&);   ExecResult decodeExecResult(const QByteArray& body);
+QByteArray encode(const CodedReply&);   CodedReply decodeCodedReply(const QByteArray& body);
+QByteArray encode(const ErrorMsg&);     ErrorMsg decodeError(const QByteArray& body);
+QByteArray encode(const ProtocolErrorMsg&); ProtocolErrorMsg decodeProtocolError(const QByteArray& body);
+
+// Request id of a server->client frame body (the leading u32 of RowsBegin..Error).
+std::uint32_t peekRequestId(const QByteArray& body);
+
+// Splits an incoming byte stream into frames. Feed it whatever arrived; take
+// frames while next() yields them. A declared length of 0 or above the maximum is
+// a protocol error (next() throws ProtocolError and the stream is unusable after).
+class FrameReader {
+public:
+    explicit FrameReader(std::uint32_t maxFrame = kDefaultMaxFrame) : max_(maxFrame) {}
+    void feed(const char* data, qsizetype size) { buf_.append(data, size); }
+    void feed(const QByteArray& b) { buf_.append(b); }
+    struct Frame { MsgType type; QByteArray body; };
+    std::optional<Frame> next();
+    qsizetype buffered() const { return buf_.size() - pos_; }
+private:
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    std::uint32_t max_;
+};
+
+}  // namespace davu::proto
