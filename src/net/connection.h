@@ -90,6 +90,7 @@ public:
     QString stateText() const;  // "No Connection" until connected
     QString errorText() const;  // last connection error
     QString userName() const;   // as typed at the prompt
+    QString signOnMessage() const;  // the server's text with the last verdict
 
     // Requests. All throw ConnectionError when not connected, lost or timed out,
     // and ServerError with the server's text when the server refuses.
