@@ -1,0 +1,18 @@
+// CSV export of a grid: the rows that pass the table's filter, in the table's
+// current order, under the grid's column titles, as RFC 4180 text (CRLF line ends,
+// fields with commas, quotes or line breaks quoted, quotes doubled), UTF-8.
+#pragma once
+
+#include "ui/tablemodel.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace davu::ui {
+
+QString csvField(const QString& text);
+QByteArray gridToCsv(const TableModel& model);
+// Throws davu::Error naming the file when it cannot be written.
+void writeGridCsv(const TableModel& model, const QString& path);
+
+}  // namespace davu::ui

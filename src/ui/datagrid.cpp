@@ -1,0 +1,96 @@
+#include "ui/datagrid.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace davu::ui {
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(12);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
+}
+
+void DataGrid::setTableModel(TableModel* model) {
+    model_ = model;
+    setModel(model);
+    if (!model) return;
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::onCurrentChanged);
+    connect(model, &TableModel::tableCurrentChanged, this, &DataGrid::followTable);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int titleWidth = fontMetrics().horizontalAdvance(model->column(c).shownTitle()) + 16;
+        setColumnWidth(c, qMax(titleWidth, 48));
+    }
+    followTable(model->table().currentRow());
+}
+
+int DataGrid::selectedColumn() const {
+    if (!model_ || model_->columnCount() == 0) return -1;
+    const QModelIndex cur = currentIndex();
+    return cur.isValid() ? cur.column() : qMax(0, horizontalHeader()->logicalIndexAt(0));
+}
+
+QString DataGrid::selectedField() const {
+    const int c = selectedColumn();
+    return c < 0 ? QString() : model_->column(c).field;
+}
+
+void DataGrid::followTable(int visibleRow) {
+    if (syncing_ || !model_) return;
+    syncing_ = true;
+    if (visibleRow >= 0 && visibleRow < model_->rowCount()) {
+        const int c = currentIndex().isValid() ? currentIndex().column() : 0;
+        setCurrentIndex(model_->index(visibleRow, c));
+        scrollTo(currentIndex());
+    } else {
+        selectionModel()->clearCurrentIndex();
+    }
+    syncing_ = false;
+}
+
+void DataGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
+    if (syncing_ || !model_ || !current.isValid()) return;
+    Table& t = model_->table();
+    if (t.currentRow() == current.row() || current.row() >= t.visibleCount()) return;
+    syncing_ = true;
+    t.setCurrentRow(current.row());
+    syncing_ = false;
+}
+
+void DataGrid::contextMenuEvent(QContextMenuEvent* event) {
+    setFocus(Qt::PopupFocusReason);
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex at = indexAt(event->pos());
+        if (at.isValid()) setCurrentIndex(at);
+    }
+    emit popupRequested(event->globalPos());
+    event->accept();
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) emit rowDoubleClicked();
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    // Enter belongs to the page's default button, not to the grid.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace davu::ui
