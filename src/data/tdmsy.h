@@ -25,7 +25,8 @@ class WindowPort;
 class TdmSY : public QObject {
     Q_OBJECT
 public:
-    // Seeds the random generator behind MakeTempFileName, once per run.
+    // Queries get their SQL and declared fields but no connection. (The random
+    // generator behind MakeTempFileName seeds itself once per run.)
     explicit TdmSY(QObject* parent = nullptr);
     ~TdmSY() override;
 
@@ -74,6 +75,10 @@ public:
     void timerKeepAliveTimer();
 
 private:
+    void setUpQueries();
+    // Leaves qryMisc closed and read-only, whatever its last user left.
+    void resetMisc();
+
     WindowPort* port_ = nullptr;
     bool keepAliveDeferred_ = false;
 };
