@@ -1,0 +1,175 @@
+#include "app/session.h"
+
+#include "app/locator.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "data/tdmsy.h"
+#include "data/windowport.h"
+#include "net/connection.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+
+namespace davu {
+
+namespace {
+
+bool isUsableIPv4(const QHostAddress& a)
+{
+    return a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback();
+}
+
+// The value of `--ca FILE` or `--ca=FILE`; empty when not given.
+QString caOption(const QStringList& args)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--ca" && i + 1 < args.size())
+            return args[i + 1];
+        if (args[i].startsWith(u"--ca="))
+            return args[i].mid(5);
+    }
+    return {};
+}
+
+}  // namespace
+
+SessionController::SessionController(Connection& connection, TdmSY& sy, WindowPort& port,
+                                     std::function<void()> startup, QObject* parent)
+    : QObject(parent),
+      connection_(connection),
+      sy_(sy),
+      port_(port),
+      startup_(std::move(startup)),
+      localAddress_(&LocalIPv4Address)
+{
+    sy_.setWindowPort(&port_);
+    connection_.setSignOnPrompt([this](QString& user, QString& password) {
+        return port_.promptSignOn(user, password);
+    });
+    connection_.setBusyHook([this](bool busy) { port_.setBusy(busy); });
+    connect(&connection_, &Connection::connected, this, &SessionController::onConnected);
+    connect(&connection_, &Connection::signOnVerdict, this, &SessionController::onLoginAttempt);
+    connect(&connection_, &Connection::disconnected, this, &SessionController::onDisconnected);
+    // Cancelling the prompt was confirmed by the user: the program ends.
+    connect(&connection_, &Connection::signOnCancelled, this, [this] { port_.terminate(); });
+    connect(&connection_, &Connection::stateTextChanged, this,
+            [this](const QString& text) { port_.setStatusPanel(0, text); });
+    connect(&connection_, &Connection::socketError, this,
+            [this](const QString& text) { port_.showError(text); });
+}
+
+SessionController::~SessionController() = default;
+
+void SessionController::setLocalAddressProvider(std::function<QString()> provider)
+{
+    localAddress_ = std::move(provider);
+}
+
+bool SessionController::guarded(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const Error& e) {
+        port_.showError(e.text());
+    } catch (const std::exception& e) {
+        port_.showError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void SessionController::onConnected()
+{
+    // The directory lookup connects on this port while the program starts; it is
+    // not a session.
+    if (connection_.port() == kDirectoryPort)
+        return;
+    guarded([this] {
+        sy_.OvInitSYData(&connection_);
+        port_.setCaption(sy_.qrecSyMaster.value(u"Comp_Name").toText());
+        port_.setStatusPanel(2, QString::fromUtf16(kVersionPanelPrefix) + sy_.OvGetAppVersion());
+        port_.repaintNow();
+    });
+}
+
+void SessionController::refuse(const QString& warning)
+{
+    connection_.closeAndWait();
+    port_.showWarning(warning);
+    port_.terminate();
+}
+
+void SessionController::onLoginAttempt(bool verified)
+{
+    ++attempts_;
+    if (!verified) {
+        if (attempts_ >= 3)
+            port_.terminate();
+        else
+            guarded([this] { connection_.retrySignOn(); });
+        return;
+    }
+    guarded([this] {
+        // The access rules need the system master. If it could not be loaded when
+        // the connection was established, load it now; if that fails too, the
+        // session does not start.
+        if (!sy_.qrecSyMaster.isOpen())
+            sy_.OvInitSYData(&connection_);
+        const RemoteQuery& master = sy_.qrecSyMaster;
+        if (master.value(u"SysAllowRemoteAccessFlag").toText() == u"N"
+            && IsRemoteAddress(localAddress_(), master.value(u"LocalIPNetworkMask").toText())) {
+            refuse(QString::fromUtf16(kRemoteAccessRefused));
+            return;
+        }
+        if (master.value(u"System Locked?").toText() == u"Y") {
+            refuse(QString::fromUtf16(kSystemLocked));
+            return;
+        }
+        sy_.OvOpenSessionRecords();
+        if (startup_)
+            startup_();
+    });
+}
+
+void SessionController::onDisconnected()
+{
+    // A lost connection is shown by the connection state in status panel 0;
+    // later queries fail and report through the general error display.
+}
+
+QString LocalIPv4Address()
+{
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    for (const QHostAddress& a : info.addresses())
+        if (isUsableIPv4(a))
+            return a.toString();
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (isUsableIPv4(a))
+            return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+void StartSessionConnection(Connection& connection, const QString& programPath,
+                            const QStringList& args)
+{
+    StartSessionConnection(connection, programPath, args, LocatorConfig::builtIn());
+}
+
+void StartSessionConnection(Connection& connection, const QString& programPath,
+                            const QStringList& args, const LocatorConfig& config)
+{
+    QString ca = caOption(args);
+    if (ca.isEmpty())
+        ca = ReadCaFile(programPath);
+    connection.setCaFile(ca);
+
+    const QString site = GetSiteCode(QStringLiteral("Davu"), programPath, args);
+    const Endpoint e = LocateServer(connection, site, programPath, args, config);
+    connection.setHost(e.host);
+    connection.setAddress(e.address);
+    connection.setPort(e.port);
+    connection.activate();
+}
+
+}  // namespace davu
