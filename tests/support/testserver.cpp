@@ -1,0 +1,259 @@
+#include "testserver.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <mutex>
+
+namespace davu::test {
+
+namespace {
+
+// Generous limits for a loaded build machine; reaching one is a failure, not a wait.
+constexpr int kStartLimitMs = 60000;
+
+QString runTool(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(zelmarcdPath(), args);
+    if (!p.waitForStarted(kStartLimitMs))
+        throw Error(QStringLiteral("zelmarcd %1 did not start: %2").arg(args.value(0), p.errorString()));
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(kStartLimitMs)) {
+        p.kill();
+        p.waitForFinished();
+        throw Error(QStringLiteral("zelmarcd %1 did not finish").arg(args.value(0)));
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw Error(QStringLiteral("zelmarcd %1 failed (%2): %3")
+                        .arg(args.join(u' '))
+                        .arg(p.exitCode())
+                        .arg(QString::fromLocal8Bit(p.readAllStandardError())));
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+struct Db {
+    sqlite3* db = nullptr;
+    explicit Db(const QString& path, bool write)
+    {
+        const int flags = write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            throw Error(QStringLiteral("Cannot open %1: %2").arg(path, msg));
+        }
+        sqlite3_busy_timeout(db, 10000);
+    }
+    ~Db() { sqlite3_close(db); }
+    Error error(const QString& what) const
+    {
+        return Error(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+};
+
+}  // namespace
+
+QString zelmarcdPath()
+{
+#ifdef DAVU_ZELMARCD
+    return QStringLiteral(DAVU_ZELMARCD);
+#else
+    throw Error(QStringLiteral("This build has no zelmarcd"));
+#endif
+}
+
+QString certDir()
+{
+    static std::once_flag once;
+    static std::unique_ptr<QTemporaryDir> dir;
+    std::call_once(once, [] {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/davu-certs-XXXXXX"));
+        runTool({QStringLiteral("certs"), QStringLiteral("--dir"), dir->path()});
+    });
+    return dir->path();
+}
+
+TestServer::TestServer(const ServerOptions& o) : dir_(QDir::tempPath() + QStringLiteral("/davu-server-XXXXXX"))
+{
+    if (!dir_.isValid()) throw Error(QStringLiteral("Cannot make a temporary folder"));
+    QDir(dir_.path()).mkpath(QStringLiteral("files"));
+    QDir(dir_.path()).mkpath(QStringLiteral("spool"));
+    if (o.demo)
+        runTool({QStringLiteral("demo"), QStringLiteral("--db"), dbPath(), QStringLiteral("--size"),
+                 QStringLiteral("small"), QStringLiteral("--files"), filesDir()});
+    else
+        runTool({QStringLiteral("init"), QStringLiteral("--db"), dbPath()});
+    if (!o.fixtureSql.isEmpty()) exec(o.fixtureSql);
+    start(o.extraArgs);
+}
+
+void TestServer::start(const QStringList& extraArgs)
+{
+    const QString certs = certDir();
+    process_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")));
+    process_.start(zelmarcdPath(),
+                   QStringList{QStringLiteral("serve"), QStringLiteral("--db"), dbPath(),
+                               QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                               QStringLiteral("--cert"), certs + QStringLiteral("/server.pem"),
+                               QStringLiteral("--key"), certs + QStringLiteral("/server.key"),
+                               QStringLiteral("--files"), filesDir(), QStringLiteral("--spool"), spoolDir()} +
+                       extraArgs);
+    if (!process_.waitForStarted(kStartLimitMs))
+        throw Error(QStringLiteral("zelmarcd serve did not start: %1").arg(process_.errorString()));
+    QByteArray line;
+    while (!line.contains('\n')) {
+        if (!process_.waitForReadyRead(kStartLimitMs)) break;
+        line += process_.readLine();
+    }
+    const QByteArray prefix = "listening on 127.0.0.1:";
+    const qsizetype at = line.indexOf(prefix);
+    bool ok = false;
+    if (at >= 0) port_ = quint16(line.mid(at + prefix.size()).trimmed().toUInt(&ok));
+    if (!ok || port_ == 0) {
+        process_.kill();
+        process_.waitForFinished();
+        throw Error(QStringLiteral("zelmarcd serve did not report its port (%1); log:\n%2")
+                        .arg(QString::fromLocal8Bit(line), logText()));
+    }
+}
+
+TestServer::~TestServer()
+{
+    if (process_.state() == QProcess::NotRunning) return;
+    if (paused_) resume();
+    process_.terminate();
+    if (!process_.waitForFinished(kStartLimitMs)) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+quint16 TestServer::port() const { return port_; }
+QString TestServer::caFile() const { return certDir() + QStringLiteral("/ca.pem"); }
+QString TestServer::dbPath() const { return dir_.filePath(QStringLiteral("zelmarc.db")); }
+QString TestServer::filesDir() const { return dir_.filePath(QStringLiteral("files")); }
+QString TestServer::spoolDir() const { return dir_.filePath(QStringLiteral("spool")); }
+QString TestServer::dir() const { return dir_.path(); }
+
+QString TestServer::logText() const
+{
+    QFile f(dir_.filePath(QStringLiteral("server.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+void TestServer::kill()
+{
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished();
+    paused_ = false;
+}
+
+void TestServer::pause()
+{
+    if (process_.state() != QProcess::Running || paused_) return;
+    ::kill(pid_t(process_.processId()), SIGSTOP);
+    paused_ = true;
+}
+
+void TestServer::resume()
+{
+    if (!paused_) return;
+    ::kill(pid_t(process_.processId()), SIGCONT);
+    paused_ = false;
+}
+
+void TestServer::setPassword(const QString& login, const QString& pw, bool staff)
+{
+    QStringList args{QStringLiteral("passwd"), QStringLiteral("--db"), dbPath(), QStringLiteral("--login"), login};
+    if (staff) args << QStringLiteral("--staff");
+    runTool(args, pw.toUtf8() + '\n');
+}
+
+void TestServer::exec(const QString& sql)
+{
+    Db db(dbPath(), true);
+    char* err = nullptr;
+    if (sqlite3_exec(db.db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw Error(QStringLiteral("Test SQL failed: %1").arg(msg));
+    }
+}
+
+QList<QStringList> TestServer::select(const QString& sql) const
+{
+    Db db(dbPath(), false);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        throw db.error(QStringLiteral("Test SELECT failed"));
+    QList<QStringList> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto* text = sqlite3_column_text(st, i);
+            row << (text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString());
+        }
+        rows << row;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw db.error(QStringLiteral("Test SELECT failed"));
+    return rows;
+}
+
+std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& user, const QString& password,
+                                            const QString& app)
+{
+    auto c = std::make_unique<Connection>();
+    c->setAddress(QStringLiteral("127.0.0.1"));
+    c->setPort(s.port());
+    c->setCaFile(s.caFile());
+    c->setAppName(app);
+    auto asked = std::make_shared<bool>(false);
+    c->setSignOnPrompt([user, password, asked](QString& u, QString& p) {
+        if (*asked) return false;  // one try: a refusal is final
+        *asked = true;
+        u = user;
+        p = password;
+        return true;
+    });
+
+    QEventLoop loop;
+    QObject context;
+    bool ok = false;
+    QString failure;
+    QObject::connect(c.get(), &Connection::signOnVerdict, &context, [&](bool v) {
+        ok = v;
+        if (!v) failure = QStringLiteral("Sign-on refused: %1").arg(c->signOnMessage());
+        loop.quit();
+    });
+    QObject::connect(c.get(), &Connection::socketError, &context, [&](const QString& text) {
+        failure = text;
+        loop.quit();
+    });
+    QObject::connect(c.get(), &Connection::signOnCancelled, &context, [&] {
+        failure = QStringLiteral("Sign-on cancelled");
+        loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &context, [&] {
+        failure = QStringLiteral("No sign-on verdict from the server");
+        loop.quit();
+    });
+    limit.start(kStartLimitMs);
+    c->activate();
+    loop.exec();
+    if (!ok) throw Error(failure);
+    return c;
+}
+
+}  // namespace davu::test

@@ -1,0 +1,65 @@
+// TestServer: a real zelmarcd for tests, on 127.0.0.1 with an ephemeral port, a
+// fresh SQLite database in a temporary folder and a certificate made by the
+// server's own `certs` command (made once per test process). It is not a mock:
+// tests talk to it through the real client connection or the real zsql.
+#pragma once
+
+#include "net/connection.h"
+
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace davu::test {
+
+struct ServerOptions {
+    QString fixtureSql;      // run on the fresh database after the schema (may be empty)
+    bool demo = false;       // load the small demo data (zelmarcd demo) instead
+    QStringList extraArgs;   // more `serve` options
+};
+
+class TestServer {
+public:
+    // Throws davu::Error when the server cannot be made or started (the message
+    // holds the server's own log).
+    explicit TestServer(const ServerOptions& o = {});
+    ~TestServer();  // SIGTERM and wait
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    quint16 port() const;
+    QString caFile() const;
+    QString dbPath() const;
+    QString filesDir() const;
+    QString spoolDir() const;
+    QString dir() const;  // the temporary folder of this server
+    QString logText() const;  // what the server wrote to standard error so far
+
+    void kill();    // SIGKILL, for lost-connection tests
+    void pause();   // SIGSTOP: the server stops answering (time-out tests)
+    void resume();  // SIGCONT
+    void setPassword(const QString& login, const QString& pw, bool staff = false);
+    void exec(const QString& sql);  // direct SQL on the db file (setup)
+    QList<QStringList> select(const QString& sql) const;  // direct read, values as text (null: a null QString)
+
+private:
+    void start(const QStringList& extraArgs);
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+    bool paused_ = false;
+};
+
+// Path of the zelmarcd binary under test; throws davu::Error when this build has none.
+QString zelmarcdPath();
+// The CA, server certificate and key made once per test process.
+QString certDir();
+
+// A Connection signed on to the server (throws davu::Error when refused).
+std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& user, const QString& password,
+                                            const QString& app = "ZCorpAcct");
+
+}  // namespace davu::test
