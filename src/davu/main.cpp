@@ -1,0 +1,31 @@
+// The davu program: the buyers' desktop client, and its headless export mode.
+#include "app/locator.h"
+#include "davu/headless.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    if (davu::wantsExport(args)) {
+        QCoreApplication app(argc, argv);
+        QTextStream err(stderr);
+        QString error;
+        const auto options = davu::parseExportOptions(args, error);
+        if (!options) {
+            err << "davu: " << error << "\nusage: davu [site] --export DIR --user NAME --password-stdin"
+                << " [--as-of YYYY-MM-DD] [--ca FILE]\n";
+            return davu::kExportUsage;
+        }
+        QTextStream in(stdin);
+        return davu::runExport(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args, *options, in, err);
+    }
+
+    std::fputs("davu: the main window is not part of this build yet; use --export.\n", stderr);
+    return 2;
+}
