@@ -1,0 +1,210 @@
+// The sign-on rules against a real zelmarcd: three attempts, the remote-access
+// rule with the machine's address put in by the test, the system lock, and what
+// the connected handler shows before the first verdict.
+#include "app/session.h"
+#include "data/tdmsy.h"
+#include "net/connection.h"
+#include "recordingport.h"
+#include "testserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <gtest/gtest.h>
+
+namespace davu {
+namespace {
+
+using test::RecordingWindowPort;
+
+const QString kRemote = QString::fromUtf16(kRemoteAccessRefused);
+const QString kLocked = QString::fromUtf16(kSystemLocked);
+
+// Processes events until `done` holds. The limit only keeps a broken build from
+// hanging; reaching it fails the test.
+template <class Pred>
+bool runUntil(Pred done)
+{
+    const QDeadlineTimer limit(60000);
+    while (!done() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+struct Master {
+    const char* remoteFlag;
+    const char* mask;
+    const char* locked;
+};
+
+QString masterSql(const Master& m)
+{
+    return QStringLiteral(
+               "INSERT INTO SY_Mastr (Comp_Name, SysAllowRemoteAccessFlag, LocalIPNetworkMask, "
+               "\"System Locked?\", Domain_Name) VALUES ('Kestrel Supply', '%1', '%2', '%3', 'kestrel.test');\n"
+               "INSERT INTO AR_CORPS (CorpAcctLogin, CorpAcctName, CorpAcctCode, CorpDeptCode) "
+               "VALUES ('BUYER', 'Acme Buying', 'ACME', '');\n")
+        .arg(QString::fromUtf8(m.remoteFlag), QString::fromUtf8(m.mask), QString::fromUtf8(m.locked));
+}
+
+// One signed-on session, driven through the real connection.
+struct Session {
+    test::TestServer server;
+    Connection connection;
+    TdmSY sy;
+    RecordingWindowPort port;
+    int startups = 0;
+    std::function<void()> onStartup;
+    SessionController controller;
+
+    explicit Session(const Master& m, const QString& localAddress = QStringLiteral("10.1.4.7"))
+        : server(test::ServerOptions{masterSql(m), false, {}}),
+          controller(connection, sy, port, [this] {
+              ++startups;
+              if (onStartup)
+                  onStartup();
+          })
+    {
+        server.setPassword(QStringLiteral("BUYER"), QStringLiteral("right"));
+        controller.setLocalAddressProvider([localAddress] { return localAddress; });
+        connection.setHost(QStringLiteral("127.0.0.1"));
+        connection.setPort(server.port());
+        connection.setCaFile(server.caFile());
+    }
+
+    void answer(std::initializer_list<const char*> passwords)
+    {
+        for (const char* pw : passwords)
+            port.promptAnswers.push_back({true, QStringLiteral("buyer"), QString::fromUtf8(pw)});
+    }
+
+    // Activates and runs until the session started, the program was told to end
+    // or an error was shown.
+    bool run()
+    {
+        connection.activate();
+        return runUntil([this] { return startups > 0 || port.terminated || !port.errors.isEmpty(); });
+    }
+};
+
+struct RuleCase {
+    const char* name;
+    Master master;
+    const char* localAddress;
+    std::initializer_list<const char*> passwords;
+    bool started;
+    int attempts;
+    QStringList warnings;
+};
+
+class SignOnRulesTest : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(SignOnRulesTest, DecidesTheSession)
+{
+    const RuleCase& c = GetParam();
+    Session s(c.master, QString::fromUtf8(c.localAddress));
+    s.answer(c.passwords);
+    ASSERT_TRUE(s.run());
+
+    EXPECT_EQ(s.port.errors, QStringList());
+    EXPECT_EQ(s.startups, c.started ? 1 : 0);
+    EXPECT_EQ(s.port.terminated, !c.started);
+    EXPECT_EQ(s.controller.signOnAttempts(), c.attempts);
+    EXPECT_EQ(s.port.warnings, c.warnings);
+    if (!c.warnings.isEmpty())
+        EXPECT_FALSE(s.connection.isConnected());  // closed before the warning
+    if (c.started)
+        EXPECT_TRUE(s.connection.isConnected());
+}
+
+const Master kOpen{"Y", "10.1.", "N"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SignOnRulesTest,
+    ::testing::Values(
+        RuleCase{"RightFirstTime", kOpen, "10.1.4.7", {"right"}, true, 1, {}},
+        RuleCase{"RightAtTheThirdAttempt", kOpen, "10.1.4.7", {"wrong", "wrong", "right"}, true, 3, {}},
+        RuleCase{"WrongThreeTimesEndsSilently", kOpen, "10.1.4.7", {"wrong", "wrong", "wrong"}, false, 3, {}},
+        RuleCase{"MaskWithDotAdmitsItsNetwork", {"N", "10.1.", "N"}, "10.1.4.7", {"right"}, true, 1, {}},
+        RuleCase{"MaskWithDotBarsLongerNumber", {"N", "10.1.", "N"}, "10.10.4.7", {"right"}, false, 1, {kRemote}},
+        RuleCase{"MaskWithoutDotComparesText", {"N", "10.1", "N"}, "10.10.4.7", {"right"}, true, 1, {}},
+        RuleCase{"MaskWithoutDotAdmitsHundred", {"N", "10.1", "N"}, "10.100.2.3", {"right"}, true, 1, {}},
+        RuleCase{"LoopbackAlwaysLocal", {"N", "10.1.", "N"}, "127.0.0.1", {"right"}, true, 1, {}},
+        RuleCase{"EmptyMaskAdmitsEveryone", {"N", "", "N"}, "8.8.8.8", {"right"}, true, 1, {}},
+        RuleCase{"LowerCaseFlagDoesNotBar", {"n", "10.1.", "N"}, "8.8.8.8", {"right"}, true, 1, {}},
+        RuleCase{"RemoteBarredAfterRetries", {"N", "10.1.", "N"}, "8.8.8.8", {"wrong", "right"}, false, 2,
+                 {kRemote}},
+        RuleCase{"LockedRefuses", {"Y", "", "Y"}, "10.1.4.7", {"right"}, false, 1, {kLocked}},
+        RuleCase{"LowerCaseLockDoesNotLock", {"Y", "", "y"}, "10.1.4.7", {"right"}, true, 1, {}},
+        RuleCase{"BothRefusalsShowOnlyRemote", {"N", "10.1.", "Y"}, "8.8.8.8", {"right"}, false, 1, {kRemote}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionController, ConnectedShowsCompanyAndVersionBeforeSignOn)
+{
+    Session s(kOpen);
+    s.answer({"right"});
+    ASSERT_TRUE(s.run());
+    ASSERT_FALSE(s.port.captions.isEmpty());
+    EXPECT_EQ(s.port.captions.first(), u"Kestrel Supply");
+    EXPECT_EQ(s.port.panels.value(2), u"ORVEX Extranet Software v3.21");
+    EXPECT_EQ(s.sy.connection(), &s.connection);
+    EXPECT_EQ(s.sy.OvGetUserName(), u"BUYER");
+}
+
+TEST(SessionController, CancelledPromptEndsTheProgram)
+{
+    Session s(kOpen);
+    s.port.promptAnswers.push_back({false, {}, {}});
+    ASSERT_TRUE(s.run());
+    EXPECT_TRUE(s.port.terminated);
+    EXPECT_EQ(s.startups, 0);
+}
+
+TEST(SessionController, StartUpErrorIsShownNotThrown)
+{
+    Session s(kOpen);
+    s.answer({"right"});
+    s.onStartup = [] { throw ServerError(QStringLiteral("no such table: AR_CORPS")); };
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(s.port.errors, QStringList{QStringLiteral("no such table: AR_CORPS")});
+    EXPECT_FALSE(s.port.terminated);
+}
+
+TEST(SessionController, UncheckableAccessRulesDoNotStartTheSession)
+{
+    // Not connected: the system master cannot be loaded, so the rules cannot be
+    // applied and the start-up sequence must not run.
+    Connection connection;
+    TdmSY sy;
+    RecordingWindowPort port;
+    int startups = 0;
+    SessionController controller(connection, sy, port, [&] { ++startups; });
+    controller.onLoginAttempt(true);
+    EXPECT_EQ(port.errors.size(), 1);
+    EXPECT_EQ(startups, 0);
+}
+
+TEST(SessionController, DirectoryConnectionIsNotASession)
+{
+    Connection connection;
+    connection.setPort(9399);
+    TdmSY sy;
+    RecordingWindowPort port;
+    SessionController controller(connection, sy, port, [] {});
+    controller.onConnected();
+    EXPECT_EQ(sy.connection(), nullptr);
+    EXPECT_TRUE(port.captions.isEmpty());
+    EXPECT_TRUE(port.panels.isEmpty());
+    EXPECT_TRUE(port.errors.isEmpty());
+}
+
+TEST(LocalIPv4Address, IsDottedIPv4)
+{
+    const QString a = LocalIPv4Address();
+    QHostAddress parsed;
+    ASSERT_TRUE(parsed.setAddress(a)) << a.toStdString();
+    EXPECT_EQ(parsed.protocol(), QAbstractSocket::IPv4Protocol);
+}
+
+}  // namespace
+}  // namespace davu
