@@ -1,0 +1,125 @@
+#include "tools/zsqlargs.h"
+
+#include <gtest/gtest.h>
+
+using namespace davu;
+using namespace davu::zsql;
+
+namespace {
+
+struct FieldCase {
+    const char* name;
+    Value value;
+    const char* text;
+};
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+class Field : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(Field, WrittenAsOneTabSeparatedField)
+{
+    QByteArray out;
+    appendField(out, GetParam().value);
+    EXPECT_EQ(out, QByteArray(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Field,
+    ::testing::Values(
+        FieldCase{"NullIsEmpty", Value(), ""},
+        FieldCase{"Integer", Value(std::int64_t(-42)), "-42"},
+        FieldCase{"DoubleShortestExact", Value(0.1), "0.1"},
+        FieldCase{"CurrencyFourDecimals", Value(Currency::fromUnits(12345000)), "1234.5000"},
+        FieldCase{"NegativeCurrencyBelowOne", Value(Currency::fromUnits(-50)), "-0.0050"},
+        FieldCase{"DateIso", Value(QDate(2024, 2, 9)), "2024-02-09"},
+        FieldCase{"PlainText", Value("Acme Stores"), "Acme Stores"},
+        FieldCase{"TabNewlineBackslashEscaped", Value("a\tb\nc\\d\re"), "a\\tb\\nc\\\\d\\re"},
+        FieldCase{"NonAsciiAsUtf8", Value(QString::fromUtf8("Caf\u00e9 \u20ac5")), "Caf\xc3\xa9 \xe2\x82\xac" "5"},
+        FieldCase{"BytesAsHex", Value(QByteArray("\x01\xff", 2)), "\\x01ff"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ParamCase {
+    const char* name;
+    const char* text;
+    Value value;
+};
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.name; }
+
+class ParamValue : public ::testing::TestWithParam<ParamCase> {};
+
+TEST_P(ParamValue, TypedByPrefix)
+{
+    EXPECT_EQ(parseParamValue(QString::fromUtf8(GetParam().text)), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, ParamValue,
+    ::testing::Values(ParamCase{"Text", "ACME", Value("ACME")},
+                      ParamCase{"Date", "date:2024-12-31", Value(QDate(2024, 12, 31))},
+                      ParamCase{"Int", "int:-7", Value(std::int64_t(-7))},
+                      ParamCase{"Num", "num:2.5", Value(2.5)},
+                      ParamCase{"UnknownPrefixStaysText", "time:10:00", Value("time:10:00")},
+                      ParamCase{"EmptyText", "", Value("")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParamValueErrors, TypedValueThatDoesNotReadIsRefused)
+{
+    for (const char* bad : {"date:2024-13-01", "int:4.5", "num:abc"})
+        EXPECT_THROW(parseParamValue(QString::fromUtf8(bad)), UsageError) << bad;
+}
+
+const QStringList kBase{"--host", "localhost", "--port", "9400", "--user", "ACME", "--password-stdin"};
+
+struct BadArgsCase {
+    const char* name;
+    QStringList args;
+};
+void PrintTo(const BadArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class BadArgs : public ::testing::TestWithParam<BadArgsCase> {};
+
+TEST_P(BadArgs, RefusedWithUsageError)
+{
+    EXPECT_THROW(parseArgs(GetParam().args), UsageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, BadArgs,
+    ::testing::Values(
+        BadArgsCase{"NoRequest", kBase},
+        BadArgsCase{"BothRequests", kBase + QStringList{"-c", "SELECT 1", "--coded", "9399"}},
+        BadArgsCase{"PasswordOnCommandLine", kBase + QStringList{"--password", "x", "-c", "SELECT 1"}},
+        BadArgsCase{"PasswordStdinMissing",
+                    {"--host", "h", "--port", "1", "--user", "u", "-c", "SELECT 1"}},
+        BadArgsCase{"PortOutOfRange", {"--host", "h", "--port", "70000", "--user", "u", "--password-stdin", "-c", "x"}},
+        BadArgsCase{"ParamWithoutName", kBase + QStringList{"-c", "SELECT 1", "--param", "=1"}},
+        BadArgsCase{"CodedParamWithSql", kBase + QStringList{"-c", "SELECT 1", "--text", "x"}},
+        BadArgsCase{"IntThatIsNoNumber", kBase + QStringList{"--coded", "9399", "--int", "x"}},
+        BadArgsCase{"ValueMissing", kBase + QStringList{"-c"}},
+        BadArgsCase{"UnknownOption", kBase + QStringList{"-c", "SELECT 1", "--verbose"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GoodArgs, SqlWithTypedParameters)
+{
+    const auto o = parseArgs(kBase + QStringList{"--ca", "ca.pem", "--timeout", "2.5", "-c", "SELECT :A, :B",
+                                                 "--param", "A=x=y", "--param", ":B=int:3"});
+    EXPECT_EQ(o.caFile, "ca.pem");
+    EXPECT_EQ(o.timeout.count(), 2500);
+    EXPECT_EQ(o.app, "ZCorpAcct");
+    ASSERT_EQ(o.params.size(), 2u);
+    EXPECT_EQ(o.params[0].first, "A");
+    EXPECT_EQ(o.params[0].second, Value("x=y"));
+    EXPECT_EQ(o.params[1].first, "B");
+    EXPECT_EQ(o.params[1].second, Value(std::int64_t(3)));
+}
+
+TEST(GoodArgs, CodedRequestKeepsParameterOrder)
+{
+    const auto o = parseArgs(kBase + QStringList{"--app", "ZonveyAR", "--coded", "9399", "--int", "5", "--text", "DEMO"});
+    EXPECT_TRUE(o.coded);
+    EXPECT_EQ(o.code, 9399);
+    EXPECT_EQ(o.app, "ZonveyAR");
+    EXPECT_EQ(o.codedParams, (std::vector<Value>{Value(std::int64_t(5)), Value("DEMO")}));
+}
+
+}  // namespace

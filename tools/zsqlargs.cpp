@@ -1,0 +1,197 @@
+#include "tools/zsqlargs.h"
+
+#include <QDate>
+#include <charconv>
+#include <limits>
+
+namespace davu::zsql {
+
+namespace {
+
+void appendText(QByteArray& out, const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    // ASCII runs are copied as they are, the rest goes through the UTF-8 encoder.
+    while (i < n) {
+        const char16_t c = p[i];
+        if (c >= 0x80) {
+            qsizetype j = i;
+            while (j < n && p[j] >= 0x80) ++j;
+            out.append(QStringView(p + i, j - i).toUtf8());
+            i = j;
+            continue;
+        }
+        switch (c) {
+        case u'\\': out.append("\\\\", 2); break;
+        case u'\t': out.append("\\t", 2); break;
+        case u'\n': out.append("\\n", 2); break;
+        case u'\r': out.append("\\r", 2); break;
+        default: out.append(char(c));
+        }
+        ++i;
+    }
+}
+
+template <class T> void appendNumber(QByteArray& out, T v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+void appendPadded(QByteArray& out, std::int64_t v, int width)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    for (int k = int(r.ptr - buf); k < width; ++k) out.append('0');
+    out.append(buf, r.ptr - buf);
+}
+
+QString take(const QStringList& args, qsizetype& i)
+{
+    if (i + 1 >= args.size()) throw UsageError(QStringLiteral("%1 needs a value").arg(args[i]));
+    return args[++i];
+}
+
+std::int64_t readInt(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const std::int64_t v = text.trimmed().toLongLong(&ok);
+    if (!ok) throw UsageError(QStringLiteral("%1: \"%2\" is not a whole number").arg(what, text));
+    return v;
+}
+
+}  // namespace
+
+Value parseParamValue(const QString& text)
+{
+    if (text.startsWith(QLatin1String("date:"))) {
+        const QDate d = QDate::fromString(text.mid(5), Qt::ISODate);
+        if (!d.isValid()) throw UsageError(QStringLiteral("\"%1\" is not a date (YYYY-MM-DD)").arg(text.mid(5)));
+        return d;
+    }
+    if (text.startsWith(QLatin1String("int:"))) return readInt(text.mid(4), QStringLiteral("int"));
+    if (text.startsWith(QLatin1String("num:"))) {
+        bool ok = false;
+        const double d = text.mid(4).trimmed().toDouble(&ok);
+        if (!ok) throw UsageError(QStringLiteral("\"%1\" is not a number").arg(text.mid(4)));
+        return d;
+    }
+    return text;
+}
+
+Options parseArgs(const QStringList& args)
+{
+    Options o;
+    bool passwordStdin = false;
+    bool haveSql = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--host")) {
+            o.host = take(args, i);
+        } else if (a == QLatin1String("--port")) {
+            const auto p = readInt(take(args, i), QStringLiteral("--port"));
+            if (p < 1 || p > 65535) throw UsageError(QStringLiteral("--port must be 1 to 65535"));
+            o.port = int(p);
+        } else if (a == QLatin1String("--ca")) {
+            o.caFile = take(args, i);
+        } else if (a == QLatin1String("--user")) {
+            o.user = take(args, i);
+        } else if (a == QLatin1String("--password-stdin")) {
+            passwordStdin = true;
+        } else if (a.startsWith(QLatin1String("--password"))) {
+            throw UsageError(QStringLiteral("the password is read from standard input only (--password-stdin)"));
+        } else if (a == QLatin1String("--app")) {
+            o.app = take(args, i);
+        } else if (a == QLatin1String("--timeout")) {
+            bool ok = false;
+            const double s = take(args, i).toDouble(&ok);
+            if (!ok || s <= 0) throw UsageError(QStringLiteral("--timeout needs a positive number of seconds"));
+            o.timeout = std::chrono::milliseconds(std::int64_t(s * 1000));
+        } else if (a == QLatin1String("-c")) {
+            o.sql = take(args, i);
+            haveSql = true;
+        } else if (a == QLatin1String("--param")) {
+            const QString p = take(args, i);
+            const qsizetype eq = p.indexOf(u'=');
+            if (eq <= 0) throw UsageError(QStringLiteral("--param needs NAME=VALUE"));
+            QString name = p.left(eq);
+            if (name.startsWith(u':')) name.remove(0, 1);
+            o.params.emplace_back(name, parseParamValue(p.mid(eq + 1)));
+        } else if (a == QLatin1String("--coded")) {
+            const auto c = readInt(take(args, i), QStringLiteral("--coded"));
+            if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max())
+                throw UsageError(QStringLiteral("--coded: message number out of range"));
+            o.code = std::int32_t(c);
+            o.coded = true;
+        } else if (a == QLatin1String("--text")) {
+            o.codedParams.emplace_back(take(args, i));
+        } else if (a == QLatin1String("--int")) {
+            o.codedParams.emplace_back(readInt(take(args, i), QStringLiteral("--int")));
+        } else {
+            throw UsageError(QStringLiteral("unknown argument \"%1\"").arg(a));
+        }
+    }
+    if (o.host.isEmpty()) throw UsageError(QStringLiteral("--host is required"));
+    if (o.port == 0) throw UsageError(QStringLiteral("--port is required"));
+    if (o.user.isEmpty()) throw UsageError(QStringLiteral("--user is required"));
+    if (!passwordStdin) throw UsageError(QStringLiteral("--password-stdin is required"));
+    if (haveSql == o.coded) throw UsageError(QStringLiteral("give either -c SQL or --coded CODE"));
+    if (haveSql && !o.codedParams.empty()) throw UsageError(QStringLiteral("--text and --int go with --coded"));
+    if (o.coded && !o.params.empty()) throw UsageError(QStringLiteral("--param goes with -c"));
+    return o;
+}
+
+void appendField(QByteArray& out, const Value& v)
+{
+    switch (v.type()) {
+    case ValueType::Null: return;
+    case ValueType::Int: appendNumber(out, std::get<std::int64_t>(v.storage())); return;
+    case ValueType::Double: appendNumber(out, std::get<double>(v.storage())); return;
+    case ValueType::Currency: {
+        const std::int64_t units = std::get<Currency>(v.storage()).units();
+        // Magnitude as unsigned: the most negative amount has no positive twin.
+        const std::uint64_t mag = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
+        if (units < 0) out.append('-');
+        appendNumber(out, mag / 10000);
+        out.append('.');
+        appendPadded(out, std::int64_t(mag % 10000), 4);
+        return;
+    }
+    case ValueType::Date: {
+        const QDate d = std::get<QDate>(v.storage());
+        if (d.year() < 0 || d.year() > 9999) {
+            out.append(d.toString(Qt::ISODate).toUtf8());
+            return;
+        }
+        appendPadded(out, d.year(), 4);
+        out.append('-');
+        appendPadded(out, d.month(), 2);
+        out.append('-');
+        appendPadded(out, d.day(), 2);
+        return;
+    }
+    case ValueType::Text: appendText(out, std::get<QString>(v.storage())); return;
+    case ValueType::Bytes: out.append("\\x", 2); out.append(std::get<QByteArray>(v.storage()).toHex()); return;
+    case ValueType::DateTime:
+    case ValueType::Bool: appendText(out, v.toText()); return;
+    }
+}
+
+const char* usageText()
+{
+    return "usage: zsql --host H --port P [--ca FILE] --user NAME --password-stdin\n"
+           "            [--app NAME] [--timeout SECONDS]\n"
+           "            (-c SQL [--param NAME=VALUE ...] | --coded CODE [--text VALUE | --int VALUE ...])\n"
+           "Signs on to a zelmarcd server like the client does (the password is the first\n"
+           "line of standard input) and runs one SELECT or one coded request.\n"
+           "  --param NAME=VALUE   text; NAME=date:YYYY-MM-DD, NAME=int:N, NAME=num:X are typed\n"
+           "Rows are printed as tab-separated text with a header line; null is empty, dates\n"
+           "ISO, currency with four decimals; \\, tab, newline, CR in text as \\\\, \\t, \\n, \\r.\n"
+           "A coded reply is printed one parameter per line.\n"
+           "Exit status: 0 success, 1 connection or server error, 2 sign-on refused, 64 usage.\n";
+}
+
+}  // namespace davu::zsql
