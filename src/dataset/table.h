@@ -104,7 +104,8 @@ public:
     void last();
     bool eof() const;
     bool bof() const;
-    int currentRow() const;          // visible index; -1 when the view is empty
+    // Visible index; -1 when the view is empty; visibleCount() when past the end.
+    int currentRow() const;
     void setCurrentRow(int visibleRow);
 
     // Moves to the first visible row, in the current order, whose fields (names
@@ -112,6 +113,9 @@ public:
     // alone when none does. Exact locates use a hash index built on demand and
     // find the same row that a scan would.
     bool locate(QStringView fieldNames, const std::vector<Value>& values, LocateOptions opts = {});
+    // The visible row that locate() would move to, or -1; the cursor stays. Posts
+    // a pending edit first, as every cursor movement does.
+    int findRow(QStringView fieldNames, const std::vector<Value>& values, LocateOptions opts = {});
 
     // ---- order -------------------------------------------------------------
     // Stable in-place sort; rows that compare equal keep their order. Nulls and
@@ -129,6 +133,10 @@ public:
     QString filter() const;
     void setFiltered(bool on);
     bool filtered() const;
+    // The short date format in which filter expressions write dates (the
+    // system's); yyyy-MM-dd is read as well. Default "M/d/yyyy".
+    void setDateFormat(const QString& format);
+    QString dateFormat() const;
 
     // ---- display links -----------------------------------------------------
     void addLink(DisplayLink* link);
@@ -141,6 +149,16 @@ public:
     // Bytes held for rows (for memory measurements).
     std::size_t memoryUsage() const;
 
+    // ---- bulk --------------------------------------------------------------
+    // Room for this many more rows, so that a bulk load does not grow in steps.
+    void reserveRows(std::size_t rows);
+    // Appends a copy of every visible row of `source`, from its first, field by
+    // position: source field i into field i here, converted to its type (a null
+    // stays null; further fields of this table stay empty). Stops with DataError
+    // at the first row that cannot be converted; the rows before it stay. Neither
+    // cursor moves; display links hear one reset(). REQUIRES: this table is open.
+    void appendRowsOf(const Table& source);
+
 protected:
     // For subclasses that keep the pre-edit values of a row (remote queries).
     // Values of visible row `visibleRow`, all fields.
@@ -152,6 +170,9 @@ protected:
     void notifyReset();
 
 private:
+    void moveTo(int visibleRow, bool bof);
+    void applyFilter(const QString& text, bool on);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

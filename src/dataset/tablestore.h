@@ -1,0 +1,143 @@
+// ColumnStore: the row storage behind Table, one column per field. Numbers,
+// dates and flags take eight bytes a cell; text and binary cells are UTF-8 bytes
+// with a length prefix in one byte arena per column, addressed by a four-byte
+// offset. Rows are addressed by a physical id that never changes until the store
+// is rebuilt; the order in which a table shows them is kept by the table.
+//
+// Internal to the dataset library (Table and the filter evaluate against it);
+// other modules use Table. Empty text is stored as null: a text field has no
+// separate "empty" state, so `is null` and `= ''` agree.
+#pragma once
+
+#include "core/value.h"
+
+#include <QString>
+
+#include <QByteArray>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace davu {
+struct SortKey;
+}
+
+namespace davu::detail {
+
+// How a field's cells are held.
+enum class CellKind : std::uint8_t {
+    Int,    // SmallInt, Integer, Boolean (0/1): the number
+    Money,  // Currency: ten-thousandths
+    Real,   // Float: the double's bits
+    Day,    // Date: the Julian day
+    Stamp,  // DateTime: milliseconds since 1970-01-01 UTC
+    Text,   // String, Memo: UTF-8
+    Bytes,  // Binary
+};
+
+CellKind cellKindOf(FieldType type);
+
+// A cell in stored form, for comparing values with stored cells (locate keys).
+struct Cell {
+    bool null = true;
+    std::int64_t num = 0;  // Int, Money, Day, Stamp, and Real's bits
+    QByteArray bytes;      // Text (UTF-8) and Bytes
+};
+
+// Case-insensitive order of two UTF-8 texts: byte-wise with ASCII letters folded
+// while both are plain ASCII, otherwise the full Unicode case-insensitive
+// comparison. Returns <0, 0 or >0.
+int compareTextNoCase(std::string_view a, std::string_view b);
+
+class ColumnStore {
+public:
+    static constexpr std::uint32_t kNullOffset = 0xFFFFFFFFu;
+
+    void setFields(const std::vector<FieldDef>& fields);
+    void clear();
+    void reserve(std::size_t rows);
+
+    std::uint32_t rowCount() const { return rows_; }
+    int columnCount() const { return int(cols_.size()); }
+    CellKind kind(int col) const { return cols_[col].kind; }
+
+    // Appends a row of nulls and returns its id.
+    std::uint32_t appendRow();
+    // Stores `v` (already converted to the field's type; other value types are
+    // converted with Value's own conversions). Empty text becomes null.
+    void set(std::uint32_t row, int col, const Value& v);
+    Value get(std::uint32_t row, int col) const;
+
+    bool isNull(std::uint32_t row, int col) const
+    {
+        const Column& c = cols_[col];
+        if (c.kind == CellKind::Text || c.kind == CellKind::Bytes)
+            return c.offsets[row] == kNullOffset;
+        return (c.nulls[row >> 6] >> (row & 63)) & 1u;
+    }
+    // The number of a numeric cell (0 when null); Real cells give their bits.
+    std::int64_t num(std::uint32_t row, int col) const { return cols_[col].nums[row]; }
+    double real(std::uint32_t row, int col) const;
+    // The bytes of a text or binary cell (empty when null).
+    std::string_view bytes(std::uint32_t row, int col) const
+    {
+        const Column& c = cols_[col];
+        const std::uint32_t off = c.offsets[row];
+        if (off == kNullOffset)
+            return {};
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(c.arena.data()) + off;
+        std::uint32_t len = 0;
+        int shift = 0;
+        while (*p & 0x80u) {
+            len |= std::uint32_t(*p++ & 0x7Fu) << shift;
+            shift += 7;
+        }
+        len |= std::uint32_t(*p++) << shift;
+        return {reinterpret_cast<const char*>(p), len};
+    }
+
+    // Copies a cell of the same kind from another store (or this one).
+    void copyCell(std::uint32_t row, int col, const ColumnStore& from, std::uint32_t fromRow, int fromCol);
+
+    Cell encode(int col, const Value& converted) const;
+    bool cellEquals(std::uint32_t row, int col, const Cell& cell) const;
+    std::uint64_t cellHash(std::uint32_t row, int col) const;
+    std::uint64_t cellHash(int col, const Cell& cell) const;
+
+    // Order of two rows on one column: nulls first, text without regard to case.
+    int compare(std::uint32_t a, std::uint32_t b, int col) const;
+    // Two rows hold the same cell (text compared exactly).
+    bool sameCell(std::uint32_t a, std::uint32_t b, int col) const;
+    // A row's cell matches a locate value: text optionally without regard to case
+    // and optionally only as the beginning of the row's text; others exactly.
+    bool cellMatches(std::uint32_t row, int col, const Cell& cell, bool noCase, bool prefix) const;
+
+    // Arena bytes no longer referenced (text overwritten by edits).
+    std::size_t garbageBytes() const { return garbage_; }
+    std::size_t liveTextBytes() const;
+    // A copy holding only `rows`, in that order, numbered from 0.
+    ColumnStore gathered(const std::vector<std::uint32_t>& rows) const;
+
+    std::size_t memoryUsage() const;
+
+private:
+    struct Column {
+        CellKind kind = CellKind::Int;
+        std::vector<std::int64_t> nums;       // numeric kinds
+        std::vector<std::uint64_t> nulls;     // numeric kinds: bit set = null
+        std::vector<std::uint32_t> offsets;   // text kinds: arena offset or kNullOffset
+        std::vector<char> arena;              // text kinds: varint length + bytes
+    };
+    void setBytes(Column& c, std::uint32_t row, std::string_view data);
+    void setNum(Column& c, std::uint32_t row, bool null, std::int64_t value);
+
+    std::vector<Column> cols_;
+    std::uint32_t rows_ = 0;
+    std::size_t garbage_ = 0;
+};
+
+// Stable sort of `order` (row ids) on the keys: nulls first ascending, text
+// without regard to case; descending keys reverse their field's order only.
+void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys);
+
+}  // namespace davu::detail
