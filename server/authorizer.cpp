@@ -1,0 +1,119 @@
+#include "server/authorizer.h"
+
+#include "server/sqlvalues.h"
+
+namespace davu::server {
+
+namespace {
+struct Editable {
+    const char* table;
+    const char* column;
+};
+
+// The columns the budget and account dialogs edit, and the order status that
+// releasing a held order writes. Nothing else is ever written by a client.
+constexpr Editable kEditable[] = {
+    {"AR_CORPS", "CACurrentBudget"},
+    {"AR_CORPS", "CALastBudget"},
+    {"AR_CORPS", "CABudgetStartMonth"},
+    {"AR_CORPS", "CACustCurrentBudgetDflt"},
+    {"AR_CORPS", "CACustLastBudgetDflt"},
+    {"AR_CORPS", "CACustMaxOrderDflt"},
+    {"AR_CORPS", "CorpAcctPassword"},
+    {"AR_CUSTS", "CorpCurrentBudget"},
+    {"AR_CUSTS", "CorpLastBudget"},
+    {"AR_CUSTS", "CorpMaxOrderTotal"},
+    {"AR_CPROD", "CorpCurrentBudgetQty"},
+    {"AR_CPROD", "CorpLastBudgetQty"},
+    {"AR_CPROD", "CorpMaxOrderQty"},
+    {"OB_ORCTL", "Status Code"},
+    {"OB_ORCTL", "Status"},
+};
+
+QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
+}  // namespace
+
+bool isWritableColumn(const QString& table, const QString& column)
+{
+    for (const auto& e : kEditable)
+        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+AccessPolicy::AccessPolicy(sqlite3* db) : db_(db)
+{
+    sqlite3_set_authorizer(db_, &AccessPolicy::callback, this);
+}
+
+AccessPolicy::~AccessPolicy()
+{
+    sqlite3_set_authorizer(db_, nullptr, nullptr);
+}
+
+int AccessPolicy::callback(void* self, int action, const char* a, const char* b, const char*, const char* trigger)
+{
+    return static_cast<AccessPolicy*>(self)->decide(action, a, b, trigger);
+}
+
+int AccessPolicy::deny(const QString& why)
+{
+    if (denial_.isEmpty())
+        denial_ = why;
+    return SQLITE_DENY;
+}
+
+int AccessPolicy::decide(int action, const char* a, const char* b, const char* trigger)
+{
+    if (mode_ == AccessMode::Internal)
+        return SQLITE_OK;
+    // Statements of the server's own temporary triggers run with the server's rights.
+    if (trigger && QByteArray(trigger).startsWith("davu_"))
+        return SQLITE_OK;
+
+    const QString table = text(a);
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        if (mode_ == AccessMode::PreSignOn && table.compare(QLatin1String("SY_Mastr"), Qt::CaseInsensitive) != 0
+            && !table.isEmpty())
+            return deny(QStringLiteral("sign-on required"));
+        // Hashes never leave the server, not even through an expression or a WHERE.
+        return isPasswordColumn(text(b)) ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_UPDATE: {
+        if (mode_ == AccessMode::PreSignOn)
+            return deny(QStringLiteral("sign-on required"));
+        if (mode_ != AccessMode::Write)
+            return deny(QStringLiteral("only SELECT statements may be run as queries"));
+        const QString column = text(b);
+        if (!isWritableColumn(table, column))
+            return deny(QStringLiteral("column \"%1\" of table %2 may not be changed").arg(column, table));
+        if (isPasswordColumn(column)) {
+            if (keepPasswords_)
+                return SQLITE_IGNORE;
+            passwordWrites_.insert(column.toLower());
+        }
+        return SQLITE_OK;
+    }
+    default:
+        break;
+    }
+    if (mode_ == AccessMode::PreSignOn)
+        return deny(QStringLiteral("sign-on required"));
+    switch (action) {
+    case SQLITE_INSERT: return deny(QStringLiteral("INSERT is not allowed"));
+    case SQLITE_DELETE: return deny(QStringLiteral("DELETE is not allowed"));
+    case SQLITE_PRAGMA: return deny(QStringLiteral("PRAGMA is not allowed"));
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH: return deny(QStringLiteral("ATTACH and DETACH are not allowed"));
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT: return deny(QStringLiteral("transaction control is the server's"));
+    default: return deny(QStringLiteral("statement not allowed"));
+    }
+}
+
+}  // namespace davu::server

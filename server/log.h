@@ -1,0 +1,23 @@
+// Leveled logging of the server to standard error, one line per event, safe from
+// any thread. Callers never pass a password or a password column's value: the log
+// says who did what, not with which secret.
+#pragma once
+
+#include <QString>
+
+namespace davu::server {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+// Lines below this level are dropped. Default Info.
+void setLogLevel(LogLevel level);
+// Reads "debug", "info", "warning" or "error"; false for anything else.
+bool parseLogLevel(const QString& text, LogLevel& out);
+
+void logLine(LogLevel level, const QString& text);
+inline void logDebug(const QString& t) { logLine(LogLevel::Debug, t); }
+inline void logInfo(const QString& t) { logLine(LogLevel::Info, t); }
+inline void logWarning(const QString& t) { logLine(LogLevel::Warning, t); }
+inline void logError(const QString& t) { logLine(LogLevel::Error, t); }
+
+}  // namespace davu::server

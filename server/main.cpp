@@ -1,0 +1,103 @@
+// zelmarcd: the middleware server and its administrator's commands.
+//   zelmarcd init --db FILE
+//   zelmarcd demo --db FILE [--size small|large] [--seed N] [--files DIR]
+//   zelmarcd certs --dir DIR
+//   zelmarcd passwd --db FILE --login NAME [--staff]      (password on stdin)
+//   zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [...]
+// See docs/server.md for every option of `serve`.
+
+#include "core/errors.h"
+#include "server/admin.h"
+#include "server/certs.h"
+#include "server/log.h"
+#include "server/options.h"
+#include "server/serve.h"
+
+#include <QStringList>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace davu;
+using namespace davu::server;
+
+namespace {
+const char* kUsage =
+    "usage: zelmarcd init --db FILE\n"
+    "       zelmarcd demo --db FILE [--size small|large] [--seed N] [--files DIR]\n"
+    "       zelmarcd certs --dir DIR\n"
+    "       zelmarcd passwd --db FILE --login NAME [--staff]   (password on standard input)\n"
+    "       zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [--files DIR]\n"
+    "                [--spool DIR] [--smtp URL] [--mail-from ADDRESS] [--directory SITESFILE]\n"
+    "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n";
+
+int run(const QString& command, const QStringList& args)
+{
+    if (command == QLatin1String("init")) {
+        const ArgMap a(args);
+        initDatabase(a.required(QStringLiteral("db")));
+        return 0;
+    }
+    if (command == QLatin1String("demo")) {
+        const ArgMap a(args);
+        DemoRequest r;
+        r.dbPath = a.required(QStringLiteral("db"));
+        r.size = a.value(QStringLiteral("size"), r.size);
+        if (r.size != QLatin1String("small") && r.size != QLatin1String("large"))
+            throw Error(QStringLiteral("option --size wants small or large"));
+        if (a.has(QStringLiteral("seed"))) {
+            bool ok = false;
+            r.seed = a.value(QStringLiteral("seed")).toULongLong(&ok);
+            if (!ok) throw Error(QStringLiteral("option --seed wants a number"));
+        }
+        r.filesDir = a.value(QStringLiteral("files"));
+        loadDemo(r);
+        return 0;
+    }
+    if (command == QLatin1String("certs")) {
+        const ArgMap a(args);
+        writeDemoCertificates(a.required(QStringLiteral("dir")));
+        return 0;
+    }
+    if (command == QLatin1String("passwd")) {
+        const ArgMap a(args, {QStringLiteral("staff")});
+        std::string line;
+        std::getline(std::cin, line);
+        QString password = QString::fromStdString(line);
+        while (password.endsWith(QLatin1Char('\r')) || password.endsWith(QLatin1Char('\n')))
+            password.chop(1);
+        setPassword(a.required(QStringLiteral("db")), a.required(QStringLiteral("login")), a.has(QStringLiteral("staff")), password);
+        return 0;
+    }
+    if (command == QLatin1String("serve")) {
+        const ServeOptions o = parseServeOptions(args);
+        LogLevel level;
+        if (!parseLogLevel(o.logLevel, level))
+            throw Error(QStringLiteral("option --log-level wants debug, info, warning or error"));
+        setLogLevel(level);
+        return serve(o);
+    }
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    try {
+        return run(QString::fromLocal8Bit(argv[1]), args);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "zelmarcd: %s\n", e.text().toUtf8().constData());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelmarcd: %s\n", e.what());
+        return 1;
+    }
+}

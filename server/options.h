@@ -1,0 +1,54 @@
+// Command-line options of the `serve` command and the optional config file that
+// carries the same options as "key = value" lines. An option on the command line
+// overrides the file. Parsing only: nothing here opens a socket or a database.
+#pragma once
+
+#include <QHostAddress>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace davu::server {
+
+struct ServeOptions {
+    QString db;
+    QHostAddress listenHost = QHostAddress::LocalHost;
+    quint16 listenPort = 9400;
+    QString cert;
+    QString key;
+    QString filesDir;
+    QString spoolDir;
+    QString smtpUrl;
+    QString mailFrom = QStringLiteral("zelmarcd@localhost");  // envelope sender of relayed mail
+    QString directoryFile;                                     // non-empty: directory mode
+    std::uint32_t maxFrame = 64u * 1024u * 1024u;
+    int idleTimeoutSeconds = 900;
+    QString logLevel = QStringLiteral("info");
+};
+
+// Generic "--name value" / "--flag" parsing shared by every command. Values are
+// looked up by name without the dashes.
+class ArgMap {
+public:
+    // Throws davu::Error for a word that is not an option or an option without a
+    // value (flags named in `flags` take none).
+    ArgMap(const QStringList& args, const QStringList& flags = {});
+    bool has(const QString& name) const { return values_.contains(name); }
+    QString value(const QString& name, const QString& fallback = {}) const { return values_.value(name, fallback); }
+    // Throws davu::Error naming the option when it is missing.
+    QString required(const QString& name) const;
+    QStringList names() const { return values_.keys(); }
+private:
+    QMap<QString, QString> values_;
+};
+
+// Reads "key = value" lines ('#' starts a comment line). Throws davu::Error when
+// the file cannot be read or a line has no '='.
+QMap<QString, QString> readConfigFile(const QString& path);
+
+// Builds the serve options from the config file (when --config is given) and the
+// command line. Throws davu::Error naming the option that is missing or invalid.
+ServeOptions parseServeOptions(const QStringList& args);
+
+}  // namespace davu::server

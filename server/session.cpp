@@ -1,0 +1,549 @@
+#include "server/session.h"
+
+#include "core/errors.h"
+#include "server/authorizer.h"
+#include "server/files.h"
+#include "server/log.h"
+#include "server/mail.h"
+#include "server/mailer.h"
+#include "server/sqlrun.h"
+#include "server/sqlvalues.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSslCipher>
+#include <QSslSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+namespace davu::server {
+
+namespace {
+// A chunk closes at whichever comes first; the session steps no further while
+// more than kHighWater bytes wait in the socket.
+constexpr std::uint32_t kChunkRows = 1000;
+constexpr qsizetype kChunkBytes = 256 * 1024;
+constexpr qint64 kHighWater = 1024 * 1024;
+constexpr size_t kMaxQueuedFrames = 256;
+
+const QString kSignOnRequired = QStringLiteral("sign-on required");
+const QString kDirectoryOnly = QStringLiteral("refused: this server is a directory service and answers only message 9399");
+
+int progress(void* ctx)
+{
+    return static_cast<ServerContext*>(ctx)->stopping.load() ? 1 : 0;
+}
+}  // namespace
+
+Session::Session(qintptr descriptor, ServerContext& ctx, quint64 id)
+    : ctx_(ctx), id_(id), descriptor_(descriptor), reader_(ctx.options.maxFrame)
+{
+}
+
+Session::~Session()
+{
+    if (running_)
+        sqlite3_finalize(running_->st);
+    policy_.reset();
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+QString Session::tag() const
+{
+    return QStringLiteral("session %1 (%2)").arg(id_).arg(peer_);
+}
+
+void Session::start()
+{
+    socket_ = new QSslSocket(this);
+    if (!socket_->setSocketDescriptor(descriptor_)) {
+        logWarning(QStringLiteral("session %1: cannot take the connection: %2").arg(id_).arg(socket_->errorString()));
+        finish();
+        return;
+    }
+    peer_ = socket_->peerAddress().toString();
+    socket_->setSslConfiguration(ctx_.tls);
+    idle_ = new QTimer(this);
+    idle_->setSingleShot(true);
+    idle_->setInterval(std::chrono::seconds(ctx_.options.idleTimeoutSeconds));
+    connect(idle_, &QTimer::timeout, this, [this] {
+        logInfo(tag() + QStringLiteral(": idle for %1 s, dropped").arg(ctx_.options.idleTimeoutSeconds));
+        fail(QStringLiteral("session idle for more than %1 seconds").arg(ctx_.options.idleTimeoutSeconds));
+    });
+    idle_->start();
+    connect(socket_, &QSslSocket::readyRead, this, &Session::onReadyRead);
+    connect(socket_, &QSslSocket::disconnected, this, &Session::onDisconnected);
+    connect(socket_, &QSslSocket::bytesWritten, this, &Session::onWritten);
+    connect(socket_, &QSslSocket::encryptedBytesWritten, this, &Session::onWritten);
+    connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError)
+            logInfo(tag() + QStringLiteral(": connection error: %1").arg(socket_->errorString()));
+        if (socket_->state() == QAbstractSocket::UnconnectedState)
+            finish();
+    });
+    connect(socket_, &QSslSocket::encrypted, this, [this] {
+        logDebug(tag() + QStringLiteral(": TLS established (%1)").arg(socket_->sessionCipher().name()));
+    });
+    logInfo(tag() + QStringLiteral(": connected"));
+    socket_->startServerEncryption();
+}
+
+void Session::stop()
+{
+    if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
+        socket_->abort();
+    finish();
+}
+
+void Session::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (idle_)
+        idle_->stop();
+    if (running_) {
+        sqlite3_finalize(running_->st);
+        running_.reset();
+    }
+    logInfo(tag() + QStringLiteral(": closed"));
+    emit finished();
+}
+
+void Session::touch()
+{
+    if (idle_ && state_ != State::Closing)
+        idle_->start();
+}
+
+void Session::send(const QByteArray& frame)
+{
+    if (socket_ && socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->write(frame);
+}
+
+void Session::sendError(std::uint32_t id, const QString& text)
+{
+    send(proto::encode(proto::ErrorMsg{id, text}));
+}
+
+void Session::fail(const QString& reason)
+{
+    if (state_ == State::Closing)
+        return;
+    logInfo(tag() + QStringLiteral(": protocol error: %1").arg(reason));
+    state_ = State::Closing;
+    pending_.clear();
+    if (running_) {
+        sqlite3_finalize(running_->st);
+        running_.reset();
+    }
+    send(proto::encode(proto::ProtocolErrorMsg{reason}));
+    socket_->disconnectFromHost();
+    // A peer that does not read what is left is cut off after a while.
+    QTimer::singleShot(std::chrono::seconds(10), this, [this] {
+        if (socket_->state() != QAbstractSocket::UnconnectedState)
+            socket_->abort();
+        finish();
+    });
+}
+
+void Session::onDisconnected()
+{
+    finish();
+}
+
+void Session::onReadyRead()
+{
+    if (state_ == State::Closing) {
+        socket_->readAll();
+        return;
+    }
+    reader_.feed(socket_->readAll());
+    if (!streamError_) {
+        try {
+            while (auto f = reader_.next()) {
+                pending_.push_back(std::move(*f));
+                touch();
+            }
+        } catch (const ProtocolError& e) {
+            streamError_ = e.text();
+        }
+    }
+    if (pending_.size() > kMaxQueuedFrames) {
+        fail(QStringLiteral("too many requests waiting for an answer"));
+        return;
+    }
+    processPending();
+}
+
+void Session::processPending()
+{
+    while (!running_ && !pending_.empty() && state_ != State::Closing) {
+        const proto::FrameReader::Frame f = std::move(pending_.front());
+        pending_.pop_front();
+        try {
+            handle(f);
+        } catch (const ProtocolError& e) {
+            fail(e.text());
+        } catch (const std::exception& e) {
+            logError(tag() + QStringLiteral(": unexpected failure: %1").arg(QString::fromUtf8(e.what())));
+            fail(QStringLiteral("internal server error"));
+        }
+    }
+    if (!running_ && pending_.empty() && streamError_ && state_ != State::Closing)
+        fail(*streamError_);
+}
+
+void Session::handle(const proto::FrameReader::Frame& f)
+{
+    using proto::MsgType;
+    switch (f.type) {
+    case MsgType::Hello: onHello(f.body); return;
+    case MsgType::SignOn:
+    case MsgType::Query:
+    case MsgType::Execute:
+    case MsgType::Coded:
+        if (state_ == State::AwaitHello)
+            throw ProtocolError(QStringLiteral("Hello expected before any request"));
+        break;
+    default:
+        throw ProtocolError(QStringLiteral("unknown message type 0x%1").arg(int(f.type), 2, 16, QLatin1Char('0')));
+    }
+    switch (f.type) {
+    case MsgType::SignOn: onSignOn(f.body); return;
+    case MsgType::Query: onQuery(f.body); return;
+    case MsgType::Execute: onExecute(f.body); return;
+    case MsgType::Coded: onCoded(f.body); return;
+    default: return;
+    }
+}
+
+bool Session::openDatabase()
+{
+    if (db_)
+        return true;
+    const QByteArray path = ctx_.options.db.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        logError(tag() + QStringLiteral(": cannot open the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_))));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_extended_result_codes(db_, 0);
+    sqlite3_progress_handler(db_, 10000, progress, &ctx_);
+    policy_ = std::make_unique<AccessPolicy>(db_);
+    try {
+        execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    } catch (const Error& e) {
+        logWarning(tag() + QStringLiteral(": %1").arg(e.text()));
+    }
+    return true;
+}
+
+void Session::onHello(const QByteArray& body)
+{
+    if (state_ != State::AwaitHello)
+        throw ProtocolError(QStringLiteral("Hello sent twice"));
+    const proto::Hello h = proto::decodeHello(body);
+    if (h.version != proto::kProtocolVersion)
+        throw ProtocolError(QStringLiteral("protocol version %1 is not supported (this server speaks %2)")
+                                .arg(h.version).arg(proto::kProtocolVersion));
+    appName_ = h.appName;
+    appVersion_ = h.appVersion;
+    if (!ctx_.directoryMode && !openDatabase())
+        throw ProtocolError(QStringLiteral("the server's database is not available"));
+    state_ = State::AwaitSignOn;
+    logInfo(tag() + QStringLiteral(": hello from %1 %2").arg(appName_, appVersion_));
+    proto::HelloReply r;
+    r.serverName = ctx_.directoryMode ? QStringLiteral("zelmarcd directory") : QStringLiteral("zelmarcd");
+    r.signOnRequired = !ctx_.directoryMode;
+    send(proto::encode(r));
+}
+
+void Session::onSignOn(const QByteArray& body)
+{
+    const proto::SignOn s = proto::decodeSignOn(body);
+    proto::Verdict v;
+    if (ctx_.directoryMode) {
+        v.message = kDirectoryOnly;
+    } else if (state_ == State::SignedOn) {
+        v.message = QStringLiteral("already signed on");
+    } else if (!ctx_.throttle.allowed(peer_)) {
+        v.message = QStringLiteral("Too many failed sign-on attempts; try again later.");
+        logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: throttled").arg(s.user));
+    } else {
+        policy_->setMode(AccessMode::Internal);
+        SignOnOutcome out;
+        try {
+            out = checkCredentials(db_, appName_, s.user, s.password);
+        } catch (const Error& e) {
+            logError(tag() + QStringLiteral(": sign-on check failed: %1").arg(e.text()));
+            out.message = QStringLiteral("The sign-on could not be checked; try again later.");
+        }
+        v.ok = out.ok;
+        v.message = out.message;
+        if (out.ok) {
+            try {
+                confineToAccount(db_, *policy_, out.identity);
+            } catch (const Error& e) {
+                logError(tag() + QStringLiteral(": cannot confine the session: %1").arg(e.text()));
+                v.ok = false;
+                v.message = QStringLiteral("The sign-on could not be completed; try again later.");
+            }
+        }
+        if (v.ok) {
+            identity_ = out.identity;
+            state_ = State::SignedOn;
+            v.user = identity_.user;
+            ctx_.throttle.recordSuccess(peer_);
+            logInfo(tag() + QStringLiteral(": signed on as %1 (%2)").arg(identity_.user, identity_.corporate ? QStringLiteral("corporate") : QStringLiteral("staff")));
+        } else {
+            ctx_.throttle.recordFailure(peer_);
+            logWarning(tag() + QStringLiteral(": sign-on of \"%1\" with %2 refused").arg(s.user, appName_));
+        }
+    }
+    send(proto::encode(v));
+}
+
+void Session::onQuery(const QByteArray& body)
+{
+    const proto::Query q = proto::decodeQuery(body);
+    if (ctx_.directoryMode) {
+        sendError(q.id, kDirectoryOnly);
+        return;
+    }
+    policy_->setMode(state_ == State::SignedOn ? AccessMode::Read : AccessMode::PreSignOn);
+    StmtPtr st;
+    try {
+        st = prepareSingle(db_, *policy_, q.sql);
+        if (!sqlite3_stmt_readonly(st.get()))
+            throw ServerError(state_ == State::SignedOn ? QStringLiteral("only SELECT statements may be run as queries")
+                                                        : kSignOnRequired);
+        bindParams(st.get(), q.params);
+    } catch (const Error& e) {
+        logDebug(tag() + QStringLiteral(": query %1 refused: %2").arg(q.id).arg(e.text()));
+        sendError(q.id, e.text());
+        return;
+    }
+    logDebug(tag() + QStringLiteral(": query %1: %2").arg(q.id).arg(q.sql.simplified().left(200)));
+
+    Running r;
+    r.id = q.id;
+    r.st = st.release();
+    running_ = std::move(r);
+    Running& run = *running_;
+    const int rc = sqlite3_step(run.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        endQuery();
+        sendError(q.id, msg);
+        QMetaObject::invokeMethod(this, &Session::processPending, Qt::QueuedConnection);
+        return;
+    }
+    run.rowPending = rc == SQLITE_ROW;
+    proto::RowsBegin begin;
+    begin.id = q.id;
+    const int n = sqlite3_column_count(run.st);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(run.st, i));
+        auto c = columnFromDeclType(name, sqlite3_column_decltype(run.st, i));
+        if (!c)
+            c = columnFromStorage(name, run.rowPending ? sqlite3_column_type(run.st, i) : SQLITE_TEXT);
+        run.columns.push_back(*c);
+        run.hidden.push_back(isPasswordColumn(name));
+    }
+    begin.columns = run.columns;
+    send(proto::encode(begin));
+    pump();
+}
+
+void Session::onWritten()
+{
+    if (running_) {
+        touch();
+        pump();
+    }
+}
+
+void Session::pump()
+{
+    while (running_ && state_ != State::Closing) {
+        if (socket_->bytesToWrite() > kHighWater || socket_->encryptedBytesToWrite() > kHighWater)
+            return;  // resumed by bytesWritten
+        Running& run = *running_;
+        proto::Writer w;
+        w.u32(run.id);
+        w.u32(0);  // row count, patched below
+        std::uint32_t rows = 0;
+        bool done = false;
+        QString error;
+        const int n = int(run.columns.size());
+        while (rows < kChunkRows && w.buffer().size() < kChunkBytes) {
+            if (!run.rowPending) {
+                const int rc = sqlite3_step(run.st);
+                if (rc == SQLITE_DONE) { done = true; break; }
+                if (rc != SQLITE_ROW) {
+                    error = ctx_.stopping ? QStringLiteral("the server is shutting down") : QString::fromUtf8(sqlite3_errmsg(db_));
+                    break;
+                }
+            }
+            run.rowPending = false;
+            for (int i = 0; i < n; ++i)
+                w.value(run.hidden[size_t(i)] ? Value(QString()) : readCell(run.st, i, run.columns[size_t(i)]));
+            ++rows;
+        }
+        if (rows > 0) {
+            QByteArray& b = w.buffer();
+            b[4] = char(rows >> 24); b[5] = char(rows >> 16); b[6] = char(rows >> 8); b[7] = char(rows);
+            send(w.frame(proto::MsgType::RowsChunk));
+            run.total += rows;
+        }
+        if (!error.isEmpty()) {
+            const std::uint32_t id = run.id;
+            endQuery();
+            sendError(id, error);
+        } else if (done) {
+            const proto::RowsEnd end{run.id, run.total};
+            endQuery();
+            send(proto::encode(end));
+        } else {
+            continue;
+        }
+        QMetaObject::invokeMethod(this, &Session::processPending, Qt::QueuedConnection);
+        return;
+    }
+}
+
+void Session::endQuery()
+{
+    if (running_) {
+        sqlite3_finalize(running_->st);
+        running_.reset();
+    }
+}
+
+void Session::onExecute(const QByteArray& body)
+{
+    const proto::Execute e = proto::decodeExecute(body);
+    if (ctx_.directoryMode) {
+        sendError(e.id, kDirectoryOnly);
+        return;
+    }
+    if (state_ != State::SignedOn) {
+        sendError(e.id, kSignOnRequired);
+        return;
+    }
+    try {
+        proto::ExecResult r;
+        r.id = e.id;
+        r.changed = runUpdateBatch(db_, *policy_, e);
+        logInfo(tag() + QStringLiteral(": batch %1 of %2 statements committed").arg(e.id).arg(e.statements.size()));
+        send(proto::encode(r));
+    } catch (const Error& err) {
+        logInfo(tag() + QStringLiteral(": batch %1 rolled back: %2").arg(e.id).arg(err.text()));
+        sendError(e.id, err.text());
+    }
+}
+
+void Session::onCoded(const QByteArray& body)
+{
+    const proto::Coded c = proto::decodeCoded(body);
+    const bool wantsReply = c.flags & proto::kCodedExpectsReply;
+    auto reply = [&](std::vector<Value> params) {
+        if (wantsReply)
+            send(proto::encode(proto::CodedReply{c.id, std::move(params)}));
+    };
+    auto refuse = [&](const QString& text) {
+        if (wantsReply)
+            sendError(c.id, text);
+    };
+
+    if (ctx_.directoryMode) {
+        if (c.code != proto::kServerDirectory) {
+            refuse(kDirectoryOnly);
+            return;
+        }
+        const QString site = c.params.empty() ? QString() : c.params[0].toText();
+        const auto where = ctx_.sites.find(site);
+        logInfo(tag() + QStringLiteral(": directory lookup of \"%1\": %2").arg(site, where ? where->host + QLatin1Char(':') + QString::number(where->port) : QStringLiteral("unknown")));
+        if (where)
+            reply({Value(where->host), Value(std::int64_t(where->port))});
+        else
+            reply({Value(), Value(std::int64_t(0))});
+        return;
+    }
+    if (c.code == proto::kKeepAlive) {
+        reply({});
+        return;
+    }
+    if (state_ != State::SignedOn) {
+        refuse(kSignOnRequired);
+        return;
+    }
+    try {
+        switch (c.code) {
+        case proto::kRelayMail: reply(relayMail(c)); return;
+        case proto::kGetFile: reply(sendFile(c)); return;
+        default: break;
+        }
+        refuse(QStringLiteral("unknown coded message %1").arg(c.code));
+    } catch (const Error& e) {
+        logWarning(tag() + QStringLiteral(": coded message %1 failed: %2").arg(c.code).arg(e.text()));
+        refuse(e.text());
+    }
+}
+
+std::vector<Value> Session::relayMail(const proto::Coded& c)
+{
+    if (c.params.size() < 2 || c.params[0].type() != ValueType::Text)
+        throw Error(QStringLiteral("relayed mail needs the mail text and the number of attached files"));
+    const std::int64_t count = c.params[1].toInt();
+    if (count < 0 || std::uint64_t(count) != c.params.size() - 2)
+        throw Error(QStringLiteral("relayed mail announces %1 attached files but carries %2").arg(count).arg(c.params.size() - 2));
+    std::vector<QByteArray> files;
+    for (size_t i = 2; i < c.params.size(); ++i) {
+        if (c.params[i].type() != ValueType::Bytes && c.params[i].type() != ValueType::Null)
+            throw Error(QStringLiteral("attached file %1 is not binary").arg(i - 1));
+        files.push_back(c.params[i].toBytes());
+    }
+    const RelayedMail mail = parseRelayedMail(c.params[0].toText());
+    mailAddresses(mail.to);
+    mailAddresses(mail.from);
+    MimeContext mc;
+    mc.sender = ctx_.options.mailFrom;
+    mc.signedOnUser = identity_.user;
+    mc.date = QDateTime::currentDateTimeUtc();
+    const QString id = mc.date.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz")) + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    mc.messageId = id + QStringLiteral("@zelmarcd");
+    spoolMessage(ctx_.options.spoolDir, id, buildMime(mail, files, mc));
+    logInfo(tag() + QStringLiteral(": mail %1 spooled for %2 with %3 attached files").arg(id, mail.to).arg(files.size()));
+    if (ctx_.mailer)
+        ctx_.mailer->wake();
+    return {Value(QStringLiteral("OK")), Value(id)};
+}
+
+std::vector<Value> Session::sendFile(const proto::Coded& c)
+{
+    const QString asked = c.params.empty() ? QString() : c.params[0].toText();
+    const QString name = requestedFileName(asked);
+    const auto path = resolveServedFile(ctx_.options.filesDir, name);
+    if (!path) {
+        logInfo(tag() + QStringLiteral(": file \"%1\" not served").arg(asked));
+        return {Value(QStringLiteral("File not found")), Value(), Value(QByteArray())};
+    }
+    QFile f(*path);
+    if (f.size() > qint64(ctx_.options.maxFrame) - 4096)
+        return {Value(QStringLiteral("File too large")), Value(), Value(QByteArray())};
+    if (!f.open(QIODevice::ReadOnly))
+        return {Value(QStringLiteral("File not readable")), Value(), Value(QByteArray())};
+    const QByteArray data = f.readAll();
+    logInfo(tag() + QStringLiteral(": file %1 sent (%2 bytes)").arg(name).arg(data.size()));
+    return {Value(QStringLiteral("OK")), Value(), Value(data)};
+}
+
+}  // namespace davu::server

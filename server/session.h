@@ -1,0 +1,91 @@
+// One client connection: TLS, the hello, sign-on, and the requests of that
+// client, answered in the order they arrive. A session lives on a thread of its
+// own with its own SQLite connection, so a slow statement of one client never
+// holds up another. Rows are streamed in chunks and the session stops stepping
+// while the socket's send buffer is above a bound, so a large result never sits
+// in memory whole. Any breach of the wire protocol ends the session after a
+// ProtocolError frame that says why.
+#pragma once
+
+#include "protocol/messages.h"
+#include "server/context.h"
+#include "server/signon.h"
+
+#include <QObject>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+
+class QSslSocket;
+class QTimer;
+
+namespace davu::server {
+
+class AccessPolicy;
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(qintptr descriptor, ServerContext& ctx, quint64 id);
+    ~Session() override;
+
+public slots:
+    void start();  // on the session's thread
+    void stop();   // the server is shutting down
+
+signals:
+    void finished();
+
+private:
+    enum class State { AwaitHello, AwaitSignOn, SignedOn, Closing };
+    struct Running {
+        std::uint32_t id = 0;
+        sqlite3_stmt* st = nullptr;
+        std::vector<proto::Column> columns;
+        std::vector<bool> hidden;  // password columns: always sent as empty text
+        std::uint64_t total = 0;
+        bool rowPending = false;   // the statement sits on a row not yet sent
+    };
+
+    void onReadyRead();
+    void onDisconnected();
+    void onWritten();
+    void processPending();
+    void handle(const proto::FrameReader::Frame& f);
+    void onHello(const QByteArray& body);
+    void onSignOn(const QByteArray& body);
+    void onQuery(const QByteArray& body);
+    void onExecute(const QByteArray& body);
+    void onCoded(const QByteArray& body);
+    std::vector<Value> relayMail(const proto::Coded& c);
+    std::vector<Value> sendFile(const proto::Coded& c);
+    void pump();
+    void endQuery();
+    void send(const QByteArray& frame);
+    void sendError(std::uint32_t id, const QString& text);
+    void fail(const QString& reason);
+    void finish();
+    void touch();
+    bool openDatabase();
+    QString tag() const;
+
+    ServerContext& ctx_;
+    const quint64 id_;
+    const qintptr descriptor_;
+    QSslSocket* socket_ = nullptr;
+    QTimer* idle_ = nullptr;
+    proto::FrameReader reader_;
+    std::deque<proto::FrameReader::Frame> pending_;
+    std::optional<QString> streamError_;
+    State state_ = State::AwaitHello;
+    QString peer_;
+    QString appName_, appVersion_;
+    Identity identity_;
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<AccessPolicy> policy_;
+    std::optional<Running> running_;
+    bool finished_ = false;
+};
+
+}  // namespace davu::server

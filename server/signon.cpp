@@ -1,0 +1,85 @@
+#include "server/signon.h"
+
+#include "core/errors.h"
+#include "server/db/password.h"
+
+#include <sqlite3.h>
+
+namespace davu::server {
+
+namespace {
+struct Row {
+    bool found = false;
+    QString login, hash, acct, dept;
+};
+
+QString col(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
+}
+
+Row lookup(sqlite3* db, const char* sql, const QString& login)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("sign-on lookup failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    const QByteArray l = login.toUtf8();
+    sqlite3_bind_text(st, 1, l.constData(), int(l.size()), SQLITE_TRANSIENT);
+    Row r;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        r.found = true;
+        r.login = col(st, 0);
+        r.hash = col(st, 1);
+        if (sqlite3_column_count(st) > 2) {
+            r.acct = col(st, 2);
+            r.dept = col(st, 3);
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(QStringLiteral("sign-on lookup failed: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    return r;
+}
+
+// Verifying against a real hash for unknown logins keeps the answer time the same.
+const QString& dummyHash()
+{
+    static const QString h = hashPassword(QStringLiteral("no such login"));
+    return h;
+}
+}  // namespace
+
+SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password)
+{
+    SignOnOutcome out;
+    const bool corporate = appName.compare(QLatin1String(kCorporateApp), Qt::CaseInsensitive) == 0;
+    const QString login = user.trimmed();
+    Row row;
+    if (!login.isEmpty()) {
+        row = corporate
+            ? lookup(db, "SELECT CorpAcctLogin, CorpAcctPassword, CorpAcctCode, CorpDeptCode "
+                         "FROM AR_CORPS WHERE CorpAcctLogin = ?1", login.toUpper())
+            : lookup(db, "SELECT \"User Name\", UserPassword FROM SY_USERS "
+                         "WHERE \"User Name\" = ?1 COLLATE NOCASE", login);
+    }
+    bool ok = verifyPassword(password, row.found ? row.hash : dummyHash()) && row.found;
+    // The account dialog stores corporate passwords in capitals, so a corporate
+    // password typed in lower case is accepted as well.
+    if (!ok && row.found && corporate && password.toUpper() != password)
+        ok = verifyPassword(password.toUpper(), row.hash);
+    if (!ok) {
+        out.message = QStringLiteral("Invalid user name or password.");
+        return out;
+    }
+    out.ok = true;
+    out.message = QStringLiteral("Signed on.");
+    out.identity.corporate = corporate;
+    out.identity.user = row.login;
+    out.identity.corpAcct = row.acct;
+    out.identity.corpDept = row.dept;
+    return out;
+}
+
+}  // namespace davu::server
