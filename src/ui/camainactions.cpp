@@ -1,0 +1,191 @@
+// What the main window's pages, buttons and menu items do.
+#include "corp/tdmca.h"
+#include "data/tdmsy.h"
+#include "ui/budgetedits.h"
+#include "ui/camainwindow.h"
+#include "ui/filterpages.h"
+#include "ui/laterviews.h"
+#include "ui/messages.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace davu::ui {
+
+QString TfrmCAMain::currentText(Table& table, const QString& field) const {
+    return table.isOpen() && !table.isEmpty() ? table.value(field).toText() : QString();
+}
+
+void TfrmCAMain::focusGrid(Page page) {
+    if (DataGrid* g = grids_[page]) g->setFocus();
+}
+
+void TfrmCAMain::connectActions() {
+    auto on = [this](const char* name, std::function<void()> action) {
+        if (auto* b = control<QPushButton>(QString::fromLatin1(name)))
+            connect(b, &QPushButton::clicked, this, [this, action] { guarded(action); });
+    };
+    on("btnExit", [this] { close(); });
+    on("btnSupplierWebsite", [this] { goToWebsite(); });
+    on("btnModAcctBudgetInfo", [this] { modifyAccountBudget(); });
+    on("btnViewCustPurchs", [this] { viewLocation(); });
+    on("btnModCustBudgetInfo", [this] { modifyLocationBudget(); });
+    on("btnProdCompliance", [this] { productCompliance(); });
+    on("btnModProdBudgetInfo", [this] { modifyProductBudget(); });
+    on("btnViewPendingOrder", [this] { viewOrder(); });
+    on("btnReleaseOrder", [this] { releaseOrder(); });
+    on("btnViewInvcHist", [this] { viewInvoiceHistory(); });
+    on("btnViewProdHistInvc", [this] { viewProductHistoryInvoice(); });
+    on("btnViewOpenInvc", [this] { viewOpenInvoice(); });
+    on("btnProdSortLocProd", [this] { fixedSort(Products, "LocationName;Description", {false, false}); });
+    on("btnProdSortProdQty", [this] { fixedSort(Products, "Description;YTDQty;LocationName", {false, true, false}); });
+    on("btnProdHistSortLocProd",
+       [this] { fixedSort(ProductHistory, "LocationName;Description;InvoiceDate", {false, false, true}); });
+    on("btnProdHistSortProdDate",
+       [this] { fixedSort(ProductHistory, "Description;InvoiceDate;LocationName", {false, true, false}); });
+    for (const FilterPage& fp : filterPages()) {
+        if (auto* b = control<QPushButton>(fp.refreshButton))
+            connect(b, &QPushButton::clicked, this, [this, &fp] { guarded([this, &fp] { refreshPage(fp); }); });
+    }
+    auto dbl = [this](Page page, std::function<void()> action) {
+        connect(grids_[page], &DataGrid::rowDoubleClicked, this, [this, action] { guarded(action); });
+    };
+    dbl(Locations, [this] { viewLocation(); });
+    dbl(PendingOrders, [this] { viewOrder(); });
+    dbl(InvoiceHistory, [this] { viewInvoiceHistory(); });
+    dbl(ProductHistory, [this] { viewProductHistoryInvoice(); });
+    dbl(OpenInvoices, [this] { viewOpenInvoice(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { guarded([this, page] { pageShown(page); }); });
+}
+
+void TfrmCAMain::pageShown(int page) {
+    switch (Page(page)) {
+    case Summary: return;
+    case Locations:
+    case InvoiceHistory: break;
+    case Products:
+    case ProductHistory:
+        // Both product pages need dbProducts; an empty view (no products, or a
+        // filter that lets none pass) downloads products and history again.
+        if (ca_.dbProducts.isEmpty()) ca_.CADownloadProductInfo();
+        break;
+    case PendingOrders:
+        resetOptionGroup(QStringLiteral("radgrpOrderFilter"));
+        ca_.dbOrders.setFiltered(false);
+        ca_.dbOrders.setFilter(QString());
+        ca_.dbOrders.removeAll();
+        ca_.CADownloadPendingOrders();
+        break;
+    case OpenInvoices: {
+        setStatusPanel(1, QStringLiteral("Downloading Open Invoice Information..."));
+        repaintNow();
+        ca_.pointAtSession(ca_.qryArInCtl);
+        ca_.qryArInCtl.open();
+        setLabel(QStringLiteral("lblNumOpenInvcs"),
+                 QString::number(ca_.qryArInCtl.visibleCount()) + QStringLiteral(" Invoices"));
+        setStatusPanel(1, QString());
+        repaintNow();
+        break;
+    }
+    }
+    focusGrid(Page(page));
+}
+
+void TfrmCAMain::viewLocation() {
+    ShowCustomerAccount(this, currentText(ca_.dbLocations, QStringLiteral("CustAcct")));
+    focusGrid(Locations);
+}
+
+void TfrmCAMain::viewOrder() {
+    ShowOrder(this, currentText(ca_.dbOrders, QStringLiteral("OrderNum")));
+    focusGrid(PendingOrders);
+}
+
+void TfrmCAMain::viewInvoiceHistory() {
+    ShowInvoice(this, currentText(ca_.dbInvoices, QStringLiteral("Invoice")));
+    focusGrid(InvoiceHistory);
+}
+
+void TfrmCAMain::viewProductHistoryInvoice() {
+    ShowInvoice(this, currentText(ca_.dbProdHist, QStringLiteral("Invoice")));
+    focusGrid(ProductHistory);
+}
+
+void TfrmCAMain::viewOpenInvoice() {
+    ShowInvoice(this, currentText(ca_.qryArInCtl, QStringLiteral("Invoice #")));
+    focusGrid(OpenInvoices);
+}
+
+void TfrmCAMain::releaseOrder() {
+    struct Refocus {
+        TfrmCAMain* w;
+        ~Refocus() { w->focusGrid(PendingOrders); }
+    } refocus{this};
+    if (ca_.CAReleaseOrder(sy_) == TdmCA::ReleaseResult::NotHeld) {
+        showInformation(this, QString::fromUtf16(kReleaseOnlyHeldOrders));
+    }
+}
+
+void TfrmCAMain::modifyAccountBudget() {
+    if (ModifyAccountInfo(this, ca_)) {
+        ca_.CACalcLocationPurchInfo();
+        ca_.CACalcPurchaseSummaryInfo();
+    }
+}
+
+void TfrmCAMain::modifyLocationBudget() {
+    struct Refocus {
+        TfrmCAMain* w;
+        ~Refocus() { w->focusGrid(Locations); }
+    } refocus{this};
+    const QString acct = currentText(ca_.dbLocations, QStringLiteral("CustAcct"));
+    if (!budgets_) budgets_ = std::make_unique<BudgetRecords>(ca_);
+    if (ModifyLocationBudget(this, ca_, *budgets_, acct)) {
+        ca_.CACalcLocationPurchInfo();
+        ca_.CACalcPurchaseSummaryInfo();
+        if (!acct.isEmpty()) ca_.dbLocations.locate(u"CustAcct", {Value(acct)});
+    }
+}
+
+void TfrmCAMain::modifyProductBudget() {
+    struct Refocus {
+        TfrmCAMain* w;
+        ~Refocus() { w->focusGrid(Products); }
+    } refocus{this};
+    if (!budgets_) budgets_ = std::make_unique<BudgetRecords>(ca_);
+    Table& p = ca_.dbProducts;
+    ModifyProductBudget(this, ca_, *budgets_, currentText(p, QStringLiteral("CustAcct")),
+                        currentText(p, QStringLiteral("ProductCode")), currentText(p, QStringLiteral("SizeCode")));
+}
+
+void TfrmCAMain::productCompliance() {
+    Table& p = ca_.dbProducts;
+    ShowProductCompliance(this, currentText(p, QStringLiteral("ProductCode")), currentText(p, QStringLiteral("SizeCode")),
+                          currentText(p, QStringLiteral("Description")));
+    focusGrid(Products);
+}
+
+void TfrmCAMain::goToWebsite() {
+    const QString address =
+        sy_.qrecSyMaster.isOpen() ? sy_.qrecSyMaster.value(u"CompanyWebAddress").toText().trimmed() : QString();
+    if (address.isEmpty()) return;
+    openUrl_(QUrl::fromUserInput(address));
+}
+
+QUrl TfrmCAMain::helpUrl() const {
+    QString host = helpHost_;
+    if (host.isEmpty()) host = ca_.AstaClientSocket1.host();
+    if (host.isEmpty()) host = ca_.AstaClientSocket1.address();
+    if (host.isEmpty()) host = QStringLiteral("localhost");
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host);
+    url.setPort(9380);
+    url.setPath(QStringLiteral("/zonveyhelp/corp/helpset.htm"));
+    return url;
+}
+
+void TfrmCAMain::helpContents() { openUrl_(helpUrl()); }
+
+}  // namespace davu::ui
