@@ -1,8 +1,9 @@
 // The davu program: the buyers' desktop client, and its headless export mode.
 #include "app/locator.h"
 #include "davu/headless.h"
+#include "ui/program.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -26,6 +27,6 @@ int main(int argc, char* argv[])
         return davu::runExport(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args, *options, in, err);
     }
 
-    std::fputs("davu: the main window is not part of this build yet; use --export.\n", stderr);
-    return 2;
+    QApplication app(argc, argv);
+    return davu::ui::runDesktop(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args);
 }
