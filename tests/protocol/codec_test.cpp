@@ -1,0 +1,274 @@
+// Encode/decode pairs of every wire message, and one broken byte for each way a
+// decoder can refuse its input.
+#include "core/errors.h"
+#include "protocol/messages.h"
+
+#include <gtest/gtest.h>
+#include <QTimeZone>
+#include <functional>
+#include <limits>
+
+using namespace davu;
+using namespace davu::proto;
+
+namespace {
+
+// The body of a whole frame (length and type stripped), after checking both.
+QByteArray bodyOf(const QByteArray& frame, MsgType expected)
+{
+    EXPECT_GE(frame.size(), 5);
+    const auto* p = reinterpret_cast<const unsigned char*>(frame.constData());
+    const std::uint32_t len = std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    EXPECT_EQ(qsizetype(len) + 4, frame.size());
+    EXPECT_EQ(MsgType(p[4]), expected);
+    return frame.mid(5);
+}
+
+Value roundTrip(const Value& v)
+{
+    Writer w;
+    w.value(v);
+    Reader r(w.buffer());
+    Value out = r.value();
+    r.end();
+    return out;
+}
+
+struct ValueCase {
+    const char* name;
+    Value value;
+};
+
+class ValueRoundTrip : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueRoundTrip, DecodesToTheSameValue)
+{
+    EXPECT_EQ(roundTrip(GetParam().value), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ValueRoundTrip, ::testing::Values(
+    ValueCase{"Null", Value()},
+    ValueCase{"IntZero", Value(std::int64_t(0))},
+    ValueCase{"IntMinusOne", Value(std::int64_t(-1))},
+    ValueCase{"IntSevenBitEdge", Value(std::int64_t(63))},
+    ValueCase{"IntPastSevenBitEdge", Value(std::int64_t(64))},
+    ValueCase{"IntMax", Value(std::numeric_limits<std::int64_t>::max())},
+    ValueCase{"IntMin", Value(std::numeric_limits<std::int64_t>::min())},
+    ValueCase{"DoubleFraction", Value(-1234.5678)},
+    ValueCase{"DoubleInfinity", Value(std::numeric_limits<double>::infinity())},
+    ValueCase{"CurrencyCents", Value(Currency::fromUnits(123450))},
+    ValueCase{"CurrencyNegative", Value(Currency::fromUnits(-1))},
+    ValueCase{"DateOrdinary", Value(QDate(2026, 2, 28))},
+    ValueCase{"DateBeforeEpoch", Value(QDate(1899, 12, 30))},
+    ValueCase{"DateTimeWithMilliseconds", Value(QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3, 456), QTimeZone::utc()))},
+    ValueCase{"TextEmpty", Value(QString())},
+    ValueCase{"TextUnicode", Value(QStringLiteral("Gr\u00fc\u00dfe \u2014 \U0001F600"))},
+    ValueCase{"BytesWithZeros", Value(QByteArray("\0\1\2\0", 4))},
+    ValueCase{"BoolTrue", Value(true)},
+    ValueCase{"BoolFalse", Value(false)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct VarintCase {
+    const char* name;
+    std::uint64_t value;
+    int bytes;
+};
+
+class VarintBoundaries : public ::testing::TestWithParam<VarintCase> {};
+
+TEST_P(VarintBoundaries, TakesTheExpectedBytesAndComesBack)
+{
+    Writer w;
+    w.varint(GetParam().value);
+    EXPECT_EQ(w.buffer().size(), GetParam().bytes);
+    Reader r(w.buffer());
+    EXPECT_EQ(r.varint(), GetParam().value);
+    r.end();
+}
+
+INSTANTIATE_TEST_SUITE_P(Varints, VarintBoundaries, ::testing::Values(
+    VarintCase{"Zero", 0, 1},
+    VarintCase{"OneByteMax", 127, 1},
+    VarintCase{"TwoByteMin", 128, 2},
+    VarintCase{"TwoByteMax", 16383, 2},
+    VarintCase{"ThreeByteMin", 16384, 3},
+    VarintCase{"Int63Max", 0x7fffffffffffffffull, 9},
+    VarintCase{"Uint64Max", 0xffffffffffffffffull, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each message: encode, check the frame, decode, compare field by field.
+struct MessageCase {
+    const char* name;
+    std::function<void()> check;
+};
+
+class MessageRoundTrip : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessageRoundTrip, DecodesToTheSameMessage)
+{
+    GetParam().check();
+}
+
+const Params kParams = {{QStringLiteral("CustAcct"), Value(QStringLiteral("C00012"))},
+                        {QStringLiteral("Since"), Value(QDate(2026, 1, 1))},
+                        {QStringLiteral("Limit"), Value(Currency::fromWhole(500))}};
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageRoundTrip, ::testing::Values(
+    MessageCase{"Hello", [] {
+        const Hello m{1, QStringLiteral("ZCorpAcct"), QStringLiteral("3.21")};
+        const Hello d = decodeHello(bodyOf(encode(m), MsgType::Hello));
+        EXPECT_EQ(d.version, 1); EXPECT_EQ(d.appName, m.appName); EXPECT_EQ(d.appVersion, m.appVersion);
+    }},
+    MessageCase{"SignOn", [] {
+        const SignOn m{QStringLiteral("harborhq"), QStringLiteral("p\u00e4ss word")};
+        const SignOn d = decodeSignOn(bodyOf(encode(m), MsgType::SignOn));
+        EXPECT_EQ(d.user, m.user); EXPECT_EQ(d.password, m.password);
+    }},
+    MessageCase{"QueryWithParameters", [] {
+        const Query m{7, QStringLiteral("SELECT * FROM AR_CUSTS WHERE \"Cust Acct\" = :CustAcct"), kParams};
+        const Query d = decodeQuery(bodyOf(encode(m), MsgType::Query));
+        EXPECT_EQ(d.id, 7u); EXPECT_EQ(d.sql, m.sql);
+        ASSERT_EQ(d.params.size(), kParams.size());
+        for (size_t i = 0; i < kParams.size(); ++i) {
+            EXPECT_EQ(d.params[i].name, kParams[i].name);
+            EXPECT_EQ(d.params[i].value, kParams[i].value);
+        }
+    }},
+    MessageCase{"ExecuteTwoStatements", [] {
+        Execute m;
+        m.id = 0xfffffffe; m.requireRows = true;
+        m.statements = {{QStringLiteral("UPDATE a SET \"x\" = :p1"), kParams}, {QStringLiteral("UPDATE b SET y = 1"), {}}};
+        const Execute d = decodeExecute(bodyOf(encode(m), MsgType::Execute));
+        EXPECT_EQ(d.id, m.id); EXPECT_TRUE(d.requireRows);
+        ASSERT_EQ(d.statements.size(), 2u);
+        EXPECT_EQ(d.statements[0].params.size(), kParams.size());
+        EXPECT_EQ(d.statements[1].sql, m.statements[1].sql);
+    }},
+    MessageCase{"CodedWithBinary", [] {
+        const Coded m{3, kCodedExpectsReply, kRelayMail, {Value(QStringLiteral("Subject: x")), Value(std::int64_t(1)), Value(QByteArray(300, 'z'))}};
+        const Coded d = decodeCoded(bodyOf(encode(m), MsgType::Coded));
+        EXPECT_EQ(d.id, 3u); EXPECT_EQ(d.flags, kCodedExpectsReply); EXPECT_EQ(d.code, kRelayMail);
+        EXPECT_EQ(d.params, m.params);
+    }},
+    MessageCase{"CodedNegativeCode", [] {
+        const Coded m{0, 0, -5, {}};
+        EXPECT_EQ(decodeCoded(bodyOf(encode(m), MsgType::Coded)).code, -5);
+    }},
+    MessageCase{"HelloReply", [] {
+        const HelloReply m{1, QStringLiteral("zelmarcd directory"), false};
+        const HelloReply d = decodeHelloReply(bodyOf(encode(m), MsgType::HelloReply));
+        EXPECT_EQ(d.serverName, m.serverName); EXPECT_FALSE(d.signOnRequired);
+    }},
+    MessageCase{"VerdictRefused", [] {
+        const Verdict m{false, QStringLiteral("Invalid user name or password."), QString()};
+        const Verdict d = decodeVerdict(bodyOf(encode(m), MsgType::Verdict));
+        EXPECT_FALSE(d.ok); EXPECT_EQ(d.message, m.message); EXPECT_TRUE(d.user.isEmpty());
+    }},
+    MessageCase{"RowsBeginEveryFieldType", [] {
+        RowsBegin m;
+        m.id = 9;
+        for (int t = 0; t <= int(FieldType::Boolean); ++t)
+            m.columns.push_back({QStringLiteral("c%1").arg(t), FieldType(t), t == 0 ? 30 : 0});
+        const RowsBegin d = decodeRowsBegin(bodyOf(encode(m), MsgType::RowsBegin));
+        ASSERT_EQ(d.columns.size(), m.columns.size());
+        for (size_t i = 0; i < m.columns.size(); ++i) {
+            EXPECT_EQ(d.columns[i].name, m.columns[i].name);
+            EXPECT_EQ(d.columns[i].type, m.columns[i].type);
+            EXPECT_EQ(d.columns[i].size, m.columns[i].size);
+        }
+    }},
+    MessageCase{"RowsChunkTwoByTwo", [] {
+        const RowsChunk m{4, 2, {Value(QStringLiteral("a")), Value(), Value(std::int64_t(5)), Value(Currency::fromUnits(1))}};
+        const RowsChunk d = decodeRowsChunk(bodyOf(encode(m), MsgType::RowsChunk), 2);
+        EXPECT_EQ(d.rows, 2u); EXPECT_EQ(d.values, m.values);
+    }},
+    MessageCase{"RowsEndLargeTotal", [] {
+        const RowsEnd m{4, 0x1'0000'0001ull};
+        EXPECT_EQ(decodeRowsEnd(bodyOf(encode(m), MsgType::RowsEnd)).total, m.total);
+    }},
+    MessageCase{"ExecResult", [] {
+        const ExecResult m{5, {1, 0, 250000}};
+        EXPECT_EQ(decodeExecResult(bodyOf(encode(m), MsgType::ExecResult)).changed, m.changed);
+    }},
+    MessageCase{"CodedReplyLogo", [] {
+        const CodedReply m{6, {Value(QStringLiteral("OK")), Value(), Value(QByteArray("\xff\xd8\xff", 3))}};
+        EXPECT_EQ(decodeCodedReply(bodyOf(encode(m), MsgType::CodedReply)).params, m.params);
+    }},
+    MessageCase{"Error", [] {
+        const ErrorMsg m{8, QStringLiteral("no such table: nosuch")};
+        const ErrorMsg d = decodeError(bodyOf(encode(m), MsgType::Error));
+        EXPECT_EQ(d.id, 8u); EXPECT_EQ(d.text, m.text);
+        EXPECT_EQ(peekRequestId(bodyOf(encode(m), MsgType::Error)), 8u);
+    }},
+    MessageCase{"ProtocolError", [] {
+        const ProtocolErrorMsg m{QStringLiteral("frame too large")};
+        EXPECT_EQ(decodeProtocolError(bodyOf(encode(m), MsgType::ProtocolError)).text, m.text);
+    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bodies with one byte wrong or missing; every one must be refused with
+// ProtocolError, never read past its end.
+struct BadBodyCase {
+    const char* name;
+    QByteArray body;
+    std::function<void(const QByteArray&)> decode;
+};
+
+class BrokenBody : public ::testing::TestWithParam<BadBodyCase> {};
+
+TEST_P(BrokenBody, IsRefused)
+{
+    EXPECT_THROW(GetParam().decode(GetParam().body), ProtocolError);
+}
+
+QByteArray hexBytes(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray dropLast(const QByteArray& frame) { return frame.mid(5, frame.size() - 6); }
+QByteArray withExtra(const QByteArray& frame) { return frame.mid(5) + '\0'; }
+
+INSTANTIATE_TEST_SUITE_P(Decoders, BrokenBody, ::testing::Values(
+    BadBodyCase{"HelloEmpty", QByteArray(), [](const QByteArray& b) { decodeHello(b); }},
+    BadBodyCase{"HelloVersionHalf", hexBytes("00"), [](const QByteArray& b) { decodeHello(b); }},
+    BadBodyCase{"HelloNameLongerThanBody", hexBytes("0001" "05" "41"), [](const QByteArray& b) { decodeHello(b); }},
+    BadBodyCase{"HelloTrailingByte", withExtra(encode(Hello{1, "a", "b"})), [](const QByteArray& b) { decodeHello(b); }},
+    BadBodyCase{"SignOnPasswordCut", dropLast(encode(SignOn{"u", "pw"})), [](const QByteArray& b) { decodeSignOn(b); }},
+    BadBodyCase{"QueryIdCut", hexBytes("000000"), [](const QByteArray& b) { decodeQuery(b); }},
+    BadBodyCase{"QueryParamCountBeyondBody", hexBytes("00000001" "00" "7f"), [](const QByteArray& b) { decodeQuery(b); }},
+    BadBodyCase{"QueryUnknownValueTag", hexBytes("00000001" "00" "01" "01" "70" "09"), [](const QByteArray& b) { decodeQuery(b); }},
+    BadBodyCase{"ExecuteStatementCountBeyondBody", hexBytes("00000001" "01" "05"), [](const QByteArray& b) { decodeExecute(b); }},
+    BadBodyCase{"ExecuteParamCut", dropLast(encode(Execute{1, false, {{"UPDATE t SET a = :p", {{"p", Value(std::int64_t(300))}}}}})),
+                [](const QByteArray& b) { decodeExecute(b); }},
+    BadBodyCase{"CodedBoolOutOfRange", hexBytes("00000001" "01" "00001f40" "01" "08" "02"), [](const QByteArray& b) { decodeCoded(b); }},
+    BadBodyCase{"CodedDoubleCut", hexBytes("00000001" "01" "00001f40" "01" "02" "00000000"), [](const QByteArray& b) { decodeCoded(b); }},
+    BadBodyCase{"CodedDateOutOfRange", hexBytes("00000001" "01" "00001f40" "01" "04" "feffffffffffffffff01"), [](const QByteArray& b) { decodeCoded(b); }},
+    BadBodyCase{"CodedVarintElevenBytes", hexBytes("00000001" "01" "00001f40" "01" "01" "8080808080808080808000"), [](const QByteArray& b) { decodeCoded(b); }},
+    BadBodyCase{"CodedVarintOverflows", hexBytes("00000001" "01" "00001f40" "01" "01" "ffffffffffffffffff7f"), [](const QByteArray& b) { decodeCoded(b); }},
+    BadBodyCase{"CodedBytesLongerThanBody", hexBytes("00000001" "01" "00001f40" "01" "07" "10" "00"), [](const QByteArray& b) { decodeCoded(b); }},
+    BadBodyCase{"HelloReplyFlagMissing", dropLast(encode(HelloReply{1, "z", true})), [](const QByteArray& b) { decodeHelloReply(b); }},
+    BadBodyCase{"VerdictUserCut", dropLast(encode(Verdict{true, "ok", "HARBORHQ"})), [](const QByteArray& b) { decodeVerdict(b); }},
+    BadBodyCase{"RowsBeginUnknownFieldType", hexBytes("00000001" "01" "01" "61" "0a" "00000000"), [](const QByteArray& b) { decodeRowsBegin(b); }},
+    BadBodyCase{"RowsBeginSizeCut", hexBytes("00000001" "01" "01" "61" "00" "000000"), [](const QByteArray& b) { decodeRowsBegin(b); }},
+    BadBodyCase{"RowsChunkMoreRowsThanBytes", hexBytes("00000001" "00010000" "00"), [](const QByteArray& b) { decodeRowsChunk(b, 3); }},
+    BadBodyCase{"RowsChunkLastValueCut", dropLast(encode(RowsChunk{1, 1, {Value(QStringLiteral("abc"))}})), [](const QByteArray& b) { decodeRowsChunk(b, 1); }},
+    BadBodyCase{"RowsChunkFewerColumnsThanSent", encode(RowsChunk{1, 1, {Value(std::int64_t(1)), Value(std::int64_t(2))}}).mid(5),
+                [](const QByteArray& b) { decodeRowsChunk(b, 1); }},
+    BadBodyCase{"RowsEndTotalCut", hexBytes("00000001" "00000000000000"), [](const QByteArray& b) { decodeRowsEnd(b); }},
+    BadBodyCase{"ExecResultCountBeyondBody", hexBytes("00000001" "09" "02"), [](const QByteArray& b) { decodeExecResult(b); }},
+    BadBodyCase{"CodedReplyTrailingByte", withExtra(encode(CodedReply{1, {Value(QStringLiteral("OK"))}})), [](const QByteArray& b) { decodeCodedReply(b); }},
+    BadBodyCase{"ErrorTextCut", dropLast(encode(ErrorMsg{1, "boom"})), [](const QByteArray& b) { decodeError(b); }},
+    BadBodyCase{"ProtocolErrorEmpty", QByteArray(), [](const QByteArray& b) { decodeProtocolError(b); }},
+    BadBodyCase{"RequestIdCut", hexBytes("0000"), [](const QByteArray& b) { peekRequestId(b); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every proper prefix of a valid body is refused: a truncated frame never
+// decodes into a shorter message.
+TEST(Truncation, EveryPrefixOfACodedRequestIsRefused)
+{
+    const QByteArray body = encode(Coded{12, kCodedExpectsReply, kRelayMail,
+        {Value(QStringLiteral("Subject: s\r\nTo: a@b.example\r\n\r\nbody")), Value(std::int64_t(1)),
+         Value(QByteArray("PDF", 3)), Value(QDate(2026, 1, 2)), Value(2.5), Value(true)}}).mid(5);
+    for (qsizetype n = 0; n < body.size(); ++n)
+        EXPECT_THROW(decodeCoded(body.left(n)), ProtocolError) << "prefix of " << n << " bytes";
+    EXPECT_NO_THROW(decodeCoded(body));
+}
+
+}  // namespace
