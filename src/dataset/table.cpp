@@ -310,6 +310,10 @@ void Table::sort(QStringView fieldNames, const std::vector<bool>& descending)
 
 void Table::applyFilter(const QString& text, bool on)
 {
+    if (!on && !d->filtered) {
+        d->filterText = text;  // nothing shown changes
+        return;
+    }
     if (d->mode != Impl::Mode::Browse)
         post();
     Filter compiled;

@@ -96,6 +96,9 @@ public:
     bool isNull(int field) const;
     // Any visible row, without moving the cursor.
     Value valueAt(int visibleRow, int field) const;
+    // The same by name, for names written as literals ("OrderTotal") or QStrings.
+    void setValue(const QString& field, const Value& v) { setValue(QStringView(field), v); }
+    Value value(const QString& field) const { return value(QStringView(field)); }
 
     // ---- cursor ------------------------------------------------------------
     void first();
@@ -116,6 +119,10 @@ public:
     // The visible row that locate() would move to, or -1; the cursor stays. Posts
     // a pending edit first, as every cursor movement does.
     int findRow(QStringView fieldNames, const std::vector<Value>& values, LocateOptions opts = {});
+    bool locate(const QString& fieldNames, const std::vector<Value>& values, LocateOptions opts = {})
+    {
+        return locate(QStringView(fieldNames), values, opts);
+    }
 
     // ---- order -------------------------------------------------------------
     // Stable in-place sort; rows that compare equal keep their order. Nulls and
@@ -124,6 +131,10 @@ public:
     void sort(const std::vector<SortKey>& keys);
     // Convenience: "A;B" with one descending flag per field (missing flags: false).
     void sort(QStringView fieldNames, const std::vector<bool>& descending = {});
+    void sort(const QString& fieldNames, const std::vector<bool>& descending = {})
+    {
+        sort(QStringView(fieldNames), descending);
+    }
 
     // ---- filter ------------------------------------------------------------
     // The expression is parsed when filtering is (or is switched) on; a text that
