@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "net/connection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -174,6 +175,10 @@ Endpoint QueryServerDirectory(Connection& connection, const QString& siteCode,
         connection.closeAndWait();
     } catch (const std::exception&) {
     }
+    // The connection reports its state, errors and closing through queued
+    // signals. Deliver the lookup's now, while it still looks like a lookup, so
+    // that the session's listeners can tell them from the session's own.
+    QCoreApplication::sendPostedEvents(&connection, QEvent::MetaCall);
     connection.setTimeout(savedTimeout);
     connection.setSignOnMode(savedMode);
     connection.setConnectAction(savedAction);

@@ -55,8 +55,12 @@ SessionController::SessionController(Connection& connection, TdmSY& sy, WindowPo
     connect(&connection_, &Connection::signOnCancelled, this, [this] { port_.terminate(); });
     connect(&connection_, &Connection::stateTextChanged, this,
             [this](const QString& text) { port_.setStatusPanel(0, text); });
-    connect(&connection_, &Connection::socketError, this,
-            [this](const QString& text) { port_.showError(text); });
+    // An unreachable directory is no error: the locator falls back to the demo
+    // endpoint.
+    connect(&connection_, &Connection::socketError, this, [this](const QString& text) {
+        if (!isDirectoryLookup())
+            port_.showError(text);
+    });
 }
 
 SessionController::~SessionController() = default;
@@ -79,11 +83,18 @@ bool SessionController::guarded(const std::function<void()>& step)
     return false;
 }
 
+bool SessionController::isDirectoryLookup() const
+{
+    // The directory lookup borrows the connection on the directory port with the
+    // prompt turned off; a session always prompts.
+    return connection_.port() == kDirectoryPort
+        || connection_.signOnMode() == Connection::SignOnMode::None;
+}
+
 void SessionController::onConnected()
 {
-    // The directory lookup connects on this port while the program starts; it is
-    // not a session.
-    if (connection_.port() == kDirectoryPort)
+    // The locator's lookup connects while the program starts; it is not a session.
+    if (isDirectoryLookup())
         return;
     guarded([this] {
         sy_.OvInitSYData(&connection_);

@@ -54,6 +54,7 @@ public:
 private:
     // Runs `step`; an error is shown, not thrown. False when it failed.
     bool guarded(const std::function<void()>& step);
+    bool isDirectoryLookup() const;
     void refuse(const QString& warning);
 
     Connection& connection_;

@@ -1,11 +1,17 @@
 // The sign-on rules against a real zelmarcd: three attempts, the remote-access
 // rule with the machine's address put in by the test, the system lock, and what
 // the connected handler shows before the first verdict.
+#include "app/locator.h"
 #include "app/session.h"
 #include "data/tdmsy.h"
 #include "net/connection.h"
 #include "recordingport.h"
 #include "testserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -197,6 +203,56 @@ TEST(SessionController, DirectoryConnectionIsNotASession)
     EXPECT_TRUE(port.panels.isEmpty());
     EXPECT_TRUE(port.errors.isEmpty());
 }
+
+// A whole start: site from the program's name, the directory, the session server.
+struct StartCase {
+    const char* name;
+    bool directoryUp;  // up: it names the session server; down: the demo endpoint is the session server
+};
+
+class StartSessionTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartSessionTest, SignsOnWherever)
+{
+    const StartCase& c = GetParam();
+    Session s(kOpen, QStringLiteral("127.0.0.1"));
+    s.answer({"right"});
+
+    QTemporaryDir folder;
+    QFile sites(QDir(folder.path()).filePath(QStringLiteral("sites.txt")));
+    ASSERT_TRUE(sites.open(QIODevice::WriteOnly));
+    sites.write(QStringLiteral("ABC 127.0.0.1 %1\n").arg(s.server.port()).toUtf8());
+    sites.close();
+    std::unique_ptr<test::TestServer> directory;
+    LocatorConfig config;
+    config.directoryHost = QStringLiteral("127.0.0.1");
+    if (c.directoryUp) {
+        directory = std::make_unique<test::TestServer>(
+            test::ServerOptions{{}, false, {QStringLiteral("--directory"), sites.fileName()}});
+        config.directoryPort = directory->port();
+        config.demoHost = QStringLiteral("demo.invalid");
+    } else {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        config.directoryPort = closed.serverPort();
+        config.demoHost = QStringLiteral("127.0.0.1");
+        config.demoPort = s.server.port();
+    }
+
+    const QString program = QDir(folder.path()).filePath(QStringLiteral("DavuABC"));
+    StartSessionConnection(s.connection, program, {QStringLiteral("--ca"), s.server.caFile()}, config);
+    ASSERT_TRUE(runUntil([&] { return s.startups > 0 || s.port.terminated || !s.port.errors.isEmpty(); }));
+
+    EXPECT_EQ(s.port.errors, QStringList());
+    EXPECT_EQ(s.startups, 1);
+    EXPECT_EQ(s.port.captions.value(0), u"Kestrel Supply");
+    EXPECT_EQ(ReadServerIni(ProgramIniPath(program)).port, c.directoryUp ? s.server.port() : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directory, StartSessionTest,
+                         ::testing::Values(StartCase{"DirectoryNamesTheServer", true},
+                                           StartCase{"DirectoryDownGivesDemo", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LocalIPv4Address, IsDottedIPv4)
 {
