@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <iterator>
 #include <memory>
 
 namespace davu::server {
@@ -126,20 +127,23 @@ void writeDistributor(sqlite3* db, const QDate& anchor, const std::vector<Login>
     wh.text("EAST").text("East Branch").text("Bluestone Supply East").text("18 Depot St").text("");
     wh.text("Kingston").text("NY").text("12401").text("Shipping").text("845-555-0171").run();
 
-    SqlStatement user(db, R"(INSERT INTO SY_USERS ("User Name", "Type", "Full Name", "Rights", "Supervisor?",
-                             AllowRemoteAccessFlag, UserWHCode, ODUseWHAddressFlag, UserPassword)
-                             VALUES (?,?,?,?,?,?,?,?,?))",
+    SqlStatement user(db, "INSERT INTO SY_USERS VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                       "the staff user insert");
     SqlStatement mail(db, R"(INSERT INTO EM_USERS ("Mail ID", "Mail Address") VALUES (?,?))",
                       "the mail address insert");
-    bool first = true;
-    for (const Login& s : staff) {
+    static const char* const kStaffNames[] = {"Morgan Castellan", "Riley Sutherland", "Avery Lindqvist",
+                                              "Quinn Halloran"};
+    for (size_t i = 0; i < staff.size(); ++i) {
+        const Login& s = staff[i];
         // The first staff user prints the company heading; the others their branch's.
-        user.text(fit(s.login, 8)).text(first ? "ADMIN" : "CSR").text(fit(s.description, 24));
+        const bool first = i == 0;
+        user.text(fit(s.login, 8)).text(first ? "ADMIN" : "CSR").text(kStaffNames[i % std::size(kStaffNames)]);
         user.text(first ? "A" : "U").text(first ? "Y" : "N").text("Y").text(first ? "MAIN" : "EAST");
+        user.text("N").text("Y").text("N").text("N").text("");
+        for (int flag = 0; flag < 11; ++flag)
+            user.text(first ? "Y" : "N");
         user.text(first ? "N" : "Y").text(hashPassword(s.password)).run();
         mail.text(s.login).text(QStringLiteral("%1@%2").arg(s.login.toLower(), QLatin1String(kDomain))).run();
-        first = false;
     }
 }
 

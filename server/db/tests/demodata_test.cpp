@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cctype>
 #include <memory>
-#include <ostream>
 
 namespace {
 
@@ -84,20 +82,27 @@ qint64 scalar(sqlite3* db, const char* sql)
     return value;
 }
 
+// The seed-1 demo that most cases read; its files folder receives the logo.
+const QTemporaryDir& smallDemoFiles()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
 sqlite3* smallDemo()
 {
-    static Db db = demoDatabase(1);
+    static Db db = demoDatabase(1, smallDemoFiles().path());
     return db.get();
 }
 
 TEST(DemoData, SameSeedGivesTheSameRows)
 {
-    EXPECT_EQ(digest(demoDatabase(7).get()), digest(demoDatabase(7).get()));
+    EXPECT_EQ(digest(smallDemo()), digest(demoDatabase(1).get()));
 }
 
 TEST(DemoData, AnotherSeedGivesOtherRows)
 {
-    EXPECT_NE(digest(demoDatabase(7).get()), digest(demoDatabase(8).get()));
+    EXPECT_NE(digest(smallDemo()), digest(demoDatabase(2).get()));
 }
 
 struct Promise {
@@ -106,8 +111,6 @@ struct Promise {
     qint64 min;
     qint64 max;
 };
-
-void PrintTo(const Promise& p, std::ostream* os) { *os << p.name; }
 
 const Promise kPromises[] = {
     {"one distributor", "SELECT COUNT(*) FROM SY_Mastr", 1, 1},
@@ -176,31 +179,17 @@ const Promise kPromises[] = {
     {"staff users", "SELECT COUNT(*) FROM SY_USERS", 1, 100},
 };
 
-class SmallDemo : public ::testing::TestWithParam<Promise> {};
-
-TEST_P(SmallDemo, Holds)
+// One test over the whole table: the demo takes a second to build, and each
+// test may run in a process of its own.
+TEST(DemoData, SmallDemoHoldsItsPromises)
 {
-    const qint64 value = scalar(smallDemo(), GetParam().sql);
-    EXPECT_GE(value, GetParam().min);
-    EXPECT_LE(value, GetParam().max);
-}
-
-std::string caseName(const ::testing::TestParamInfo<Promise>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name += upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
+    for (const Promise& promise : kPromises) {
+        SCOPED_TRACE(promise.name);
+        const qint64 value = scalar(smallDemo(), promise.sql);
+        EXPECT_GE(value, promise.min);
+        EXPECT_LE(value, promise.max);
     }
-    return name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Promises, SmallDemo, ::testing::ValuesIn(kPromises), caseName);
 
 TEST(DemoData, SignaturePointsStayOnTheCanvas)
 {
@@ -240,18 +229,15 @@ TEST(DemoData, PasswordsAreStoredAsHashesOfTheListedOnes)
 
 TEST(DemoData, WritesTheInvoiceLogoAsJpeg)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    demoDatabase(1, dir.path());
-    QImageReader reader(QDir(dir.path()).filePath(QStringLiteral("InvcLogo.jpg")));
+    smallDemo();
+    QImageReader reader(QDir(smallDemoFiles().path()).filePath(QStringLiteral("InvcLogo.jpg")));
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_FALSE(reader.read().isNull()) << reader.errorString().toStdString();
 }
 
 TEST(DemoData, RefusesADatabaseThatHoldsData)
 {
-    Db db = demoDatabase(1);
-    EXPECT_THROW(davu::server::loadDemoData(db.get(), DemoOptions{}), davu::Error);
+    EXPECT_THROW(davu::server::loadDemoData(smallDemo(), DemoOptions{}), davu::Error);
 }
 
 TEST(DemoData, RefusesAnUnknownSize)
