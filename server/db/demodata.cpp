@@ -108,13 +108,13 @@ void writeDistributor(sqlite3* db, const QDate& anchor, const std::vector<Login>
     master.text("Y").text("N").text("http://webcat.bluestone.local/").text("http://192.168.1.20/");
     master.text(QStringLiteral("https://catalog.%1/").arg(QLatin1String(kDomain))).text("catalog/");
     master.text("SMTP").text(QStringLiteral("mail.%1").arg(QLatin1String(kDomain))).text("RELAY").text("FaxPrinter");
-    master.text(QStringLiteral("faxrelay@%1").arg(QLatin1String(kDomain))).text("N");
+    master.text(QStringLiteral("fax@%1").arg(QLatin1String(kDomain))).text("N");
     master.integer(anchor.month()).integer(anchor.month() % 12 + 1);
     master.run();
 
     SqlStatement cbopt(db, "INSERT INTO OB_CBOPT VALUES (?,?,?,?,?,?,?,?)", "the billing options insert");
     cbopt.text("Y").text("Thank you for your business.").text("Questions? Call 615-555-0142.");
-    cbopt.text("A service charge of 1.5% per month applies").text("to balances past due.");
+    cbopt.text("A service charge of 1.5% a month").text("applies to balances past due.");
     cbopt.text("Prepaid orders ship the same day.").text("").text("Freight").run();
 
     SqlStatement aropts(db, "INSERT INTO AR_OPTS VALUES (?,?,?,?,?)", "the receivables options insert");

@@ -191,6 +191,26 @@ TEST(DemoData, SmallDemoHoldsItsPromises)
     }
 }
 
+TEST(DemoData, TextsFitTheirDeclaredWidths)
+{
+    sqlite3* db = smallDemo();
+    sqlite3_stmt* columns = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT m.name, p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
+                                 "WHERE m.type = 'table' AND p.type LIKE 'VARCHAR(%'",
+                                 -1, &columns, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(columns) == SQLITE_ROW) {
+        const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 0)));
+        const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 1)));
+        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 2)));
+        const qint64 width = type.mid(8).chopped(1).toLongLong();
+        const QByteArray sql = QStringLiteral("SELECT IFNULL(MAX(LENGTH(\"%1\")), 0) FROM \"%2\"").arg(column, table).toUtf8();
+        EXPECT_LE(scalar(db, sql.constData()), width) << table.toStdString() << "." << column.toStdString();
+    }
+    sqlite3_finalize(columns);
+}
+
 TEST(DemoData, SignaturePointsStayOnTheCanvas)
 {
     sqlite3_stmt* st = nullptr;
