@@ -39,7 +39,7 @@ void DataGrid::setTableModel(TableModel* model) {
 int DataGrid::selectedColumn() const {
     if (!model_ || model_->columnCount() == 0) return -1;
     const QModelIndex cur = currentIndex();
-    return cur.isValid() ? cur.column() : qMax(0, horizontalHeader()->logicalIndexAt(0));
+    return cur.isValid() ? cur.column() : qBound(0, column_, model_->columnCount() - 1);
 }
 
 QString DataGrid::selectedField() const {
@@ -51,8 +51,8 @@ void DataGrid::followTable(int visibleRow) {
     if (syncing_ || !model_) return;
     syncing_ = true;
     if (visibleRow >= 0 && visibleRow < model_->rowCount()) {
-        const int c = currentIndex().isValid() ? currentIndex().column() : 0;
-        setCurrentIndex(model_->index(visibleRow, c));
+        const int c = currentIndex().isValid() ? currentIndex().column() : column_;
+        setCurrentIndex(model_->index(visibleRow, qBound(0, c, model_->columnCount() - 1)));
         scrollTo(currentIndex());
     } else {
         selectionModel()->clearCurrentIndex();
@@ -61,7 +61,9 @@ void DataGrid::followTable(int visibleRow) {
 }
 
 void DataGrid::onCurrentChanged(const QModelIndex& current, const QModelIndex&) {
-    if (syncing_ || !model_ || !current.isValid()) return;
+    if (!model_ || !current.isValid()) return;
+    column_ = current.column();
+    if (syncing_) return;
     Table& t = model_->table();
     if (t.currentRow() == current.row() || current.row() >= t.visibleCount()) return;
     syncing_ = true;

@@ -43,6 +43,7 @@ private:
 
     TableModel* model_ = nullptr;
     bool syncing_ = false;
+    int column_ = 0;  // the current cell's column, kept across resets of the model
 };
 
 }  // namespace davu::ui

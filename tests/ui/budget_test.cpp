@@ -1,0 +1,203 @@
+#include "ui/budgetdialogs.h"
+#include "ui/budgetedits.h"
+#include "windowsession.h"
+
+#include <QLabel>
+#include <QTabWidget>
+
+using namespace davu;
+using namespace davu::test;
+using Page = davu::ui::TfrmCAMain::Page;
+
+namespace {
+
+// Fills the boxes of the next budget dialog (field → text) and presses OK, or
+// Cancel when `ok` is false. `during` runs while the dialog is open.
+ModalHandler fillDialog(std::map<QString, QString> boxes, bool ok = true, std::function<void()> during = {}) {
+    return ModalHandler([boxes = std::move(boxes), ok, during](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        ASSERT_TRUE(d) << "a budget dialog opens";
+        for (const auto& [field, text] : boxes) d->box(field)->setText(text);
+        if (during) during();
+        d->findChild<QPushButton*>(ok ? "btnOK" : "btnCancel")->click();
+    });
+}
+
+QString serverValue(WindowSession& s, const QString& sql) { return s.server.select(sql).value(0).value(0); }
+
+TEST(BudgetDialogs, LocationBudgetClearedFallsBackToTheDefault) {
+    WindowSession s;
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
+    QString title, shownName;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        title = d->windowTitle();
+        shownName = d->findChild<QLabel*>("lblLocationName")->text();
+        EXPECT_EQ(d->box("CorpCurrentBudget")->text(), "12000.00");
+        d->box("CorpCurrentBudget")->setText("0");
+        d->box("CorpMaxOrderTotal")->setText("1,250.50");
+        d->findChild<QPushButton*>("btnOK")->click();
+    });
+    s.click("btnModCustBudgetInfo");
+    EXPECT_EQ(title, "Modify Location Budget Info");
+    EXPECT_EQ(shownName, "Store 12");
+    EXPECT_EQ(s.ca.dbLocations.value(u"CustAcct").toText(), "L001") << "the location is current again";
+    EXPECT_EQ(s.ca.dbLocations.value(u"AnnualBudget").toCurrency(), Currency::fromWhole(1000));
+    EXPECT_EQ(s.ca.dbLocations.value(u"MaxOrderTotal").toCurrency(), Currency::fromUnits(12505000));
+    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 0.0);
+    EXPECT_EQ(s.label("lblCSumBudgets"), "$3,000.00");
+    EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::Locations));
+}
+
+TEST(BudgetDialogs, CancelChangesNothing) {
+    WindowSession s;
+    s.show(Page::Products);
+    ASSERT_TRUE(s.ca.dbProducts.locate(u"CustAcct;ProductCode", {Value("L002"), Value("P1")}));
+    auto h = fillDialog({{"CorpMaxOrderQty", "99"}}, false);
+    s.click("btnModProdBudgetInfo");
+    EXPECT_TRUE(h.fired());
+    EXPECT_EQ(s.ca.dbProducts.value(u"MaxOrderQty").toInt(), 5);
+    EXPECT_EQ(serverValue(s, "SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Cust Acct\" = 'L002' AND \"Prod Code\" = 'P1'"), "5");
+}
+
+TEST(BudgetDialogs, ProductMaximumCarriesIntoTheHistory) {
+    WindowSession s;
+    s.show(Page::Products);
+    ASSERT_TRUE(s.ca.dbProducts.locate(u"CustAcct;ProductCode", {Value("L002"), Value("P1")}));
+    auto h = fillDialog({{"CorpMaxOrderQty", "-2"}, {"CorpCurrentBudgetQty", "40"}});
+    s.click("btnModProdBudgetInfo");
+    ASSERT_TRUE(h.fired());
+    EXPECT_EQ(s.ca.dbProducts.value(u"MaxOrderQty").toInt(), 0) << "a maximum below 1 shows as 0";
+    EXPECT_EQ(s.ca.dbProducts.value(u"AnnualBudgetQty").toInt(), 40);
+    EXPECT_EQ(s.ca.dbProducts.value(u"YTDBudgetQty").toInt(), 8);  // 40 × 0.2027 = 8.108
+    ASSERT_TRUE(s.ca.dbProdHist.locate(u"CustAcct;ProductCode", {Value("L002"), Value("P1")}));
+    EXPECT_EQ(s.ca.dbProdHist.value(u"MaxOrderQty").toInt(), -2) << "history lines take the value as entered";
+    EXPECT_EQ(serverValue(s, "SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Cust Acct\" = 'L002' AND \"Prod Code\" = 'P1'"), "-2");
+}
+
+TEST(BudgetDialogs, EmptySizeCodeEditsTheRecordWithoutASize) {
+    WindowSession s;
+    s.show(Page::Products);
+    ASSERT_TRUE(s.ca.dbProducts.locate(u"ProductCode", {Value("P2")}));
+    auto h = fillDialog({{"CorpLastBudgetQty", "12"}});
+    s.click("btnModProdBudgetInfo");
+    ASSERT_TRUE(h.fired());
+    EXPECT_EQ(serverValue(s, "SELECT CorpLastBudgetQty FROM AR_CPROD WHERE \"Prod Code\" = 'P2' AND \"Size Code\" IS NULL"), "12");
+    EXPECT_EQ(s.ca.dbProducts.value(u"LastYearBudgetQty").toInt(), 12);
+}
+
+struct RefusedBox {
+    const char* name;
+    const char* field;
+    const char* text;
+    const char* warning;
+};
+
+class AccountDialogRefuses : public ::testing::TestWithParam<RefusedBox> {};
+
+TEST_P(AccountDialogRefuses, WithBeepWarningAndFocusInTheBox) {
+    const RefusedBox& c = GetParam();
+    WindowSession s;
+    QString warning;
+    bool focusInBox = false, stillOpen = false;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        d->box(c.field)->setText(c.text);
+        ModalHandler* box = new ModalHandler(readAndClose(warning));
+        d->okButton()->click();
+        delete box;
+        stillOpen = d->isVisible();
+        focusInBox = d->focusWidget() == d->box(c.field);
+        d->findChild<QPushButton*>("btnCancel")->click();
+    });
+    s.click("btnModAcctBudgetInfo");
+    EXPECT_EQ(warning, QString::fromLatin1(c.warning));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(focusInBox);
+    EXPECT_EQ(serverValue(s, "SELECT CABudgetStartMonth FROM AR_CORPS"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, AccountDialogRefuses,
+    ::testing::Values(
+        RefusedBox{"month_above_twelve", "CABudgetStartMonth", "13", "The Budget Start Month must be from 1 to 12."},
+        RefusedBox{"month_zero", "CABudgetStartMonth", "0", "The Budget Start Month must be from 1 to 12."},
+        RefusedBox{"month_empty", "CABudgetStartMonth", "", "The Budget Start Month must be from 1 to 12."},
+        RefusedBox{"amount_not_a_number", "CACurrentBudget", "lots", "'lots' is not a valid amount."},
+        RefusedBox{"month_not_a_number", "CABudgetStartMonth", "July", "'July' is not a valid whole number."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BudgetDialogs, AccountChangeRecalculatesAndKeepsThePasswordHidden) {
+    WindowSession s;
+    QString title, passwordAtStart;
+    bool panelHidden = false;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::TfrmModAcctInfo*>(w);
+        title = d->windowTitle();
+        panelHidden = !d->passwordPanel()->isVisible();
+        d->findChild<QPushButton*>("btnChangeLoginPassword")->click();
+        passwordAtStart = d->passwordBox()->text();
+        QTest::keyClicks(d->passwordBox(), "newpw");
+        d->box("CACurrentBudget")->setText("60000");
+        d->okButton()->click();
+    });
+    s.click("btnModAcctBudgetInfo");
+    EXPECT_EQ(title, "Modify Corporate System Info");
+    EXPECT_TRUE(panelHidden);
+    EXPECT_EQ(passwordAtStart, "") << "the current password is never shown";
+    EXPECT_EQ(s.label("lblCTotBudget"), "$60,000.00");
+    EXPECT_EQ(serverValue(s, "SELECT CACurrentBudget FROM AR_CORPS").toDouble(), 60000.0);
+    const QString stored = serverValue(s, "SELECT CorpAcctPassword FROM AR_CORPS");
+    EXPECT_NE(stored, "NEWPW") << "the server stores a hash, not the text";
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NO_THROW(connectSignedOn(s.server, "BUYER", "NEWPW")) << "typed letters became capitals";
+}
+
+TEST(BudgetDialogs, AccountOkWithoutTypingAPasswordKeepsIt) {
+    WindowSession s;
+    const QString before = serverValue(s, "SELECT CorpAcctPassword FROM AR_CORPS");
+    auto h = fillDialog({});
+    s.click("btnModAcctBudgetInfo");
+    ASSERT_TRUE(h.fired());
+    EXPECT_EQ(serverValue(s, "SELECT CorpAcctPassword FROM AR_CORPS"), before);
+}
+
+TEST(BudgetDialogs, RefusedUpdateShowsTheErrorAndKeepsTheFigures) {
+    WindowSession s;
+    s.server.exec("CREATE TRIGGER refuse_budget BEFORE UPDATE OF CorpCurrentBudget ON AR_CUSTS "
+                  "WHEN NEW.CorpCurrentBudget = 99999 BEGIN SELECT RAISE(ABORT, 'budget refused'); END;");
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
+    QString error;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        d->box("CorpCurrentBudget")->setText("99999");
+        new ModalHandler(readAndClose(error));
+        d->okButton()->click();
+    });
+    s.click("btnModCustBudgetInfo");
+    EXPECT_TRUE(error.contains("budget refused")) << error.toStdString();
+    EXPECT_EQ(s.ca.dbLocations.value(u"CustAnnualBudget").toCurrency(), Currency::fromWhole(12000));
+    EXPECT_EQ(s.ca.dbLocations.value(u"AnnualBudget").toCurrency(), Currency::fromWhole(12000));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(BudgetDialogs, RecordRemovedMeanwhileGivesAClearWarning) {
+    WindowSession s;
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L003")}));
+    QString warning;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        s.server.exec("DELETE FROM AR_CUSTS WHERE \"Cust Acct\" = 'L003'");
+        d->box("CorpCurrentBudget")->setText("5000");
+        new ModalHandler(readAndClose(warning));
+        d->okButton()->click();
+    });
+    s.click("btnModCustBudgetInfo");
+    EXPECT_EQ(warning, ui::recordGoneText("location record L003"));
+    EXPECT_EQ(s.ca.dbLocations.value(u"CustAnnualBudget").toCurrency(), Currency());
+}
+
+}  // namespace

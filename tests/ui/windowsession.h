@@ -1,0 +1,108 @@
+// The main window signed on to a real zelmarcd, as the program starts it: the
+// two data modules, the window as the session's window port, the session
+// controller, and the sign-on prompt answered through the real dialog. Today is
+// fixed at 2024-03-15 and the locale at English (United States).
+#pragma once
+
+#include "app/session.h"
+#include "corp/tdmca.h"
+#include "data/tdmsy.h"
+#include "modal.h"
+#include "testserver.h"
+#include "ui/camainwindow.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace davu::test {
+
+inline ServerOptions windowFixture() {
+    QFile f(QStringLiteral(DAVU_UI_FIXTURE));
+    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read the fixture %1").arg(f.fileName()));
+    ServerOptions o;
+    o.fixtureSql = QString::fromUtf8(f.readAll());
+    return o;
+}
+
+inline const QLocale& usLocale() {
+    static const QLocale l(QLocale::English, QLocale::UnitedStates);
+    return l;
+}
+
+class WindowSession {
+public:
+    TestServer server{windowFixture()};
+    TdmSY sy;
+    TdmCA ca;
+    std::unique_ptr<ui::TfrmCAMain> window;
+    std::vector<QUrl> opened;  // addresses the window asked to open
+    bool started = false;
+    QString unexpected;        // text of a message box during start-up
+
+    WindowSession() {
+        server.setPassword(QStringLiteral("BUYER"), QStringLiteral("pw-buyer"));
+        ca.setToday(QDate(2024, 3, 15));
+        ca.setLocale(usLocale());
+        window = std::make_unique<ui::TfrmCAMain>(ca, sy, usLocale());
+        window->setUrlOpener([this](const QUrl& u) { opened.push_back(u); });
+        ca.setWindowPort(window.get());
+        controller_ = std::make_unique<SessionController>(ca.AstaClientSocket1, sy, *window, [this] {
+            ca.CAStartup(*window, sy);
+            started = true;
+        });
+        controller_->setLocalAddressProvider([] { return QStringLiteral("127.0.0.1"); });
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+
+        ModalHandler prompt([this](QWidget* d) {
+            QTest::keyClicks(d->findChild<QLineEdit*>("editUserName"), "buyer");
+            QTest::keyClicks(d->findChild<QLineEdit*>("editPassword"), "pw-buyer");
+            d->findChild<QPushButton*>("btnOK")->click();
+            // Anything modal after the prompt is an unexpected message.
+            stray_ = std::make_unique<ModalHandler>([this](QWidget* w) { readAndClose(unexpected)(w); });
+        });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (started || !unexpected.isEmpty()) loop.quit();
+        });
+        poll.start(10);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(60000);
+        StartSessionConnection(ca.AstaClientSocket1, QStringLiteral("/nonexistent/davu"),
+                               {QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--ca"),
+                                server.caFile()});
+        loop.exec();
+        stray_.reset();
+        window->activateWindow();
+        QTest::qWaitForWindowActive(window.get());
+    }
+
+    ui::TfrmCAMain& w() { return *window; }
+    QString label(const char* name) const { return window->control<QLabel>(QString::fromLatin1(name))->text(); }
+    void show(ui::TfrmCAMain::Page page) { window->pages()->setCurrentIndex(page); }
+    Table& tableOf(ui::TfrmCAMain::Page page) { return window->grid(page)->tableModel()->table(); }
+    void click(const char* button) { window->control<QPushButton>(QString::fromLatin1(button))->click(); }
+
+private:
+    std::unique_ptr<SessionController> controller_;
+    std::unique_ptr<ModalHandler> stray_;
+};
+
+// Runs `action` and returns the text of the message box it showed ("" if none).
+inline QString boxFrom(const std::function<void()>& action) {
+    QString text;
+    ModalHandler box(readAndClose(text));
+    action();
+    return text;
+}
+
+}  // namespace davu::test
