@@ -1,24 +1,25 @@
-// The stable in-place sort of a table's order. Each row carries a 64-bit prefix
-// of its first key, built so that a smaller prefix always means an earlier row;
-// most comparisons end there and only ties read the rows themselves.
+// The stable in-place sort of a table's order. Every key is first turned into one
+// 64-bit ordinal per row that orders exactly as the key does (text: the rank of
+// its value among the column's distinct values, found once per distinct value;
+// numbers and dates: their bits made order-preserving). The sort then moves
+// small records of ordinals and never reads a row, so a million rows sort in a
+// few passes over memory instead of a chase through the text arenas.
 #include "dataset/table.h"
 #include "dataset/tablestore.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace davu::detail {
 
 namespace {
 
-struct Item {
-    std::uint64_t prefix;
-    std::uint32_t id;
-};
-
 constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::size_t kMaxOrdinalKeys = 4;
 
-std::uint64_t textPrefix(std::string_view s, bool fold)
+std::uint64_t bytePrefix(std::string_view s, bool fold)
 {
     std::uint64_t p = 0;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -30,62 +31,159 @@ std::uint64_t textPrefix(std::string_view s, bool fold)
     return p;
 }
 
-bool columnIsAscii(const ColumnStore& store, const std::vector<std::uint32_t>& order, int col)
+// Ranks (1, 2, ...; 0 for null) of a text or binary column's values, in the
+// order of `order`. Values equal without regard to case share a rank.
+std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector<std::uint32_t>& order, int col)
 {
-    for (std::uint32_t id : order)
-        for (char c : store.bytes(id, col))
-            if (static_cast<unsigned char>(c) & 0x80u)
-                return false;
-    return true;
+    const bool fold = store.kind(col) == CellKind::Text;
+    const std::size_t n = order.size();
+
+    // Distinct values by their exact bytes; each represented by its first row.
+    std::vector<std::uint32_t> reps;
+    std::vector<std::uint32_t> distinctOf(n, kNone);
+    std::size_t cap = 16;
+    while (cap < n * 2)
+        cap <<= 1;
+    std::vector<std::uint32_t> table(cap, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t id = order[i];
+        if (store.isNull(id, col))
+            continue;
+        const std::string_view v = store.bytes(id, col);
+        std::size_t at = hashBytes(v) & (cap - 1);
+        while (table[at] != 0 && store.bytes(reps[table[at] - 1], col) != v)
+            at = (at + 1) & (cap - 1);
+        if (table[at] == 0) {
+            reps.push_back(id);
+            table[at] = std::uint32_t(reps.size());
+        }
+        distinctOf[i] = table[at] - 1;
+    }
+    table = {};
+
+    // Order the distinct values. A byte prefix settles most comparisons; it is
+    // exact for ASCII text, which is the only text it is used for.
+    struct Distinct {
+        std::uint64_t prefix;
+        std::uint32_t rep;
+        std::uint32_t length;
+    };
+    bool ascii = true;
+    std::vector<Distinct> ds(reps.size());
+    for (std::size_t j = 0; j < reps.size(); ++j) {
+        const std::string_view v = store.bytes(reps[j], col);
+        if (fold && ascii)
+            ascii = std::none_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) & 0x80u; });
+        ds[j] = {bytePrefix(v, fold), std::uint32_t(j), std::uint32_t(std::min<std::size_t>(v.size(), kNone))};
+    }
+    const bool usePrefix = !fold || ascii;
+    const auto compare = [&](const Distinct& a, const Distinct& b) {
+        if (usePrefix) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix ? -1 : 1;
+            if (a.length <= 8 && b.length <= 8)
+                return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+        }
+        const std::string_view x = store.bytes(reps[a.rep], col), y = store.bytes(reps[b.rep], col);
+        if (fold)
+            return compareTextNoCase(x, y);
+        const int c = x.compare(y);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    std::sort(ds.begin(), ds.end(), [&](const Distinct& a, const Distinct& b) { return compare(a, b) < 0; });
+    std::vector<std::uint64_t> rankOf(reps.size());
+    std::uint64_t rank = 0;
+    for (std::size_t j = 0; j < ds.size(); ++j) {
+        if (j == 0 || compare(ds[j - 1], ds[j]) != 0)
+            ++rank;
+        rankOf[ds[j].rep] = rank;
+    }
+
+    std::vector<std::uint64_t> out(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (distinctOf[i] != kNone)
+            out[i] = rankOf[distinctOf[i]];
+    return out;
+}
+
+// Order-preserving ordinals of a key, nulls as 0 (before every value).
+std::vector<std::uint64_t> ordinals(const ColumnStore& store, const std::vector<std::uint32_t>& order, const SortKey& key)
+{
+    const int col = key.field;
+    std::vector<std::uint64_t> out;
+    const CellKind kind = store.kind(col);
+    if (kind == CellKind::Text || kind == CellKind::Bytes) {
+        out = textRanks(store, order, col);
+    } else {
+        out.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::uint32_t id = order[i];
+            if (store.isNull(id, col)) {
+                out[i] = 0;
+            } else if (kind == CellKind::Real) {
+                double v = store.real(id, col);
+                if (v == 0)
+                    v = 0;  // -0 sorts with +0
+                const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+                out[i] = (bits & kSignBit) ? ~bits : (bits | kSignBit);
+            } else {
+                // Stored integers are far from the 64-bit minimum, so no value maps to 0.
+                out[i] = std::uint64_t(store.num(id, col)) ^ kSignBit;
+            }
+        }
+    }
+    if (key.descending)
+        for (std::uint64_t& o : out)
+            o = ~o;
+    return out;
+}
+
+template <std::size_t K>
+void sortOnOrdinals(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys,
+                    const std::vector<std::vector<std::uint64_t>>& ords)
+{
+    struct Item {
+        std::array<std::uint64_t, K> k;
+        std::uint32_t id;
+    };
+    std::vector<Item> items(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (std::size_t j = 0; j < K; ++j)
+            items[i].k[j] = ords[j][i];
+        items[i].id = order[i];
+    }
+    const bool more = keys.size() > K;
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        for (std::size_t j = 0; j < K; ++j)
+            if (a.k[j] != b.k[j])
+                return a.k[j] < b.k[j];
+        if (!more)
+            return false;
+        for (std::size_t j = K; j < keys.size(); ++j) {
+            const int c = store.compare(a.id, b.id, keys[j].field);
+            if (c != 0)
+                return keys[j].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order[i] = items[i].id;
 }
 
 }  // namespace
 
 void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys)
 {
-    const int lead = keys.front().field;
-    const CellKind kind = store.kind(lead);
-    // Texts beyond ASCII order by full Unicode case folding, which a byte prefix
-    // cannot express; such a column sorts on full comparisons alone.
-    const bool usePrefix = kind != CellKind::Text || columnIsAscii(store, order, lead);
-
-    std::vector<Item> items(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::uint32_t id = order[i];
-        std::uint64_t p = 0;
-        if (usePrefix && !store.isNull(id, lead)) {
-            switch (kind) {
-            case CellKind::Text: p = textPrefix(store.bytes(id, lead), true); break;
-            case CellKind::Bytes: p = textPrefix(store.bytes(id, lead), false); break;
-            case CellKind::Real: {
-                double v = store.real(id, lead);
-                if (v == 0)
-                    v = 0;  // -0 sorts with +0
-                const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-                p = (bits & kSignBit) ? ~bits : (bits | kSignBit);
-                break;
-            }
-            default: p = std::uint64_t(store.num(id, lead)) ^ kSignBit; break;
-            }
-        }
-        items[i] = {keys.front().descending ? ~p : p, id};
+    const std::size_t k = std::min(keys.size(), kMaxOrdinalKeys);
+    std::vector<std::vector<std::uint64_t>> ords;
+    for (std::size_t j = 0; j < k; ++j)
+        ords.push_back(ordinals(store, order, keys[j]));
+    switch (k) {
+    case 1: sortOnOrdinals<1>(store, order, keys, ords); break;
+    case 2: sortOnOrdinals<2>(store, order, keys, ords); break;
+    case 3: sortOnOrdinals<3>(store, order, keys, ords); break;
+    default: sortOnOrdinals<4>(store, order, keys, ords); break;
     }
-
-    const auto full = [&](std::uint32_t a, std::uint32_t b) {
-        for (const SortKey& k : keys) {
-            const int c = store.compare(a, b, k.field);
-            if (c != 0)
-                return k.descending ? c > 0 : c < 0;
-        }
-        return false;
-    };
-    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return full(a.id, b.id);
-    });
-    for (std::size_t i = 0; i < items.size(); ++i)
-        order[i] = items[i].id;
 }
 
 }  // namespace davu::detail

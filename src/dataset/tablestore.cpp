@@ -36,6 +36,8 @@ std::uint64_t mix(std::uint64_t x)
     return x;
 }
 
+}  // namespace
+
 std::uint64_t hashBytes(std::string_view s)
 {
     std::uint64_t h = 0xcbf29ce484222325ULL ^ s.size();
@@ -49,6 +51,8 @@ std::uint64_t hashBytes(std::string_view s)
     std::memcpy(&w, s.data() + i, s.size() - i);
     return mix(h ^ w ^ 0x9e3779b97f4a7c15ULL);
 }
+
+namespace {
 
 std::size_t prefixSize(std::size_t len)
 {

@@ -49,6 +49,9 @@ struct Cell {
 // comparison. Returns <0, 0 or >0.
 int compareTextNoCase(std::string_view a, std::string_view b);
 
+// A well-mixed 64-bit hash of bytes.
+std::uint64_t hashBytes(std::string_view s);
+
 class ColumnStore {
 public:
     static constexpr std::uint32_t kNullOffset = 0xFFFFFFFFu;
