@@ -230,7 +230,7 @@ namespace {
 
 // The visible row that holds `values`, looking at `hint` first (the row may
 // have moved since it was posted when the order or the filter changed).
-int findRow(const std::vector<Value>& values, int hint, int count,
+int rowHolding(const std::vector<Value>& values, int hint, int count,
             const std::function<std::vector<Value>(int)>& rowAt)
 {
     if (hint >= 0 && hint < count && rowAt(hint) == values) return hint;
@@ -261,7 +261,7 @@ void RemoteQuery::post()
         throw DataError(QStringLiteral("Rows cannot be added to %1 on the server").arg(name()));
     }
     const auto rowAt = [this](int r) { return rowValues(r); };
-    const int posted = findRow(after, row, visibleCount(), rowAt);
+    const int posted = rowHolding(after, row, visibleCount(), rowAt);
 
     if (!q->cached) {
         const auto st = buildRowUpdate(q->updateTable, fields(), q->keyFields, before, after);
@@ -271,7 +271,7 @@ void RemoteQuery::post()
                 throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
             q->connection->execute({*st}, true);
         } catch (...) {
-            const int r = findRow(after, posted, visibleCount(), rowAt);
+            const int r = rowHolding(after, posted, visibleCount(), rowAt);
             if (r >= 0) setRowValues(r, before);
             throw;
         }
@@ -319,7 +319,7 @@ void RemoteQuery::cancelUpdates()
     if (isEditing()) cancel();
     const auto rowAt = [this](int r) { return rowValues(r); };
     for (auto it = q->changes.rbegin(); it != q->changes.rend(); ++it) {
-        const int r = findRow(it->after, it->row, visibleCount(), rowAt);
+        const int r = rowHolding(it->after, it->row, visibleCount(), rowAt);
         if (r >= 0) setRowValues(r, it->before);
     }
     q->changes.clear();

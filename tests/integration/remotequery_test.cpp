@@ -1,0 +1,262 @@
+// Remote queries against a real zelmarcd: opening with parameters and declared
+// fields, and writing posted rows back at once or as one cached batch.
+#include "core/errors.h"
+#include "dataset/remotequery.h"
+#include "testserver.h"
+
+#include <gtest/gtest.h>
+
+using namespace davu;
+using namespace davu::test;
+
+namespace {
+
+const char* kFixture = R"sql(
+INSERT INTO SY_Mastr (Comp_Name, SysAllowRemoteAccessFlag, "System Locked?") VALUES ('Northwind Supply', 'Y', 'N');
+INSERT INTO AR_CORPS (CorpAcctLogin, CorpAcctName, CorpAcctCode, CorpDeptCode, CACurrentBudget)
+  VALUES ('ACME', 'Acme Stores', 'ACME', '', 50000);
+INSERT INTO AR_CUSTS ("Cust Acct", "Customer Name", CorpAcctCode, CorpDeptCode, CorpCurrentBudget, CorpLastBudget, CorpMaxOrderTotal)
+  VALUES ('A001', 'Acme North', 'ACME', '', 1000, 900, 250),
+         ('A002', 'Acme South', 'ACME', '', 2000, 1800, 300),
+         ('A003', 'Acme O''Hare', 'ACME', '', 0, 0, 0);
+INSERT INTO AR_CPROD ("Cust Acct", "Prod Code", "Size Code", CorpMaxOrderQty, CorpCurrentBudgetQty, CorpLastBudgetQty)
+  VALUES ('A001', 'P100', NULL, 5, 10, 8), ('A001', 'P100', 'L', 6, 12, 9);
+INSERT INTO OB_ORCTL ("Order #", "Cust Acct", "Status Code", Status, "Locked?")
+  VALUES ('1001', 'A001', 'H', 'Davu Hold', 'N'), ('1002', 'A002', 'H', 'Davu Hold', 'N');
+)sql";
+
+const QStringList kCustSql{
+    "SELECT C.\"Cust Acct\", \"Customer Name\", CorpCurrentBudget, CorpLastBudget,",
+    "   CorpMaxOrderTotal",
+    "FROM AR_CUSTS C",
+    "WHERE C.CorpAcctCode = :Corp",
+    "ORDER BY C.\"Cust Acct\""};
+
+class RemoteQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TestServer>(ServerOptions{.fixtureSql = kFixture});
+        server->setPassword("ACME", "acme-pw");
+        conn = connectSignedOn(*server, "ACME", "acme-pw");
+    }
+
+    QString serverValue(const QString& sql) const
+    {
+        const auto rows = server->select(sql);
+        return rows.isEmpty() ? QStringLiteral("<no row>") : rows.first().value(0);
+    }
+
+    // The customers of the account, updatable on AR_CUSTS by "Cust Acct".
+    std::unique_ptr<RemoteQuery> customers(bool cached)
+    {
+        auto q = std::make_unique<RemoteQuery>("qryCusts", conn.get());
+        q->setSql(kCustSql);
+        q->setParam(u"Corp", "ACME");
+        q->setUpdateTable("AR_CUSTS");
+        q->setKeyFields({"Cust Acct"});
+        q->setCachedUpdates(cached);
+        q->open();
+        return q;
+    }
+
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<Connection> conn;
+};
+
+TEST_F(RemoteQueryTest, OpenTakesTheServersColumnsAndEndsOnTheFirstRow)
+{
+    auto q = customers(false);
+    ASSERT_EQ(q->fieldCount(), 5);
+    EXPECT_EQ(q->fields()[0].name, "Cust Acct");
+    EXPECT_EQ(q->fields()[0].type, FieldType::String);
+    EXPECT_EQ(q->fields()[0].size, 8);
+    EXPECT_EQ(q->fields()[2].type, FieldType::Currency);
+    EXPECT_EQ(q->rowCount(), 3);
+    EXPECT_EQ(q->currentRow(), 0);
+    EXPECT_EQ(q->value(u"Cust Acct"), Value("A001"));
+    EXPECT_EQ(q->value(u"CorpCurrentBudget"), Value(Currency::fromWhole(1000)));
+    EXPECT_EQ(q->valueAt(2, 1), Value("Acme O'Hare"));
+}
+
+TEST_F(RemoteQueryTest, ParametersFollowTheSqlText)
+{
+    RemoteQuery q("qrecArCProd", conn.get());
+    q.setSql({"SELECT T.\"Cust Acct\", T.\"Prod Code\", T.\"Size Code\", CorpMaxOrderQty",
+              "FROM AR_CPROD T",
+              "WHERE T.\"Prod Code\" = 'XXX' and T.\"Size Code\" = 'YYY'",
+              "   and T.\"Cust Acct\" = :CustAcct"});
+    EXPECT_EQ(q.paramNames(), QStringList{"CustAcct"});
+    q.setParam(u"CustAcct", "A001");
+
+    // The template's WHERE line replaced: the list is rebuilt and values reset.
+    q.setSqlLine(2, "Where T.\"Prod Code\" = :Prod and T.\"Size Code\" IS NULL");
+    EXPECT_EQ(q.paramNames(), (QStringList{"Prod", "CustAcct"}));
+    EXPECT_TRUE(q.param(u"CustAcct").isNull());
+    q.setParam(u"prod", "P100");
+    q.setParam(u"CustAcct", "A001");
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.value(u"CorpMaxOrderQty"), Value(std::int64_t(5)));
+
+    EXPECT_THROW(q.setParam(u"Nope", "x"), DataError);
+    EXPECT_THROW(q.setSqlLine(9, "x"), DataError);
+    EXPECT_TRUE(q.isOpen());
+    q.setSqlLine(3, q.sql()[3]);
+    EXPECT_FALSE(q.isOpen());  // changing the SQL closes the query
+}
+
+TEST_F(RemoteQueryTest, DeclaredFieldsTakeColumnsByPosition)
+{
+    RemoteQuery q("dbLike", conn.get());
+    q.setSql(kCustSql);
+    q.setParam(u"Corp", "ACME");
+    q.setDeclaredFields({{"Acct", FieldType::String, 3},
+                         {"Name", FieldType::Memo, 0},
+                         {"Budget", FieldType::Float, 0},
+                         {"Last", FieldType::Currency, 0},
+                         {"MaxTotal", FieldType::Currency, 0},
+                         {"Extra", FieldType::Integer, 0}});
+    q.open();
+    ASSERT_EQ(q.fieldCount(), 6);
+    EXPECT_EQ(q.fields()[0].name, "Acct");
+    EXPECT_EQ(q.value(0), Value("A00"));    // cut to the declared size
+    EXPECT_EQ(q.value(2), Value(1000.0));   // converted to the declared type
+    EXPECT_TRUE(q.value(5).isNull());       // no column for it
+}
+
+TEST_F(RemoteQueryTest, FailedOpenLeavesTheQueryClosed)
+{
+    RemoteQuery q("qryBad", conn.get());
+    q.setSql({"SELECT NoSuchColumn FROM AR_CUSTS"});
+    EXPECT_THROW(q.open(), ServerError);
+    EXPECT_FALSE(q.isOpen());
+}
+
+TEST_F(RemoteQueryTest, ImmediatePostWritesTheChangedFieldsAtOnce)
+{
+    RemoteQuery q("qryMisc", conn.get());
+    q.setSql({"SELECT T.\"Order #\", T.\"Status Code\", T.\"Status\", T.\"Locked?\"", "FROM OB_ORCTL T",
+              "Where T.\"Order #\" = '1001'"});
+    q.open();
+    q.setKeyFields({"Order #"});
+    q.setUpdateTable("OB_ORCTL");
+    q.edit();
+    q.setValue(u"Status Code", "N");
+    q.setValue(u"Status", "New Order");
+    q.post();
+    EXPECT_EQ(serverValue("SELECT \"Status Code\" || '/' || Status FROM OB_ORCTL WHERE \"Order #\" = '1001'"),
+              "N/New Order");
+    EXPECT_EQ(serverValue("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '1002'"), "Davu Hold");
+    EXPECT_FALSE(q.updatesPending());
+}
+
+TEST_F(RemoteQueryTest, ImmediatePostOfAVanishedRowRestoresItAndThrows)
+{
+    auto q = customers(false);
+    server->exec("UPDATE AR_CUSTS SET \"Cust Acct\" = 'Z001' WHERE \"Cust Acct\" = 'A001'");
+    q->edit();
+    q->setValue(u"CorpCurrentBudget", Currency::fromWhole(7));
+    try {
+        q->post();
+        FAIL() << "no error";
+    } catch (const RecordGoneError& e) {
+        EXPECT_EQ(e.text(), "The record was changed or removed on the server since it was read.");
+    }
+    EXPECT_EQ(q->value(u"CorpCurrentBudget"), Value(Currency::fromWhole(1000)));
+}
+
+TEST_F(RemoteQueryTest, CachedChangesWaitForApplyAndGoAsOneBatch)
+{
+    auto q = customers(true);
+    q->edit();
+    q->setValue(u"CorpCurrentBudget", Currency::fromWhole(1500));
+    q->post();
+    q->next();
+    q->edit();
+    q->setValue(u"CorpMaxOrderTotal", Currency::fromWhole(0));
+    q->post();
+    EXPECT_TRUE(q->updatesPending());
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1000.00");
+
+    q->applyUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1500.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpMaxOrderTotal) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A002'"), "0.00");
+}
+
+TEST_F(RemoteQueryTest, RowPostedTwiceIsOneUpdateFromItsValuesAsRead)
+{
+    auto q = customers(true);
+    q->edit();
+    q->setValue(u"CorpCurrentBudget", Currency::fromWhole(1100));
+    q->post();
+    q->edit();
+    q->setValue(u"CorpCurrentBudget", Currency::fromWhole(1200));
+    q->post();
+    q->applyUpdates();
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1200.00");
+}
+
+TEST_F(RemoteQueryTest, ApplyIsAllOrNothing)
+{
+    auto q = customers(true);
+    q->edit();
+    q->setValue(u"CorpCurrentBudget", Currency::fromWhole(1500));
+    q->post();
+    q->next();
+    q->edit();
+    q->setValue(u"CorpCurrentBudget", Currency::fromWhole(2500));
+    q->post();
+    server->exec("UPDATE AR_CUSTS SET \"Cust Acct\" = 'Z002' WHERE \"Cust Acct\" = 'A002'");
+
+    EXPECT_THROW(q->applyUpdates(), RecordGoneError);
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1000.00");
+    EXPECT_TRUE(q->updatesPending());
+    q->cancelUpdates();
+    EXPECT_EQ(q->valueAt(0, 2), Value(Currency::fromWhole(1000)));
+    EXPECT_EQ(q->valueAt(1, 2), Value(Currency::fromWhole(2000)));
+}
+
+TEST_F(RemoteQueryTest, CancelRestoresValuesAsReadAndWritesNothing)
+{
+    auto q = customers(true);
+    q->edit();
+    q->setValue(u"CorpLastBudget", Currency::fromWhole(1));
+    q->post();
+    q->cancelUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(q->value(u"CorpLastBudget"), Value(Currency::fromWhole(900)));
+    q->applyUpdates();  // nothing left to send
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpLastBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "900.00");
+}
+
+TEST_F(RemoteQueryTest, NullKeyFindsItsRowByIsNull)
+{
+    RemoteQuery q("qrecArCProd", conn.get());
+    q.setSql({"SELECT T.\"Cust Acct\", T.\"Prod Code\", T.\"Size Code\", CorpMaxOrderQty FROM AR_CPROD T",
+              "WHERE T.\"Prod Code\" = 'P100' and T.\"Size Code\" IS NULL and T.\"Cust Acct\" = :CustAcct"});
+    q.setParam(u"CustAcct", "A001");
+    q.open();
+    q.setUpdateTable("AR_CPROD");
+    q.setKeyFields({"Cust Acct", "Prod Code", "Size Code"});
+    q.setCachedUpdates(true);
+    q.edit();
+    q.setValue(u"CorpMaxOrderQty", 9);
+    q.post();
+    q.applyUpdates();
+    EXPECT_EQ(serverValue("SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Size Code\" IS NULL"), "9");
+    EXPECT_EQ(serverValue("SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Size Code\" = 'L'"), "6");
+}
+
+TEST_F(RemoteQueryTest, LostConnectionFailsTheOpen)
+{
+    RemoteQuery q("qryCusts", conn.get());
+    q.setSql(kCustSql);
+    q.setParam(u"Corp", "ACME");
+    server->kill();
+    EXPECT_THROW(q.open(), ConnectionError);
+    EXPECT_FALSE(q.isOpen());
+}
+
+}  // namespace
