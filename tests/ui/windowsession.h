@@ -13,6 +13,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -58,7 +59,7 @@ public:
         });
         controller_->setLocalAddressProvider([] { return QStringLiteral("127.0.0.1"); });
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
         ModalHandler prompt([this](QWidget* d) {
             QTest::keyClicks(d->findChild<QLineEdit*>("editUserName"), "buyer");
@@ -83,7 +84,7 @@ public:
         loop.exec();
         stray_.reset();
         window->activateWindow();
-        QTest::qWaitForWindowActive(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     ui::TfrmCAMain& w() { return *window; }
