@@ -94,10 +94,13 @@ std::vector<FieldDef> invoiceFields()
 class BenchTable : public Table {
 public:
     using Table::Table;
-    void load(const std::vector<Invoice>& rows)
+    // `reserve`: the row count is known beforehand, as in a copy between tables;
+    // otherwise rows arrive one by one, as from the server.
+    void load(const std::vector<Invoice>& rows, bool reserve)
     {
         const auto text = [](const std::string& s) { return Value(QString::fromStdString(s)); };
-        reserveRows(rows.size());
+        if (reserve)
+            reserveRows(rows.size());
         std::vector<Value> row(11);
         for (const Invoice& v : rows) {
             row[0] = text(v.invoice);
@@ -210,7 +213,7 @@ void benchSort(const std::vector<Invoice>& rows)
     BenchTable pristine("dbInvoices");
     pristine.setFields(invoiceFields());
     pristine.open();
-    pristine.load(rows);
+    pristine.load(rows, true);
     std::vector<double> ours, base;
     std::string ourFirst, baseFirst;
     for (int run = 0; run < kRuns; ++run) {
@@ -275,15 +278,17 @@ void benchLocate(Table& table, const std::vector<Invoice>& rows)
     report("100000 locates (vs unordered_map)", median(ours), median(base), "std::unordered_map");
 }
 
-void benchMemory(const Table& table, const std::vector<Invoice>& rows)
+void benchMemory(const Table& table, const Table& rowByRow, const std::vector<Invoice>& rows)
 {
     std::size_t raw = 0;
     for (const Invoice& v : rows)
         raw += v.invoice.size() + v.poNumber.size() + v.orderSource.size() + v.type.size() + v.custAcct.size()
                + v.locationName.size() + v.corpDeptCode.size() + 4 * 8;
-    const std::size_t held = table.memoryUsage();
-    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory", held / 1048576.0, raw / 1048576.0);
-    std::printf("ratio %-38s %.3f\n", "memory (vs raw bytes)", double(held) / double(raw));
+    const std::size_t held = table.memoryUsage(), grown = rowByRow.memoryUsage();
+    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory, loaded in bulk", held / 1048576.0, raw / 1048576.0);
+    std::printf("ratio %-38s %.3f\n", "memory, bulk (vs raw bytes)", double(held) / double(raw));
+    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory, loaded row by row", grown / 1048576.0, raw / 1048576.0);
+    std::printf("ratio %-38s %.3f\n", "memory, row by row (vs raw bytes)", double(grown) / double(raw));
 }
 
 }  // namespace
@@ -296,8 +301,14 @@ int main(int argc, char** argv)
     BenchTable table("dbInvoices");
     table.setFields(invoiceFields());
     table.open();
-    table.load(rows);
-    benchMemory(table, rows);
+    table.load(rows, true);
+    {
+        BenchTable rowByRow("dbInvoices");
+        rowByRow.setFields(invoiceFields());
+        rowByRow.open();
+        rowByRow.load(rows, false);
+        benchMemory(table, rowByRow, rows);
+    }
     benchFilter(table, rows);
     benchSort(rows);
     benchLocate(table, rows);

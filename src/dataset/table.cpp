@@ -117,12 +117,12 @@ void Table::post()
         for (std::size_t f = 0; f < d->fields.size(); ++f)
             if (!d->buffer[f].isNull())
                 d->store.set(id, int(f), d->buffer[f]);
-        d->order.push_back(id);
+        detail::pushId(d->order, id);
         d->dropIndexes();
         if (!d->filterActive())
             d->cursor = int(d->order.size()) - 1;
         else if (d->compiled.matches(d->store, id)) {
-            d->visible.push_back(id);
+            detail::pushId(d->visible, id);
             d->cursor = int(d->visible.size()) - 1;
         } else {
             d->cursor = std::min(d->cursor, std::max(0, d->viewCount() - 1));
@@ -435,10 +435,10 @@ void Table::appendRaw(const std::vector<Value>& values)
     for (std::size_t f = 0; f < d->fields.size() && f < values.size(); ++f)
         if (!values[f].isNull())
             d->store.set(id, int(f), values[f]);
-    d->order.push_back(id);
+    detail::pushId(d->order, id);
     d->dropIndexes();
     if (d->filterActive() && d->compiled.matches(d->store, id))
-        d->visible.push_back(id);
+        detail::pushId(d->visible, id);
     notifyReset();
 }
 

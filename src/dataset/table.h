@@ -58,7 +58,9 @@ public:
     const QString& name() const;
 
     // ---- structure -------------------------------------------------------
-    // REQUIRES: the table is closed.
+    // REQUIRES: the table is closed (DataError otherwise). A filter that is on is
+    // compiled again for the new fields; when it no longer fits them, the fields
+    // are set, filtering is switched off and FilterError is thrown.
     void setFields(std::vector<FieldDef> fields);
     const std::vector<FieldDef>& fields() const;
     int fieldCount() const;

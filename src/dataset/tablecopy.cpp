@@ -50,9 +50,9 @@ void Table::appendRowsOf(const Table& source)
                 d->store.copyCell(id, f, s.store, from, f);
             for (int f : convert)
                 d->store.set(id, f, converted[std::size_t(f)]);
-            d->order.push_back(id);
+            detail::pushId(d->order, id);
             if (d->filterActive() && d->compiled.matches(d->store, id))
-                d->visible.push_back(id);
+                detail::pushId(d->visible, id);
         }
     } catch (...) {
         d->dropIndexes();

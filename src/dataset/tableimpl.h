@@ -29,6 +29,15 @@ inline std::uint64_t combine(std::uint64_t h, std::uint64_t v)
 }
 
 constexpr std::size_t kMaxIndexes = 4;
+
+// Appends a row id, growing by a quarter rather than doubling (as the store does),
+// so that a table loaded row by row stays close to its rows' size.
+inline void pushId(std::vector<std::uint32_t>& ids, std::uint32_t id)
+{
+    if (ids.size() == ids.capacity())
+        ids.reserve(std::max<std::size_t>(64, ids.capacity() + ids.capacity() / 4));
+    ids.push_back(id);
+}
 }  // namespace detail
 
 struct Table::Impl {
@@ -69,11 +78,18 @@ struct Table::Impl {
         visible.clear();
         if (!filterActive())
             return;
-        visible.reserve(order.size() / 4 + 16);
+        // Rows are tested in storage order, which reads each column front to back
+        // however the table is sorted; the verdicts are then taken in table order.
+        std::vector<std::uint8_t> passes(store.rowCount());
+        std::size_t n = 0;
+        for (std::uint32_t id = 0; id < store.rowCount(); ++id) {
+            passes[id] = compiled.matches(store, id) ? 1 : 0;
+            n += passes[id];
+        }
+        visible.reserve(n);
         for (std::uint32_t id : order)
-            if (compiled.matches(store, id))
+            if (passes[id])
                 visible.push_back(id);
-        visible.shrink_to_fit();
     }
 
     std::uint64_t rowHash(std::uint32_t id, const std::vector<int>& key) const
