@@ -118,11 +118,12 @@ void Table::post()
             if (!d->buffer[f].isNull())
                 d->store.set(id, int(f), d->buffer[f]);
         detail::pushId(d->order, id);
-        d->dropIndexes();
-        if (!d->filterActive())
+        if (!d->filterActive()) {
+            d->enterAppended();
             d->cursor = int(d->order.size()) - 1;
-        else if (d->compiled.matches(d->store, id)) {
+        } else if (d->compiled.matches(d->store, id)) {
             detail::pushId(d->visible, id);
+            d->enterAppended();
             d->cursor = int(d->visible.size()) - 1;
         } else {
             d->cursor = std::min(d->cursor, std::max(0, d->viewCount() - 1));

@@ -20,6 +20,7 @@ struct LocateIndex {
     std::vector<int> fields;
     std::vector<std::uint64_t> buckets;
     std::uint64_t mask = 0;
+    std::size_t entries = 0;
 };
 
 inline std::uint64_t combine(std::uint64_t h, std::uint64_t v)
@@ -108,6 +109,27 @@ struct Table::Impl {
         return true;
     }
 
+    // Enters visible row `row` into an index unless an earlier row holds its key.
+    // Returns false when the index is too full to take it.
+    bool enter(detail::LocateIndex& ix, std::size_t row)
+    {
+        if ((ix.entries + 1) * 2 > ix.buckets.size())
+            return false;
+        const auto& rows = view();
+        const std::uint64_t h = rowHash(rows[row], ix.fields);
+        const std::uint64_t tag = h >> 32;
+        std::uint64_t at = h & ix.mask;
+        while (ix.buckets[at] != 0) {
+            const std::uint64_t s = ix.buckets[at];
+            if ((s >> 32) == tag && rowsEqual(rows[(s & 0xFFFFFFFFu) - 1], rows[row], ix.fields))
+                return true;  // the earlier row stays the one found
+            at = (at + 1) & ix.mask;
+        }
+        ix.buckets[at] = (tag << 32) | (row + 1);
+        ++ix.entries;
+        return true;
+    }
+
     detail::LocateIndex& indexFor(const std::vector<int>& key)
     {
         for (detail::LocateIndex& ix : indexes)
@@ -117,30 +139,24 @@ struct Table::Impl {
             indexes.erase(indexes.begin());
         detail::LocateIndex ix;
         ix.fields = key;
-        const auto& rows = view();
+        const std::size_t n = view().size();
         std::size_t cap = 16;
-        while (cap < rows.size() * 2)
+        while (cap < n * 2 + 2)
             cap <<= 1;
         ix.buckets.assign(cap, 0);
         ix.mask = cap - 1;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const std::uint64_t h = rowHash(rows[i], key);
-            const std::uint64_t tag = h >> 32;
-            std::uint64_t at = h & ix.mask;
-            bool duplicate = false;
-            while (ix.buckets[at] != 0) {
-                const std::uint64_t s = ix.buckets[at];
-                if ((s >> 32) == tag && rowsEqual(rows[(s & 0xFFFFFFFFu) - 1], rows[i], key)) {
-                    duplicate = true;  // an earlier row holds this key already
-                    break;
-                }
-                at = (at + 1) & ix.mask;
-            }
-            if (!duplicate)
-                ix.buckets[at] = (tag << 32) | (i + 1);
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            enter(ix, i);
         indexes.push_back(std::move(ix));
         return indexes.back();
+    }
+
+    // A row appended at the end of the view keeps the indexes valid: it is found
+    // only when no earlier row holds its key.
+    void enterAppended()
+    {
+        const std::size_t row = view().size() - 1;
+        std::erase_if(indexes, [&](detail::LocateIndex& ix) { return !enter(ix, row); });
     }
 
     void dropIndexes() { indexes.clear(); }

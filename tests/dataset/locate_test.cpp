@@ -104,7 +104,10 @@ TEST(TableLocate, IndexAgreesWithAScanAfterEveryChange)
     t->deleteRow();
     agree("after a delete");
     testing::addRow(*t, {"C1", "P100", "L", 1});
-    agree("after an append");
+    agree("after appending a key held by an earlier row");
+    testing::addRow(*t, {"C9", "P900", "S", 2});
+    agree("after appending a new key");
+    EXPECT_EQ(t->findRow(u"CustAcct;ProductCode;SizeCode", {"C9", "P900", "S"}), t->visibleCount() - 1);
 }
 
 TEST(TableLocate, KeysHiddenByTheFilterAreNotFound)
@@ -122,6 +125,17 @@ TEST(TableLocate, WrongNumberOfValuesOrUnknownFieldIsAnError)
     auto t = products();
     EXPECT_THROW(t->locate(u"CustAcct;ProductCode", {"C1"}), DataError);
     EXPECT_THROW(t->locate(u"Nope", {"C1"}), DataError);
+}
+
+TEST(TableLocate, LocateThenAppendWhenMissing)
+{
+    // The compliance list adds a row for each location that has none yet.
+    auto t = testing::makeTable(productFields(), {{"C1", "P100"}});
+    for (const char* acct : {"C2", "C1", "C3", "C2", "C4", "C3"}) {
+        if (!t->locate(u"CustAcct;ProductCode", {acct, "P100"}))
+            testing::addRow(*t, {acct, "P100"});
+    }
+    EXPECT_EQ(testing::column0(*t), "C1,C2,C3,C4");
 }
 
 TEST(TableLocate, EditsOfOtherFieldsKeepFindingTheRow)
