@@ -86,12 +86,24 @@ struct GridCase {
     QStringList titles;
 };
 
-class GridColumns : public ::testing::TestWithParam<GridCase> {};
+// One signed-on window serves every row of a table of cases.
+template <class Param>
+class SharedWindow : public ::testing::TestWithParam<Param> {
+public:
+    static void SetUpTestSuite() { session_ = std::make_unique<WindowSession>(); }
+    static void TearDownTestSuite() { session_.reset(); }
+
+protected:
+    WindowSession& session() { return *session_; }
+
+private:
+    static inline std::unique_ptr<WindowSession> session_;
+};
+
+class GridColumns : public SharedWindow<GridCase> {};
 
 TEST_P(GridColumns, InOrderWithTheirTitles) {
-    static WindowSession* s = nullptr;
-    if (!s) s = new WindowSession;  // one signed-on window serves every row of the table
-    EXPECT_EQ(titlesOf(s->w().grid(GetParam().page)), GetParam().titles);
+    EXPECT_EQ(titlesOf(session().w().grid(GetParam().page)), GetParam().titles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,25 +193,36 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"history_user_null_size", Page::ProductHistory, "radgrpProdHistFilter", 2, "SizeCode is Null", "1 Records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class InvalidExpression : public ::testing::TestWithParam<const char*> {};
+struct BadExpression {
+    const char* name;
+    const char* text;
+};
+
+class InvalidExpression : public SharedWindow<BadExpression> {};
 
 TEST_P(InvalidExpression, IsRefusedAndTheCountStays) {
-    static WindowSession* s = nullptr;
-    if (!s) s = new WindowSession;
+    WindowSession* s = &session();
     s->show(Page::Locations);
     s->w().chooseOption("radgrpCustFilter", 2);
     s->w().control<QLineEdit>("editCustFilter")->setText("State = 'OH'");
     s->click("btnRefreshCustPurchs");
     ASSERT_EQ(s->label("lblNumCustPurchs"), "2 Locations");
-    s->w().control<QLineEdit>("editCustFilter")->setText(QString::fromLatin1(GetParam()));
+    s->w().control<QLineEdit>("editCustFilter")->setText(QString::fromLatin1(GetParam().text));
     EXPECT_EQ(boxFrom([&] { s->click("btnRefreshCustPurchs"); }), "Invalid Filter Expression.");
     EXPECT_EQ(s->label("lblNumCustPurchs"), "2 Locations");
     EXPECT_EQ(s->ca.dbLocations.visibleCount(), 2) << "the previous filter stays in force";
 }
 
 INSTANTIATE_TEST_SUITE_P(Expressions, InvalidExpression,
-                         ::testing::Values("Nonsense > 1", "YTDPurchases >", "State = 'OH", "State = 'OH' and",
-                                           "YTDPurchases > 'abc'", "((State = 'OH')", "= 5", "State == 'OH'"));
+                         ::testing::Values(BadExpression{"unknown_field", "Nonsense > 1"},
+                                           BadExpression{"missing_operand", "YTDPurchases >"},
+                                           BadExpression{"unclosed_text", "State = 'OH"},
+                                           BadExpression{"dangling_and", "State = 'OH' and"},
+                                           BadExpression{"money_against_text", "YTDPurchases > 'abc'"},
+                                           BadExpression{"unbalanced_parenthesis", "((State = 'OH')"},
+                                           BadExpression{"missing_field", "= 5"},
+                                           BadExpression{"doubled_operator", "State == 'OH'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindow, OptionChoicesWriteTheBox) {
     WindowSession s;
