@@ -169,11 +169,35 @@ private:
     const Token& peek() const { return toks_[at_]; }
     const Token& take() { return toks_[at_ < toks_.size() - 1 ? at_++ : at_]; }
 
+    // Evaluation recurses through the tree, so its depth is bounded: a pasted or
+    // generated expression fails with a message instead of exhausting the stack.
+    static constexpr int kMaxDepth = 500;
+
     int add(Filter::Node n)
     {
+        int depth = 1;
+        if (n.kind == Filter::Kind::And || n.kind == Filter::Kind::Or || n.kind == Filter::Kind::Not) {
+            depth += depth_[std::size_t(n.a)];
+            if (n.b >= 0)
+                depth = std::max(depth, 1 + depth_[std::size_t(n.b)]);
+        }
+        if (depth > kMaxDepth)
+            fail(QStringLiteral("The expression is nested too deeply (more than %1 levels)").arg(kMaxDepth));
+        depth_.push_back(depth);
         out_->nodes_.push_back(std::move(n));
         return int(out_->nodes_.size() - 1);
     }
+
+    // Guards the parser's own recursion through parentheses and "not".
+    struct Nesting {
+        explicit Nesting(int& level) : level_(level)
+        {
+            if (++level_ > kMaxDepth)
+                fail(QStringLiteral("The expression is nested too deeply (more than %1 levels)").arg(kMaxDepth));
+        }
+        ~Nesting() { --level_; }
+        int& level_;
+    };
 
     int parseOr()
     {
@@ -205,6 +229,7 @@ private:
 
     int parseNot()
     {
+        const Nesting guard(nesting_);
         if (isKeyword(peek(), "not")) {
             take();
             Filter::Node n;
@@ -219,6 +244,7 @@ private:
     {
         const Token& t = peek();
         if (t.kind == Tok::LParen) {
+            const Nesting guard(nesting_);
             take();
             const int inner = parseOr();
             const Token& close = peek();
@@ -417,6 +443,8 @@ private:
     const std::vector<FieldDef>& fields_;
     const FilterOptions& options_;
     Filter* out_ = nullptr;
+    std::vector<int> depth_;  // per node, as added
+    int nesting_ = 0;
 };
 
 Filter Filter::compile(QStringView expression, const std::vector<FieldDef>& fields, const FilterOptions& options)

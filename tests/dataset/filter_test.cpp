@@ -111,6 +111,33 @@ TEST(Filter, BadExpressionsNameTheFault)
     }
 }
 
+TEST(Filter, RunawayExpressionsAreRejectedNotOverflowed)
+{
+    const auto repeat = [](const QString& piece, int times) {
+        QString out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const struct { const char* name; QString expression; } cases[] = {
+        {"deep parentheses", repeat("(", 100000) + "Lines = 1" + repeat(")", 100000)},
+        {"long chain of not", repeat("not ", 100000) + "Lines = 1"},
+        {"long chain of and", "Lines = 1" + repeat(" and Lines = 1", 100000)},
+    };
+    for (const auto& c : cases) {
+        try {
+            Filter::compile(c.expression, testing::invoiceFields());
+            ADD_FAILURE() << c.name;
+        } catch (const FilterError& e) {
+            EXPECT_TRUE(e.text().contains("nested too deeply")) << c.name << ": " << e.text().toStdString();
+        }
+    }
+    auto t = fourInvoices();
+    t->setFilter("Lines = 3" + repeat(" or Lines = 3", 200));
+    t->setFiltered(true);
+    EXPECT_EQ(column0(*t), "A1") << "a long but reasonable expression works";
+}
+
 TEST(Filter, DateFormatIsTheTablesSetting)
 {
     auto t = fourInvoices();
