@@ -25,6 +25,7 @@ void fail(const QString& text)
 // Writes rows as they come; only one chunk is held at a time.
 class TsvSink : public RowSink {
 public:
+    TsvSink() { out_.reserve(kFlushAt + (kFlushAt >> 2)); }
     void begin(const std::vector<proto::Column>& columns) override
     {
         columns_ = columns.size();
@@ -51,7 +52,7 @@ public:
     {
         if (!out_.isEmpty() && std::fwrite(out_.constData(), 1, std::size_t(out_.size()), stdout) != std::size_t(out_.size()))
             throw Error(QStringLiteral("cannot write to standard output"));
-        out_.clear();
+        out_.truncate(0);  // keeps the buffer for the next rows
     }
 
 private:

@@ -8,16 +8,28 @@ namespace davu::zsql {
 
 namespace {
 
+bool plainAscii(char16_t c) { return c < 0x80 && c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r'; }
+
 void appendText(QByteArray& out, const QString& s)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     qsizetype i = 0;
-    // ASCII runs are copied as they are, the rest goes through the UTF-8 encoder.
     while (i < n) {
+        // A run of plain ASCII is copied in one go; the rest is escaped or
+        // goes through the UTF-8 encoder.
+        qsizetype j = i;
+        while (j < n && plainAscii(p[j])) ++j;
+        if (j > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (j - i));
+            char* d = out.data() + at;
+            for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
+            i = j;
+            continue;
+        }
         const char16_t c = p[i];
         if (c >= 0x80) {
-            qsizetype j = i;
             while (j < n && p[j] >= 0x80) ++j;
             out.append(QStringView(p + i, j - i).toUtf8());
             i = j;
@@ -27,8 +39,7 @@ void appendText(QByteArray& out, const QString& s)
         case u'\\': out.append("\\\\", 2); break;
         case u'\t': out.append("\\t", 2); break;
         case u'\n': out.append("\\n", 2); break;
-        case u'\r': out.append("\\r", 2); break;
-        default: out.append(char(c));
+        default: out.append("\\r", 2); break;
         }
         ++i;
     }
@@ -162,15 +173,17 @@ void appendField(QByteArray& out, const Value& v)
     }
     case ValueType::Date: {
         const QDate d = std::get<QDate>(v.storage());
-        if (d.year() < 0 || d.year() > 9999) {
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);
+        if (y < 0 || y > 9999) {
             out.append(d.toString(Qt::ISODate).toUtf8());
             return;
         }
-        appendPadded(out, d.year(), 4);
+        appendPadded(out, y, 4);
         out.append('-');
-        appendPadded(out, d.month(), 2);
+        appendPadded(out, m, 2);
         out.append('-');
-        appendPadded(out, d.day(), 2);
+        appendPadded(out, day, 2);
         return;
     }
     case ValueType::Text: appendText(out, std::get<QString>(v.storage())); return;
