@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of `davu --export` on the large demo account against a
+# baseline: the sqlite3 shell running the same SELECT texts on the server's
+# database file and discarding the rows. Also the client's peak memory against
+# the raw bytes of the rows it holds after all downloads.
+#   bench/export/run.sh [BUILD_DIR]      (default: build)
+# Needs zelmarcd and davu built in BUILD_DIR, hyperfine, sqlite3, python3 and
+# /usr/bin/time. Figures: medians of hyperfine runs; targets: time ratio <= 2.0,
+# memory ratio <= 2.0.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+zelmarcd="$build/server/zelmarcd"
+davu="$build/src/davu/davu"
+runs=${RUNS:-5}
+for tool in "$zelmarcd" "$davu"; do [ -x "$tool" ] || { echo "missing $tool (build it first)" >&2; exit 1; }; done
+
+work=${BENCH_DIR:-$(mktemp -d)}
+mkdir -p "$work"
+db="$work/large.db"
+[ -f "$work/certs/ca.pem" ] || "$zelmarcd" certs --dir "$work/certs" >/dev/null
+[ -f "$db" ] || { echo "generating the large demo (once per BENCH_DIR)..."; "$zelmarcd" demo --db "$db" --size large --seed 1 --files "$work/files" >/dev/null; }
+
+login=$(awk -F'\t' '$1=="corp" && $2=="BIGCORP"{print $2}' db/demo-logins.tsv)
+password=$(awk -F'\t' '$1=="corp" && $2=="BIGCORP"{print $3}' db/demo-logins.tsv)
+printf '%s\n' "$password" >"$work/password"
+
+"$zelmarcd" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/certs/server.pem" --key "$work/certs/server.key" \
+  --files "$work/files" --spool "$work/spool" --log-level warning >"$work/server.out" 2>"$work/server.log" &
+server=$!
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do grep -q '^listening on' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+endpoint=$(sed -n 's/^listening on //p' "$work/server.out")
+[ -n "$endpoint" ] || { cat "$work/server.log" >&2; echo "zelmarcd did not start" >&2; exit 1; }
+
+# The account's codes and history window, for the baseline's SQL texts.
+IFS='|' read -r acct dept days < <(sqlite3 "$db" \
+  "SELECT CorpAcctCode, COALESCE(CorpDeptCode,''), COALESCE(CAInvcHistoryDays,0) FROM AR_CORPS WHERE CorpAcctLogin='$login'")
+today=$(date +%F)
+histdate=$(date -d "$today - $days days" +%F)
+q() { printf "'%s'" "${1//\'/\'\'}"; }
+where="Where CorpAcctCode = $(q "$acct")"
+[ -n "$dept" ] && where="$where and CorpDeptCode = $(q "$dept")"
+
+cat >"$work/baseline.sql" <<SQL
+.output /dev/null
+Select * From SY_Mastr;
+Select * From AR_CORPS C Where C.CorpAcctLogin = '$login';
+Select CorpAcctCode, CorpDeptCode, CACustCurrentBudgetDflt, CACustLastBudgetDflt, CACustMaxOrderDflt From AR_CORPS;
+SELECT C."Cust Acct", C."Customer Name", City, State, Zip, CorpDeptCode, CorpCurrentBudget, CorpLastBudget, CorpMaxOrderTotal
+FROM AR_CUSTS C $where;
+SELECT T."Invoice #", T."Order Date", T."Invoice Date", T."P.O. Number", T."Order Source", T."Merch Total", T."Trx_Type",
+  T."Cust Acct", T."Customer Name"
+FROM OB_INHST T JOIN AR_CUSTS C ON T."Cust Acct" = C."Cust Acct" $where and T."Invoice Date" >= '$histdate';
+SELECT P."Cust Acct", P."Prod Code", P."Size Code", P."Item Description", P."Last Sale", P."Last ## Ordered",
+  P."Current Price", P.CorpMaxOrderQty, P.CorpCurrentBudgetQty, P.CorpLastBudgetQty
+FROM AR_CPROD P JOIN AR_CUSTS C ON P."Cust Acct" = C."Cust Acct" $where and P."Print On Order Form?" = 'Y';
+SELECT D."Invoice #", D."Prod Code", D."Size Code", D."## Shipped"
+FROM OB_LNHST D Join OB_INHST H On D."Invoice #" = H."Invoice #" Join AR_CUSTS C On H."Cust Acct" = C."Cust Acct"
+$where and (D."Line Type" = 'I' OR D."Line Type" = 'R') and H."Invoice Date" >= '$histdate';
+SELECT T."Order #", T."Date", T."Customer", T."Target Ship", T."P.O. Number", T."Order Source", T."Merch Total",
+  T."Trx_Type", T.Status, C."Cust Acct"
+FROM OB_ORCTL T JOIN AR_CUSTS C ON T."Cust Acct" = C."Cust Acct" $where;
+SQL
+out="$work/export"
+export_cmd="$davu $endpoint --ca $work/certs/ca.pem --export $out --user $login --password-stdin < $work/password"
+baseline_cmd="sqlite3 -readonly $db < $work/baseline.sql"
+
+# One checked run first: the export must succeed before it is timed.
+bash -c "$export_cmd" || { echo "davu --export failed" >&2; exit 1; }
+
+hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
+  -n baseline "$baseline_cmd" -n export "$export_cmd" >&2
+
+/usr/bin/time -v bash -c "exec $export_cmd" 2>"$work/time.txt" >/dev/null
+rss_kb=$(awk -F': ' '/Maximum resident set size/{print $2}' "$work/time.txt")
+
+python3 - "$work/times.json" "$out" "$rss_kb" <<'PY'
+import csv, json, statistics, sys
+times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+base = statistics.median(times["baseline"]["times"])
+exp = statistics.median(times["export"]["times"])
+# Raw bytes of the rows the client holds: text as UTF-8 bytes, every other
+# non-empty cell 8 bytes (numbers, currency, dates), empty cells nothing.
+numeric = {"OrderDate","InvoiceDate","TargetShip","LastOrderDate","OrderTotal","MaxOrderTotal","CustAnnualBudget",
+           "CustLastBudget","CustMaxOrderTotal","AnnualBudget","LastYearBudget","YTDNumOrders","YTDPurchases",
+           "YTDBudget","LastYTDNumOrders","LastYTDPurchases","LastYTDBudget","LastOrderQty","CurrentPrice",
+           "MaxOrderQty","AnnualBudgetQty","LastYearBudgetQty","YTDQty","YTDBudgetQty","LastYTDQty",
+           "LastYTDBudgetQty","OrderQty"}
+raw = 0
+rows = {}
+for name in ["locations", "invoices", "orders", "products", "prodhist"]:
+    with open(f"{sys.argv[2]}/{name}.csv", newline="", encoding="utf-8") as f:
+        r = csv.reader(f)
+        header = next(r)
+        n = 0
+        for row in r:
+            n += 1
+            for h, v in zip(header, row):
+                if v:
+                    raw += 8 if h in numeric else len(v.encode("utf-8"))
+        rows[name] = n
+rss = int(sys.argv[3]) * 1024
+print("rows held:", ", ".join(f"{k} {v:,}" for k, v in rows.items()))
+print(f"baseline (sqlite3, same SELECTs) median {base:.3f} s")
+print(f"davu --export                    median {exp:.3f} s")
+print(f"time ratio   {exp / base:.2f}  (target <= 2.0)")
+print(f"raw row bytes {raw / 2**20:.1f} MiB, peak RSS {rss / 2**20:.1f} MiB")
+print(f"memory ratio {rss / raw:.2f}  (target <= 2.0)")
+PY
