@@ -281,6 +281,7 @@ private:
             const FieldDef& def = fields_[std::size_t(f)];
             switch (detail::cellKindOf(def.type)) {
             case CellKind::Int:
+            case CellKind::Flag:
             case CellKind::Money: s.sort = Sort::Exact; s.what = QStringLiteral("number field '%1'").arg(def.name); break;
             case CellKind::Real: s.sort = Sort::Real; s.what = QStringLiteral("number field '%1'").arg(def.name); break;
             case CellKind::Day:

@@ -73,8 +73,8 @@ CellKind cellKindOf(FieldType type)
 {
     switch (type) {
     case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::Boolean: return CellKind::Int;
+    case FieldType::Integer: return CellKind::Int;
+    case FieldType::Boolean: return CellKind::Flag;
     case FieldType::Currency: return CellKind::Money;
     case FieldType::Float: return CellKind::Real;
     case FieldType::Date: return CellKind::Day;
@@ -205,6 +205,7 @@ void ColumnStore::set(std::uint32_t row, int col, const Value& v)
     const bool null = v.isNull();
     switch (c.kind) {
     case CellKind::Int: setNum(c, row, null, v.toInt()); break;
+    case CellKind::Flag: setNum(c, row, null, v.toBool() ? 1 : 0); break;
     case CellKind::Money: setNum(c, row, null, v.toCurrency().units()); break;
     case CellKind::Real: setNum(c, row, null, std::bit_cast<std::int64_t>(v.toDouble())); break;
     case CellKind::Day: {
@@ -265,6 +266,7 @@ Value ColumnStore::get(std::uint32_t row, int col) const
     const Column& c = cols_[col];
     switch (c.kind) {
     case CellKind::Int: return Value(c.nums[row]);
+    case CellKind::Flag: return Value(c.nums[row] != 0);
     case CellKind::Money: return Value(Currency::fromUnits(c.nums[row]));
     case CellKind::Real: return Value(std::bit_cast<double>(c.nums[row]));
     case CellKind::Day: return Value(QDate::fromJulianDay(c.nums[row]));
@@ -289,6 +291,7 @@ Cell ColumnStore::encode(int col, const Value& v) const
     cell.null = false;
     switch (cols_[col].kind) {
     case CellKind::Int: cell.num = v.toInt(); break;
+    case CellKind::Flag: cell.num = v.toBool() ? 1 : 0; break;
     case CellKind::Money: cell.num = v.toCurrency().units(); break;
     case CellKind::Real: cell.num = std::bit_cast<std::int64_t>(v.toDouble()); break;
     case CellKind::Day: {

@@ -26,7 +26,8 @@ namespace davu::detail {
 
 // How a field's cells are held.
 enum class CellKind : std::uint8_t {
-    Int,    // SmallInt, Integer, Boolean (0/1): the number
+    Int,    // SmallInt, Integer: the number
+    Flag,   // Boolean: 0 or 1
     Money,  // Currency: ten-thousandths
     Real,   // Float: the double's bits
     Day,    // Date: the Julian day

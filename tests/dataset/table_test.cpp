@@ -103,6 +103,29 @@ TEST(TableEdit, ValuesAreConvertedToTheFieldType)
     EXPECT_THROW(t->setValue("NoSuchField", 1), DataError);
 }
 
+TEST(TableEdit, EveryFieldTypeReadsBackAsStored)
+{
+    const QDateTime stamp(QDate(2004, 3, 5), QTime(14, 30, 15, 250), Qt::UTC);
+    const struct { const char* name; FieldDef field; Value in, out; } cases[] = {
+        {"string", {"F", FieldType::String, 5}, "abc", "abc"},
+        {"accented string", {"F", FieldType::String, 5}, QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
+        {"small integer", {"F", FieldType::SmallInt, 0}, -32768, std::int64_t(-32768)},
+        {"integer", {"F", FieldType::Integer, 0}, 2147483647, std::int64_t(2147483647)},
+        {"float", {"F", FieldType::Float, 0}, 0.1, 0.1},
+        {"currency", {"F", FieldType::Currency, 0}, "-0.0001", Currency::fromUnits(-1)},
+        {"date", {"F", FieldType::Date, 0}, QDate(1899, 12, 30), QDate(1899, 12, 30)},
+        {"date and time", {"F", FieldType::DateTime, 0}, stamp, stamp},
+        {"memo", {"F", FieldType::Memo, 0}, QString(300, 'm'), QString(300, 'm')},
+        {"binary", {"F", FieldType::Binary, 0}, QByteArray("\0\1\2", 3), QByteArray("\0\1\2", 3)},
+        {"boolean", {"F", FieldType::Boolean, 0}, "Y", true},
+        {"null", {"F", FieldType::Integer, 0}, Value(), Value()},
+    };
+    for (const auto& c : cases) {
+        auto t = testing::makeTable({c.field}, {{c.in}});
+        EXPECT_EQ(t->value(0), c.out) << c.name;
+    }
+}
+
 TEST(TableEdit, SettingAValueOutsideAnEditIsAnError)
 {
     auto t = fourInvoices();
