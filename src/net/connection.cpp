@@ -72,6 +72,9 @@ struct Connection::Impl {
     QString verdictMessage;
     QString sslErrorText;
     QString endpointText;     // HOST:PORT of the current attempt
+    // Counts activations, so that an event queued for an earlier connection of
+    // this object (the directory lookup reuses it) never reaches a later one.
+    int generation = 0;
 
     std::uint32_t nextId = 1;
     std::map<std::uint32_t, Pending*> pending;
@@ -119,6 +122,7 @@ struct Connection::Impl {
     void activate()
     {
         if (state != State::Unconnected) return;
+        ++generation;
         const QString target = host.isEmpty() ? address : host;
         endpointText = QStringLiteral("%1:%2").arg(target).arg(port);
         errorText.clear();
@@ -317,7 +321,9 @@ struct Connection::Impl {
             signOnRequired = m.signOnRequired;
             setStateText(QStringLiteral("Connected to %1").arg(endpointText));
             if (openLoop) openLoop->quit();
-            later([this] { afterConnected(); });
+            later([this, g = generation] {
+                if (g == generation) afterConnected();
+            });
             return;
         }
         case MsgType::Verdict: {
@@ -328,7 +334,9 @@ struct Connection::Impl {
             signedOn = m.ok;
             verdictMessage = m.message;
             const bool ok = m.ok;
-            later([this, ok] { emit q->signOnVerdict(ok); });
+            later([this, ok, g = generation] {
+                if (g == generation) emit q->signOnVerdict(ok);
+            });
             return;
         }
         case MsgType::RowsBegin: {
@@ -377,7 +385,9 @@ struct Connection::Impl {
                     awaitingVerdict = false;
                     guard.stop();
                     verdictMessage = m.text;
-                    later([this] { emit q->signOnVerdict(false); });
+                    later([this, g = generation] {
+                        if (g == generation) emit q->signOnVerdict(false);
+                    });
                 }
                 return;
             }

@@ -5,6 +5,8 @@
 #include "testserver.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -184,6 +186,24 @@ TEST_F(ServerTest, DirectoryStyleOpenWithoutSignOn)
     EXPECT_FALSE(c->isConnected());
 }
 
+// The locator borrows the session's connection object for the directory
+// lookup, then points it elsewhere and activates it again.
+TEST_F(ServerTest, ClosedConnectionCanBeActivatedAgain)
+{
+    auto c = make({{"ACME", "secret1"}});
+    c->setSignOnMode(Connection::SignOnMode::None);
+    ASSERT_TRUE(c->openAndWait(30s));
+    c->closeAndWait();
+    c->setSignOnMode(Connection::SignOnMode::Prompt);
+    QSignalSpy connected(c.get(), &Connection::connected);
+    QSignalSpy verdicts(c.get(), &Connection::signOnVerdict);
+    c->activate();
+    ASSERT_TRUE(verdicts.wait(30000));
+    EXPECT_EQ(connected.size(), 1);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_TRUE(c->isSignedOn());
+}
+
 TEST_F(ServerTest, RowsStreamInChunksWithColumnTypes)
 {
     auto c = connectSignedOn(*server, "ACME", "secret1");
@@ -237,6 +257,59 @@ TEST_F(ServerTest, UpdateThatChangesNoRowIsRecordGone)
         EXPECT_EQ(e.text(), "The record was changed or removed on the server since it was read.");
     }
 }
+
+struct DirectoryCase {
+    const char* name;
+    const char* site;
+    std::vector<Value> reply;
+};
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
+
+class Directory : public ::testing::TestWithParam<DirectoryCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new TestServer({.extraArgs = {"--directory", sitesFile()}});
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    static QString sitesFile()
+    {
+        static QTemporaryDir dir;
+        const QString path = dir.filePath("sites");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("# site host port\nABC srv.example 9410\n");
+        return path;
+    }
+    static TestServer* server;
+};
+
+TestServer* Directory::server = nullptr;
+
+// The lookup the server locator makes: no sign-on, open with a wait, one coded
+// request, close with a wait.
+TEST_P(Directory, LookupWithoutSignOn)
+{
+    Connection c;
+    c.setAddress("127.0.0.1");
+    c.setPort(server->port());
+    c.setCaFile(server->caFile());
+    c.setSignOnMode(Connection::SignOnMode::None);
+    c.setConnectAction(Connection::ConnectAction::None);
+    ASSERT_TRUE(c.openAndWait(30s)) << c.errorText().toStdString();
+    EXPECT_EQ(c.request(proto::kServerDirectory, {Value(QString::fromUtf8(GetParam().site))}), GetParam().reply);
+    c.closeAndWait();
+    EXPECT_FALSE(c.isConnected());
+    EXPECT_EQ(c.stateText(), "No Connection");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, Directory,
+                         ::testing::Values(DirectoryCase{"KnownSite", "ABC", {Value("srv.example"), Value(std::int64_t(9410))}},
+                                           DirectoryCase{"UnknownSite", "XYZ", {Value(), Value(std::int64_t(0))}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerTrust, CertificateFromUnknownAuthorityIsRefused)
 {
