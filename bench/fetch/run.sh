@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-result fetch: zsql against zelmarcd versus psql against PostgreSQL 15,
 # both over TLS on loopback, the same 1,000,000 rows of 10 columns on both
-# sides. Prints the medians, their ratio (zsql / psql; target <= 1.0) and the
-# server's peak resident memory for 100k and 1M rows (it must not grow with the
-# size of the result, because rows are streamed).
+# sides. Prints the medians, their ratio (zsql / psql; target <= 1.0), the time
+# a remote query takes to open the same rows, and the server's peak resident
+# memory for 100k and 1M rows (it must not grow with the size of the result,
+# because rows are streamed).
 #
 #   bench/fetch/run.sh                 # uses ./build
 #   BUILD_DIR=build-x RUNS=5 bench/fetch/run.sh
@@ -22,9 +23,10 @@ PGBIN=${PGBIN:-/usr/lib/postgresql/15/bin}
 for tool in hyperfine python3 sqlite3 "$PGBIN/initdb" "$PGBIN/pg_ctl" psql; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
-cmake --build "$BUILD_DIR" --target zsql zelmarcd >/dev/null
+cmake --build "$BUILD_DIR" --target zsql zelmarcd bench_open_query >/dev/null
 ZSQL=$BUILD_DIR/tools/zsql
 ZELMARCD=$BUILD_DIR/server/zelmarcd
+OPEN_QUERY=$BUILD_DIR/bench/bench_open_query
 
 WORK=$(mktemp -d /tmp/davu-fetch-XXXXXX)
 chmod 755 "$WORK"
@@ -108,7 +110,8 @@ echo "== time: SELECT * FROM t ($RUNS runs each)"
 hyperfine --warmup 1 --runs "$RUNS" --export-json "$WORK/fetch.json" \
     -n zsql "$(zsql_cmd 'SELECT * FROM t')" \
     -n psql "psql \"$PSQL_CONN\" -c \"SELECT * FROM t\" > /dev/null" \
-    -n zsql-signon-only "$(zsql_cmd 'SELECT 1')"
+    -n zsql-signon-only "$(zsql_cmd 'SELECT 1')" \
+    -n remote-query-open "$OPEN_QUERY 127.0.0.1 $ZPORT $WORK/certs/ca.pem BENCH 'SELECT * FROM t' < $WORK/pw > /dev/null"
 stop_server
 
 python3 - "$WORK/fetch.json" <<'PY'
@@ -117,6 +120,8 @@ r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 z, p, s = (r[n]["median"] for n in ("zsql", "psql", "zsql-signon-only"))
 print(f"median zsql {z:.3f} s, psql {p:.3f} s, ratio zsql/psql {z / p:.2f} (target <= 1.0)")
 print(f"of which sign-on and connect (SELECT 1): {s:.3f} s")
+q = r["remote-query-open"]["median"]
+print(f"remote query open of the same rows (client keeps them all): {q:.3f} s, ratio to zsql {q / z:.2f}")
 PY
 
 echo "== server peak memory (VmHWM of a fresh server per fetch)"
