@@ -1,0 +1,60 @@
+// The cells and quoting of the export's CSV files.
+#include "davu/csvwriter.h"
+#include "dataset/table.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace davu {
+namespace {
+
+TEST(CsvCell, EachTypeInItsExportForm)
+{
+    const struct { const char* name; Value value; FieldType type; const char* text; } cases[] = {
+        {"currency_four_places", Value(Currency::fromUnits(12345000)), FieldType::Currency, "1234.5000"},
+        {"negative_currency", Value(Currency::fromUnits(-1)), FieldType::Currency, "-0.0001"},
+        {"date_iso", Value(QDate(2024, 2, 29)), FieldType::Date, "2024-02-29"},
+        {"float_shortest", Value(1.5), FieldType::Float, "1.5"},
+        {"float_whole", Value(-1.0), FieldType::Float, "-1"},
+        {"small_integer", Value(41), FieldType::SmallInt, "41"},
+        {"text_as_is", Value(u"North Store"_qs), FieldType::String, "North Store"},
+        {"null_is_empty", Value(), FieldType::Currency, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csvCellText(c.value, c.type).toStdString(), c.text) << c.name;
+}
+
+TEST(CsvCell, QuotedOnlyWhenNeeded)
+{
+    const struct { const char* name; const char* cell; const char* quoted; } cases[] = {
+        {"plain", "PO-1", "PO-1"},
+        {"comma", "PO,3", "\"PO,3\""},
+        {"double_quote_doubled", "PO \"2\"", "\"PO \"\"2\"\"\""},
+        {"line_feed", "a\nb", "\"a\nb\""},
+        {"carriage_return", "a\rb", "\"a\rb\""},
+        {"single_quote_left_alone", "O'Brien", "O'Brien"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csvQuoted(QString::fromUtf8(c.cell)).toStdString(), c.quoted) << c.name;
+}
+
+TEST(CsvTable, HeaderThenVisibleRowsWithLineFeeds)
+{
+    Table t(u"dbSample"_qs);
+    t.setFields({{u"Name"_qs, FieldType::String, 20}, {u"Total"_qs, FieldType::Currency, 0}});
+    t.open();
+    for (const auto& [name, total] : {std::pair{"Åsa, AB", 1}, std::pair{"Bo", 2}}) {
+        t.append();
+        t.setValue(0, Value(QString::fromUtf8(name)));
+        t.setValue(1, Value(Currency::fromWhole(total)));
+        t.post();
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    writeTableCsv(t, out);
+    EXPECT_EQ(QString::fromUtf8(out.data()).toStdString(), "Name,Total\n\"Åsa, AB\",1.0000\nBo,2.0000\n");
+}
+
+}  // namespace
+}  // namespace davu
