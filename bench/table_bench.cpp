@@ -214,17 +214,18 @@ void benchSort(const std::vector<Invoice>& rows)
     pristine.setFields(invoiceFields());
     pristine.open();
     pristine.load(rows, true);
-    std::vector<double> ours, base;
+    std::vector<double> ours, base, copies, vectorCopies;
     std::string ourFirst, baseFirst;
     for (int run = 0; run < kRuns; ++run) {
         Table table("dbInvoices");
         table.setFields(invoiceFields());
         table.open();
-        table.appendRowsOf(pristine);
+        copies.push_back(millis([&] { CopyDataSetRows(pristine, table); }));
         ours.push_back(millis([&] { table.sort({{8, false}, {0, false}}); }));
         ourFirst = table.valueAt(0, 0).toText().toStdString() + table.valueAt(table.visibleCount() - 1, 0).toText().toStdString();
 
-        std::vector<Invoice> plain = rows;
+        std::vector<Invoice> plain;
+        vectorCopies.push_back(millis([&] { plain = rows; }));
         base.push_back(millis([&] {
             std::stable_sort(plain.begin(), plain.end(), [](const Invoice& a, const Invoice& b) {
                 const int c = foldCompare(a.locationName, b.locationName);
@@ -234,6 +235,7 @@ void benchSort(const std::vector<Invoice>& rows)
         baseFirst = plain.front().invoice + plain.back().invoice;
     }
     check(ourFirst == baseFirst, "sorted orders differ");
+    report("CopyDataSetRows (vs copying the vector)", median(copies), median(vectorCopies), "vector copy");
     report("sort LocationName;Invoice (vs stable_sort)", median(ours), median(base), "std::stable_sort");
 }
 

@@ -44,20 +44,25 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
     std::size_t cap = 16;
     while (cap < n * 2)
         cap <<= 1;
-    std::vector<std::uint32_t> table(cap, 0);
+    // Slots hold 32 bits of the hash beside the distinct value's number (plus
+    // one), so that a probe reads a row only when the hashes agree.
+    std::vector<std::uint64_t> table(cap, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t id = order[i];
         if (store.isNull(id, col))
             continue;
         const std::string_view v = store.bytes(id, col);
-        std::size_t at = hashBytes(v) & (cap - 1);
-        while (table[at] != 0 && store.bytes(reps[table[at] - 1], col) != v)
+        const std::uint64_t h = hashBytes(v);
+        const std::uint64_t tag = h >> 32;
+        std::size_t at = h & (cap - 1);
+        while (table[at] != 0
+               && ((table[at] >> 32) != tag || store.bytes(reps[(table[at] & 0xFFFFFFFFu) - 1], col) != v))
             at = (at + 1) & (cap - 1);
         if (table[at] == 0) {
             reps.push_back(id);
-            table[at] = std::uint32_t(reps.size());
+            table[at] = (tag << 32) | reps.size();
         }
-        distinctOf[i] = table[at] - 1;
+        distinctOf[i] = std::uint32_t((table[at] & 0xFFFFFFFFu) - 1);
     }
     table = {};
 
