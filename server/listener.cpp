@@ -20,7 +20,9 @@ void Listener::incomingConnection(qintptr descriptor)
     auto* session = new Session(descriptor, ctx_, nextId_++);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session, &Session::start);
-    connect(session, &Session::finished, thread, &QThread::quit);
+    // Direct: quit() is thread-safe, and during shutdown the main thread is
+    // blocked in wait() and could not run a queued call.
+    connect(session, &Session::finished, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, session, &QObject::deleteLater);
     connect(this, &Listener::stopSessions, session, &Session::stop);  // queued: runs on its thread
     connect(thread, &QThread::finished, this, [this, thread] {

@@ -1,0 +1,315 @@
+#include "tests/server/harness.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace davu::testing {
+
+namespace {
+QString readText(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+void execSql(const QString& db, const QString& sql)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &h), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const QString msg = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << msg.toStdString();
+}
+}  // namespace
+
+int ZelmarcServer::run(const QStringList& args, const QByteArray& input, QString* errors)
+{
+    QProcess p;
+    p.start(QStringLiteral(DAVU_ZELMARCD), args);
+    if (!p.waitForStarted())
+        return -1;
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (errors)
+        *errors = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString ZelmarcServer::certDir()
+{
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (!made) {
+        EXPECT_EQ(run({QStringLiteral("certs"), QStringLiteral("--dir"), dir.path()}), 0);
+        made = true;
+    }
+    return dir.path();
+}
+
+QString ZelmarcServer::templateDb()
+{
+    // Made once per test process: `zelmarcd init`, the fixture, and the passwords
+    // set with `zelmarcd passwd`. Every server starts from a copy of it.
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        const QString db = dir.filePath(QStringLiteral("fixture.db"));
+        EXPECT_EQ(run({QStringLiteral("init"), QStringLiteral("--db"), db}), 0);
+        execSql(db, readText(QStringLiteral(DAVU_SERVER_FIXTURE)) + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        const struct { QString login; QString password; bool staff; } logins[] = {
+            {kHarborLogin.toLower(), kHarborPassword, false},
+            {kGreenLogin, kGreenPassword, false},
+            {kStaffLogin, kStaffPassword, true},
+        };
+        for (const auto& l : logins) {
+            QStringList a = {QStringLiteral("passwd"), QStringLiteral("--db"), db, QStringLiteral("--login"), l.login};
+            if (l.staff) a << QStringLiteral("--staff");
+            EXPECT_EQ(run(a, l.password.toUtf8() + '\n'), 0);
+        }
+        path = db;
+    }
+    return path;
+}
+
+ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
+{
+    const QString certs = certDir();
+    QDir(dir()).mkpath(QStringLiteral("files"));
+    QStringList args = {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                        QStringLiteral("--cert"), certs + QStringLiteral("/server.pem"),
+                        QStringLiteral("--key"), certs + QStringLiteral("/server.key"),
+                        QStringLiteral("--files"), filesDir()};
+    if (setup.directory) {
+        QFile sites(dir_.filePath(QStringLiteral("sites")));
+        sites.open(QIODevice::WriteOnly);
+        sites.write(kSites);
+        sites.close();
+        args << QStringLiteral("--directory") << sites.fileName();
+    } else {
+        EXPECT_TRUE(QFile::copy(templateDb(), dbPath()));
+        QString spool = spoolDir();
+        if (setup.spoolIsAFile) {
+            QFile f(spool);
+            f.open(QIODevice::WriteOnly);
+            f.write("not a folder");
+        }
+        args << QStringLiteral("--db") << dbPath() << QStringLiteral("--spool") << spool;
+    }
+    args << setup.extraArgs;
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(DAVU_ZELMARCD), args);
+    if (!process_.waitForStarted()) {
+        ADD_FAILURE() << "zelmarcd did not start";
+        return;
+    }
+    while (!process_.canReadLine() && process_.state() == QProcess::Running)
+        process_.waitForReadyRead(1000);
+    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+    const QString prefix = QStringLiteral("listening on 127.0.0.1:");
+    if (!line.startsWith(prefix)) {
+        ADD_FAILURE() << "unexpected first line from zelmarcd: " << line.toStdString();
+        return;
+    }
+    port_ = quint16(line.mid(prefix.size()).toUInt());
+}
+
+ZelmarcServer::~ZelmarcServer()
+{
+    if (process_.state() != QProcess::Running)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(60000)) {
+        ADD_FAILURE() << "zelmarcd did not end after SIGTERM";
+        process_.kill();
+        process_.waitForFinished();
+        return;
+    }
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 0);
+}
+
+QString ZelmarcServer::scalar(const QString& sql) const
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(dbPath().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out = p ? QString::fromUtf8(p) : QStringLiteral("<null>");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+RawClient::RawClient(const ZelmarcServer& server, bool trustCa) : socket_(std::make_unique<QSslSocket>())
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (trustCa)
+        tls.addCaCertificates(ZelmarcServer::certDir() + QStringLiteral("/ca.pem"));
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    socket_->setSslConfiguration(tls);
+    QObject::connect(socket_.get(), &QSslSocket::sslErrors, [this](const QList<QSslError>& errors) {
+        if (!errors.isEmpty()) tlsError_ = errors.first().errorString();
+    });
+    socket_->connectToHostEncrypted(QStringLiteral("localhost"), server.port());
+    if (!socket_->waitForEncrypted(30000) && tlsError_.isEmpty())
+        tlsError_ = socket_->errorString();
+}
+
+bool RawClient::encrypted() const { return socket_->isEncrypted(); }
+
+void RawClient::sendRaw(const QByteArray& bytes)
+{
+    socket_->write(bytes);
+    socket_->flush();
+    socket_->waitForBytesWritten(30000);
+}
+
+bool RawClient::fill(int waitMs)
+{
+    if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(waitMs))
+        return false;
+    reader_.feed(socket_->readAll());
+    return true;
+}
+
+std::optional<proto::FrameReader::Frame> RawClient::next(int waitMs)
+{
+    for (;;) {
+        if (auto f = reader_.next())
+            return f;
+        if (!fill(waitMs))
+            return std::nullopt;
+    }
+}
+
+bool RawClient::hasFrame(int waitMs)
+{
+    if (reader_.buffered() >= 5) return true;
+    fill(waitMs);
+    return reader_.buffered() > 0;
+}
+
+bool RawClient::closedByServer(int waitMs)
+{
+    while (socket_->state() == QAbstractSocket::ConnectedState) {
+        if (!socket_->waitForReadyRead(waitMs))
+            break;
+        reader_.feed(socket_->readAll());
+    }
+    if (socket_->state() != QAbstractSocket::UnconnectedState)
+        socket_->waitForDisconnected(waitMs);
+    return socket_->state() == QAbstractSocket::UnconnectedState;
+}
+
+proto::HelloReply RawClient::hello(const QString& app)
+{
+    sendRaw(proto::encode(proto::Hello{proto::kProtocolVersion, app, QStringLiteral("3.21")}));
+    const auto f = next();
+    EXPECT_TRUE(f && f->type == proto::MsgType::HelloReply);
+    return f && f->type == proto::MsgType::HelloReply ? proto::decodeHelloReply(f->body) : proto::HelloReply{};
+}
+
+proto::Verdict RawClient::signOn(const QString& user, const QString& password)
+{
+    sendRaw(proto::encode(proto::SignOn{user, password}));
+    const auto f = next();
+    EXPECT_TRUE(f && f->type == proto::MsgType::Verdict);
+    return f && f->type == proto::MsgType::Verdict ? proto::decodeVerdict(f->body) : proto::Verdict{};
+}
+
+QueryResult RawClient::query(const QString& sql, const proto::Params& params)
+{
+    const std::uint32_t id = nextId_++;
+    sendRaw(proto::encode(proto::Query{id, sql, params}));
+    QueryResult r;
+    for (;;) {
+        const auto f = next();
+        if (!f) {
+            r.error = QStringLiteral("<connection closed>");
+            return r;
+        }
+        switch (f->type) {
+        case proto::MsgType::RowsBegin:
+            r.columns = proto::decodeRowsBegin(f->body).columns;
+            break;
+        case proto::MsgType::RowsChunk: {
+            const auto c = proto::decodeRowsChunk(f->body, r.columns.size());
+            ++r.chunks;
+            r.largestChunk = std::max(r.largestChunk, c.rows);
+            for (std::uint32_t i = 0; i < c.rows; ++i)
+                r.rows.emplace_back(c.values.begin() + qsizetype(i * r.columns.size()),
+                                    c.values.begin() + qsizetype((i + 1) * r.columns.size()));
+            break;
+        }
+        case proto::MsgType::RowsEnd:
+            EXPECT_EQ(proto::decodeRowsEnd(f->body).total, r.rows.size());
+            r.ok = true;
+            return r;
+        case proto::MsgType::Error:
+            r.error = proto::decodeError(f->body).text;
+            return r;
+        default:
+            r.error = QStringLiteral("<unexpected frame 0x%1>").arg(int(f->type), 0, 16);
+            return r;
+        }
+    }
+}
+
+Outcome RawClient::execute(const std::vector<proto::Statement>& statements, bool requireRows)
+{
+    const std::uint32_t id = nextId_++;
+    sendRaw(proto::encode(proto::Execute{id, requireRows, statements}));
+    Outcome o;
+    const auto f = next();
+    if (f && f->type == proto::MsgType::ExecResult) {
+        o.ok = true;
+        o.changed = proto::decodeExecResult(f->body).changed;
+    } else if (f && f->type == proto::MsgType::Error) {
+        o.error = proto::decodeError(f->body).text;
+    } else {
+        o.error = QStringLiteral("<no answer>");
+    }
+    return o;
+}
+
+Outcome RawClient::coded(std::int32_t code, const std::vector<Value>& params)
+{
+    const std::uint32_t id = nextId_++;
+    sendRaw(proto::encode(proto::Coded{id, proto::kCodedExpectsReply, code, params}));
+    Outcome o;
+    const auto f = next();
+    if (f && f->type == proto::MsgType::CodedReply) {
+        o.ok = true;
+        o.params = proto::decodeCodedReply(f->body).params;
+    } else if (f && f->type == proto::MsgType::Error) {
+        o.error = proto::decodeError(f->body).text;
+    } else {
+        o.error = QStringLiteral("<no answer>");
+    }
+    return o;
+}
+
+std::unique_ptr<RawClient> signedOn(const ZelmarcServer& s, const QString& user, const QString& password, const QString& app)
+{
+    auto c = std::make_unique<RawClient>(s);
+    EXPECT_TRUE(c->encrypted()) << c->tlsError().toStdString();
+    c->hello(app);
+    const proto::Verdict v = c->signOn(user, password);
+    EXPECT_TRUE(v.ok) << "sign-on of " << user.toStdString() << " refused: " << v.message.toStdString();
+    return c;
+}
+
+}  // namespace davu::testing

@@ -1,0 +1,109 @@
+// A real zelmarcd for the tests: a temporary folder with a fresh database (made
+// by `zelmarcd init`, then the small fixture below), passwords set with
+// `zelmarcd passwd`, certificates from `zelmarcd certs`, and `zelmarcd serve` on
+// 127.0.0.1 with a port of the system's choosing. RawClient speaks the wire
+// protocol frame by frame over TLS, so the tests depend on nothing but the codec.
+#pragma once
+
+#include "protocol/messages.h"
+
+#include <QProcess>
+#include <QSslSocket>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace davu::testing {
+
+// Sign-ons of the fixture.
+inline const QString kHarborLogin = QStringLiteral("HARBORHQ");  // account HARB, department SURG
+inline const QString kHarborPassword = QStringLiteral("Tide-42");
+inline const QString kGreenLogin = QStringLiteral("GREENVAL");   // account GRNV, all departments
+inline const QString kGreenPassword = QStringLiteral("Acorn-7");
+inline const QString kStaffLogin = QStringLiteral("ADMIN");
+inline const QString kStaffPassword = QStringLiteral("Ledger-9");
+inline const QString kCorpApp = QStringLiteral("ZCorpAcct");
+
+struct ServerSetup {
+    QStringList extraArgs;        // appended to `serve`
+    bool directory = false;       // directory mode with kSites
+    bool spoolIsAFile = false;    // --spool names a regular file: nothing can be written there
+};
+
+inline const char* kSites = "# site directory of the tests\nQMX  qmx.example 9401\nABC srv.example 9410\n";
+
+class ZelmarcServer {
+public:
+    explicit ZelmarcServer(const ServerSetup& setup = {});
+    ~ZelmarcServer();  // SIGTERM; the server must end on its own with exit code 0
+
+    quint16 port() const { return port_; }
+    QString dir() const { return dir_.path(); }
+    QString dbPath() const { return dir_.filePath(QStringLiteral("zelmarc.db")); }
+    QString filesDir() const { return dir_.filePath(QStringLiteral("files")); }
+    QString spoolDir() const { return dir_.filePath(QStringLiteral("spool")); }
+    // The first column of the first row of `sql`, read straight from the file.
+    QString scalar(const QString& sql) const;
+    // Runs `zelmarcd` with the arguments; returns its exit code.
+    static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
+    static QString certDir();
+    static QString templateDb();
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+struct QueryResult {
+    bool ok = false;
+    QString error;
+    std::vector<proto::Column> columns;
+    std::vector<std::vector<Value>> rows;
+    int chunks = 0;
+    std::uint32_t largestChunk = 0;
+};
+
+struct Outcome {
+    bool ok = false;
+    QString error;
+    std::vector<std::int64_t> changed;  // Execute
+    std::vector<Value> params;          // Coded
+};
+
+class RawClient {
+public:
+    // Connects with TLS; trustCa=false leaves the test CA out, as a client
+    // without it would.
+    explicit RawClient(const ZelmarcServer& server, bool trustCa = true);
+    bool encrypted() const;
+    QString tlsError() const { return tlsError_; }
+
+    void sendRaw(const QByteArray& bytes);
+    // The next frame, or nullopt when the server closed the connection first.
+    std::optional<proto::FrameReader::Frame> next(int waitMs = 30000);
+    // True when the server closes the connection (after any frames still due).
+    bool closedByServer(int waitMs = 30000);
+    // True when a frame has already arrived or arrives within waitMs.
+    bool hasFrame(int waitMs);
+
+    proto::HelloReply hello(const QString& app = kCorpApp);
+    proto::Verdict signOn(const QString& user, const QString& password);
+    QueryResult query(const QString& sql, const proto::Params& params = {});
+    Outcome execute(const std::vector<proto::Statement>& statements, bool requireRows = true);
+    Outcome coded(std::int32_t code, const std::vector<Value>& params);
+
+private:
+    bool fill(int waitMs);
+    std::unique_ptr<QSslSocket> socket_;
+    proto::FrameReader reader_{0xffffffffu};
+    QString tlsError_;
+    std::uint32_t nextId_ = 1;
+};
+
+// A client that has said hello and signed on; aborts the test when refused.
+std::unique_ptr<RawClient> signedOn(const ZelmarcServer& s, const QString& user, const QString& password,
+                                    const QString& app = kCorpApp);
+
+}  // namespace davu::testing
