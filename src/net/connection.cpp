@@ -144,7 +144,8 @@ struct Connection::Impl {
             }
             // Naming CAs ourselves switches off the on-demand system store, so
             // the system's CAs are named too.
-            conf.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+            static const QList<QSslCertificate> systemCas = QSslConfiguration::systemCaCertificates();
+            conf.setCaCertificates(systemCas + extra);
         }
 
         socket = new QSslSocket(q);
