@@ -68,6 +68,8 @@ public:
     int fieldIndex(QStringView name) const;
     // As fieldIndex, but throws DataError("Field 'X' not found") when missing.
     int requireField(QStringView name) const;
+    int fieldIndex(const QString& name) const { return fieldIndex(QStringView(name)); }
+    int requireField(const QString& name) const { return requireField(QStringView(name)); }
 
     // Opens the table empty (rows are dropped); close() drops rows too.
     virtual void open();
@@ -81,7 +83,8 @@ public:
 
     // Editing: append() or edit() starts a row edit, setValue() changes the edit
     // buffer, post() stores it (an appended row goes to the end of the order),
-    // cancel() drops it. Values are converted to the field's type (DataError).
+    // cancel() drops it. Values are converted to the field's type (DataError);
+    // an empty text is stored as null, so `is null` finds it and it sorts first.
     void append();
     void edit();              // REQUIRES: a current row
     virtual void post();
@@ -124,6 +127,10 @@ public:
     bool locate(const QString& fieldNames, const std::vector<Value>& values, LocateOptions opts = {})
     {
         return locate(QStringView(fieldNames), values, opts);
+    }
+    int findRow(const QString& fieldNames, const std::vector<Value>& values, LocateOptions opts = {})
+    {
+        return findRow(QStringView(fieldNames), values, opts);
     }
 
     // ---- order -------------------------------------------------------------
