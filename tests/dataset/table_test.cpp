@@ -202,6 +202,21 @@ TEST(TableStructure, FieldsAreFoundWithoutRegardToCase)
     EXPECT_THROW(t->setFields({}), DataError) << "fields change only while closed";
 }
 
+TEST(TableRows, HoldsRowsInAtMostTwiceTheirRawBytes)
+{
+    // Raw bytes: the text's UTF-8 bytes plus eight per number or date.
+    auto t = testing::makeTable(testing::invoiceFields(), {});
+    std::size_t raw = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const QString invoice = QString::number(100000 + i), po = QString("PO-%1").arg(i * 7919 % 100000);
+        const QString name = QString("Store %1 Springfield").arg(i % 300);
+        testing::addRow(*t, {invoice, QDate(2004, 1, 1).addDays(i % 365), po, Currency::fromUnits(i * 1234), "IN",
+                             Currency::fromWhole(1000), 1.5, i % 100, name, "XL"});
+        raw += invoice.toUtf8().size() + po.toUtf8().size() + 2 + name.toUtf8().size() + 2 + 6 * 8;
+    }
+    EXPECT_LE(t->memoryUsage(), 2 * raw);
+}
+
 TEST(TableRows, ManyDeletesAndEditsKeepValuesAndMemoryBounded)
 {
     auto t = testing::makeTable({{"Key", FieldType::Integer, 0}, {"Name", FieldType::Memo, 0}}, {});
