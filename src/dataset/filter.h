@@ -19,10 +19,19 @@
 #include "dataset/tablestore.h"
 
 #include <QString>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace davu {
+
+namespace detail {
+// Dates and date-times compare as milliseconds since 1970-01-01 UTC; an empty one
+// as the smallest value, before every date.
+constexpr std::int64_t kUnixEpochJulianDay = 2440588;
+constexpr std::int64_t kMsPerDay = 86400000;
+constexpr std::int64_t kEmptyTime = std::numeric_limits<std::int64_t>::min();
+}  // namespace detail
 
 struct FilterOptions {
     // The short date format in which dates are written in expressions.
