@@ -152,9 +152,11 @@ void Table::post()
         d->visible.erase(d->visible.begin() + d->cursor);
         d->cursor = std::min(d->cursor, std::max(0, d->viewCount() - 1));
         d->dropIndexes();
+        d->compactIfWorthIt();
         notifyReset();
         return;
     }
+    d->compactIfWorthIt();  // replaced text may have left much dead space
     if (d->disabled) {
         d->pending = true;
         return;

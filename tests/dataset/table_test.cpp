@@ -217,6 +217,21 @@ TEST(TableRows, HoldsRowsInAtMostTwiceTheirRawBytes)
     EXPECT_LE(t->memoryUsage(), 2 * raw);
 }
 
+TEST(TableRows, RewritingTextManyTimesDoesNotGrowWithoutBound)
+{
+    auto t = testing::makeTable({{"Key", FieldType::Integer, 0}, {"Note", FieldType::Memo, 0}}, {{1, "x"}, {2, "y"}});
+    const QString note(4000, 'n');
+    for (int i = 0; i < 2000; ++i) {
+        t->setCurrentRow(i % 2);
+        t->edit();
+        t->setValue(1, note + QString::number(i));
+        t->post();
+    }
+    EXPECT_EQ(t->valueAt(0, 1).toText(), note + "1998");
+    EXPECT_EQ(t->valueAt(1, 1).toText(), note + "1999");
+    EXPECT_LT(t->memoryUsage(), std::size_t(4) << 20) << "8 MB of text was written, 8 KB is live";
+}
+
 TEST(TableRows, ManyDeletesAndEditsKeepValuesAndMemoryBounded)
 {
     auto t = testing::makeTable({{"Key", FieldType::Integer, 0}, {"Name", FieldType::Memo, 0}}, {});
