@@ -135,11 +135,16 @@ bool TdmSY::OvSetOrderStatus(const QString& orderNo, const QString& statusCode,
                     QStringLiteral("FROM OB_ORCTL T"),
                     QStringLiteral("Where T.\"Order #\" = ") + QuoteSqlText(orderNo)});
     qryMisc.open();
-    // "Locked?" is part of the key, so the update changes the order only while
-    // it is still unlocked as read: an order locked between the read and the
-    // write is left alone.
+    // The lock flag as read is part of the key, so the update changes the order
+    // only while it is still unlocked: an order locked between the read and the
+    // write is left alone. An empty flag reads as null, which cannot tell a
+    // stored empty text from a stored null; the order number alone names the
+    // row then.
+    QStringList key{QStringLiteral("Order #")};
+    if (!qryMisc.isEmpty() && !qryMisc.value(u"Locked?").isNull())
+        key << QStringLiteral("Locked?");
     qryMisc.setUpdateTable(QStringLiteral("OB_ORCTL"));
-    qryMisc.setKeyFields({QStringLiteral("Order #"), QStringLiteral("Locked?")});
+    qryMisc.setKeyFields(key);
     qryMisc.setCachedUpdates(false);
 
     bool updated = false;

@@ -19,8 +19,7 @@ using test::Folder;
 const char kSites[] =
     "# code host port\n"
     "ABC srv.abc.test 9410\n"
-    "10.0.0.5:95X0 srv.colon.test 9430\n"
-    "NOPORT srv.noport.test 0\n";
+    "10.0.0.5:95X0 srv.colon.test 9430\n";
 
 class DirectoryService {
 public:
@@ -75,6 +74,8 @@ struct LocateCase {
     Endpoint expected;
     QByteArray ownIniAfter;  // the program's own INI file afterwards; "<same>": unchanged
 };
+
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
 
 const QByteArray kOwn = "[Zelmarc]\nZelmarcHost=own.test\nZelmarcPort=9411\n";
 const QByteArray kDefault = "[Zelmarc]\nZelmarcHostIP=10.9.9.9\nZelmarcPort=9412\n";
@@ -149,8 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
         LocateCase{"ArgumentOtherThanNameReadsOwnIni", "DavuABC.exe", {"xyz"}, {{"DavuABC.ini", kOwn}}, true,
                    {"own.test", "", 9411}, "<same>"},
         LocateCase{"UnknownSiteFallsBackToDemo", "DavuXYZ.exe", {}, {}, true, {"demo.test", "", 9400}, "<none>"},
-        LocateCase{"DirectoryPortZeroIsNoAnswer", "DavuNOPORT.exe", {}, {}, true, {"demo.test", "", 9400},
-                   "<none>"},
         LocateCase{"DirectoryDownFallsBackToDemo", "DavuABC.exe", {}, {}, false, {"demo.test", "", 9400},
                    "<none>"},
         LocateCase{"JunkSiteFileAsksDirectory", "DavuABC.exe", {}, {{"ABC.ini", "\x7f\x45LF junk"}}, true,

@@ -15,6 +15,8 @@ struct ReadCase {
     Endpoint expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadServerIniTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadServerIniTest, ReadsTheThreeKeys)
@@ -66,6 +68,8 @@ struct WriteCase {
     Endpoint written;
     QByteArray after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteServerIniTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -125,6 +129,8 @@ struct CaCase {
     QByteArray defaultIni;  // "<none>": no file
     QString expected;       // relative to the program's folder; empty: none
 };
+
+void PrintTo(const CaCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadCaFileTest : public ::testing::TestWithParam<CaCase> {};
 

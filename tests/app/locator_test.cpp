@@ -14,6 +14,8 @@ struct SiteCase {
     const char* expected;
 };
 
+void PrintTo(const SiteCase& c, std::ostream* os) { *os << c.name; }
+
 class GetSiteCodeTest : public ::testing::TestWithParam<SiteCase> {};
 
 TEST_P(GetSiteCodeTest, Derives)
@@ -57,6 +59,8 @@ struct IniPathCase {
     const char* program;
     const char* expected;
 };
+
+void PrintTo(const IniPathCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgramIniPathTest : public ::testing::TestWithParam<IniPathCase> {};
 

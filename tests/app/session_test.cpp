@@ -78,7 +78,9 @@ struct Session {
         connection.setCaFile(server.caFile());
     }
 
-    void answer(std::initializer_list<const char*> passwords)
+    ~Session() { connection.closeAndWait(); }
+
+    void answer(const std::vector<const char*>& passwords)
     {
         for (const char* pw : passwords)
             port.promptAnswers.push_back({true, QStringLiteral("buyer"), QString::fromUtf8(pw)});
@@ -97,11 +99,13 @@ struct RuleCase {
     const char* name;
     Master master;
     const char* localAddress;
-    std::initializer_list<const char*> passwords;
+    std::vector<const char*> passwords;
     bool started;
     int attempts;
     QStringList warnings;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 
 class SignOnRulesTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -113,7 +117,8 @@ TEST_P(SignOnRulesTest, DecidesTheSession)
     ASSERT_TRUE(s.run());
 
     EXPECT_EQ(s.port.errors, QStringList());
-    EXPECT_EQ(s.startups, c.started ? 1 : 0);
+    EXPECT_EQ(s.startups, c.started ? 1 : 0) << s.connection.signOnMessage().toStdString() << "\n"
+                                             << s.server.logText().toStdString();
     EXPECT_EQ(s.port.terminated, !c.started);
     EXPECT_EQ(s.controller.signOnAttempts(), c.attempts);
     EXPECT_EQ(s.port.warnings, c.warnings);
@@ -209,6 +214,8 @@ struct StartCase {
     const char* name;
     bool directoryUp;  // up: it names the session server; down: the demo endpoint is the session server
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartSessionTest : public ::testing::TestWithParam<StartCase> {};
 

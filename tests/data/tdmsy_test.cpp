@@ -120,6 +120,8 @@ struct MailCase {
     const char* expected;
 };
 
+void PrintTo(const MailCase& c, std::ostream* os) { *os << c.name; }
+
 class EmailAddressTest : public ::testing::TestWithParam<MailCase> {};
 
 TEST_P(EmailAddressTest, Resolves)
@@ -147,6 +149,8 @@ struct CustCase {
     const char* customerName;
     const char* faxNumber;
 };
+
+void PrintTo(const CustCase& c, std::ostream* os) { *os << c.name; }
 
 class CustInfoTest : public ::testing::TestWithParam<CustCase> {};
 
@@ -187,6 +191,8 @@ struct StatusCase {
     const char* order;
     bool updated;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class OrderStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
