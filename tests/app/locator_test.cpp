@@ -1,5 +1,9 @@
 // The site code from the program's name and arguments, and the program's own INI file.
 #include "app/locator.h"
+#include "folder.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,30 @@ INSTANTIATE_TEST_SUITE_P(
                       IniPathCase{"DotInFolderOnly", "/opt/davu.d/Davu", "/opt/davu.d/Davu.ini"},
                       IniPathCase{"LastExtensionOnly", "/opt/davu/Davu.x.exe", "/opt/davu/Davu.x.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramPathFromArgv0, KeepsTheLinkNameThatCarriesTheSite)
+{
+    test::Folder folder;
+    const QString target = folder.write(QStringLiteral("davu"), "#!/bin/sh\n");
+    const QString link = folder.path(QStringLiteral("DavuABC"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    EXPECT_EQ(ProgramPathFromArgv0(link), link);
+    EXPECT_EQ(GetSiteCode(QStringLiteral("Davu"), ProgramPathFromArgv0(link), {}), u"ABC");
+}
+
+TEST(ProgramPathFromArgv0, RelativePathIsMadeAbsolute)
+{
+    EXPECT_EQ(ProgramPathFromArgv0(QStringLiteral("./bin/DavuABC")),
+              QDir::cleanPath(QDir::currentPath() + QStringLiteral("/bin/DavuABC")));
+}
+
+TEST(ProgramPathFromArgv0, BareNameIsFoundOnPath)
+{
+    const QString sh = ProgramPathFromArgv0(QStringLiteral("sh"));
+    EXPECT_TRUE(QFileInfo(sh).isAbsolute()) << sh.toStdString();
+    EXPECT_EQ(QFileInfo(sh).fileName(), u"sh");
+}
 
 }  // namespace
 }  // namespace davu
