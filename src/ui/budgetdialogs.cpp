@@ -20,9 +20,7 @@ QFont bold(QFont f) {
 BudgetDialog::BudgetDialog(Table& record, QSize client, QWidget* parent) : QDialog(parent), record_(record) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    QFont f = font();
-    f.setPointSizeF(8.0);
-    setFont(f);
+    setFont(windowFont(font()));
     setFixedSize(client);
     if (parent) {
         const QRect p = parent->window()->frameGeometry();

@@ -165,7 +165,7 @@ void TfrmCAMain::addOptionGroup(const FilterPage& fp, QWidget* parent, const QRe
     for (int i = 0; i < fp.items.size(); ++i) {
         auto* radio = new QRadioButton(fp.items[i], box);
         radio->setObjectName(fp.optionGroup + QString::number(i));
-        radio->setGeometry(6, 12 + i * 14, geometry.width() - 10, 14);
+        radio->setGeometry(6, 14 + i * 14, geometry.width() - 10, 14);
         group->addButton(radio, i);
     }
     group->button(0)->setChecked(true);
@@ -209,12 +209,12 @@ QWidget* TfrmCAMain::buildBottomPanel(Page page, QWidget* parent) {
     for (int i = 0; i < n; ++i) {
         const bool bold = (s.filter >= 0 && i == 0) || i == s.boldButton;
         QPushButton* b = button(s.buttons[i], s.captions[i], panel, bold);
-        b->setGeometry(4, y0 + i * (buttonHeight + gap), 118, buttonHeight);
+        b->setGeometry(4, y0 + i * (buttonHeight + gap), 112, buttonHeight);
     }
-    int right = 128;
+    int right = 122;
     if (s.filter >= 0) {
-        addOptionGroup(filterPages()[std::size_t(s.filter)], panel, QRect(128, 0, 208, 56));
-        right = 342;
+        addOptionGroup(filterPages()[std::size_t(s.filter)], panel, QRect(120, 0, 200, 58));
+        right = 326;
     }
     QLabel* caption = label(QString(), s.caption, panel, true);
     caption->setGeometry(right, 3, 110, 15);
@@ -228,7 +228,10 @@ QWidget* TfrmCAMain::buildBottomPanel(Page page, QWidget* parent) {
     count->setGeometry(qMax(x, kClientWidth - 120), 3, kClientWidth - 12 - qMax(x, kClientWidth - 120), 15);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QLabel* hint = label(QString(), kHint, panel);
-    hint->setGeometry(right, 20, kClientWidth - 10 - right, 15);
+    QFont hintFont = hint->font();
+    hintFont.setPointSizeF(7.5);
+    hint->setFont(hintFont);
+    hint->setGeometry(right, 20, kClientWidth - 6 - right, 15);
     if (s.filter >= 0) {
         const FilterPage& fp = filterPages()[std::size_t(s.filter)];
         auto* box = new QLineEdit(panel);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -26,9 +27,7 @@ TfrmCAMain::TfrmCAMain(TdmCA& ca, TdmSY& sy, QLocale locale, QWidget* parent)
     : QMainWindow(parent), ca_(ca), sy_(sy), locale_(std::move(locale)) {
     setObjectName(QStringLiteral("frmCAMain"));
     setWindowTitle(QStringLiteral("Corporate Kestrona"));
-    QFont f = font();
-    f.setPointSizeF(8.0);
-    setFont(f);
+    setFont(windowFont(font()));
     openUrl_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     tools_ = new GridTools(this);
@@ -42,6 +41,10 @@ TfrmCAMain::TfrmCAMain(TdmCA& ca, TdmSY& sy, QLocale locale, QWidget* parent)
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("pageCustTabs"));
     pages_->setUsesScrollButtons(false);
+    // A size smaller, so that the seven page captions fit the fixed width.
+    QFont tabFont = font();
+    tabFont.setPointSizeF(7.0);
+    pages_->tabBar()->setFont(tabFont);
     pages_->setDocumentMode(false);
     static const char* const captions[7] = {"S&ummary", "&Location Summary", "&Product Summary", "Pending &Orders",
                                             "&Invoice History", "P&roduct History", "Open I&nvoices"};

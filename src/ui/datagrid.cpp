@@ -29,11 +29,28 @@ void DataGrid::setTableModel(TableModel* model) {
     if (!model) return;
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::onCurrentChanged);
     connect(model, &TableModel::tableCurrentChanged, this, &DataGrid::followTable);
+    connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumns);
+    const QFontMetrics titles(horizontalHeader()->font());
     for (int c = 0; c < model->columnCount(); ++c) {
-        const int titleWidth = fontMetrics().horizontalAdvance(model->column(c).shownTitle()) + 16;
-        setColumnWidth(c, qMax(titleWidth, 48));
+        setColumnWidth(c, qMax(titles.horizontalAdvance(model->column(c).shownTitle()) + 16, 48));
     }
+    fitColumns();
     followTable(model->table().currentRow());
+}
+
+void DataGrid::fitColumns() {
+    if (!model_) return;
+    // A sample of the first rows is enough to size the columns; measuring every
+    // row of a large table would cost more than it shows.
+    constexpr int kSample = 50;
+    constexpr int kMaxWidth = 260;
+    const int rows = qMin(model_->rowCount(), kSample);
+    const QFontMetrics fm(font());
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int wanted = columnWidth(c);
+        for (int r = 0; r < rows; ++r) wanted = qMax(wanted, fm.horizontalAdvance(model_->cellText(r, c)) + 12);
+        setColumnWidth(c, qMin(wanted, qMax(columnWidth(c), kMaxWidth)));
+    }
 }
 
 int DataGrid::selectedColumn() const {

@@ -39,6 +39,8 @@ protected:
 
 private:
     void followTable(int visibleRow);
+    // Widens columns to what their first rows show; never narrows them.
+    void fitColumns();
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
 
     TableModel* model_ = nullptr;

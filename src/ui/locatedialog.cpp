@@ -18,6 +18,7 @@ namespace davu::ui {
 LocateDialog::LocateDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgZoom"));
     setWindowTitle(QStringLiteral("Search in Current Column"));
+    setFont(windowFont(font()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     value_ = new QLineEdit(this);

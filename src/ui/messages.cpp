@@ -36,6 +36,14 @@ bool confirm(QWidget* parent, const QString& text) {
                QMessageBox::No) == QMessageBox::Yes;
 }
 
+QFont windowFont(const QFont& base) {
+    QFont f = base;
+    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), base.family()});
+    f.setPointSizeF(8.0);
+    return f;
+}
+
 BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
 

@@ -4,6 +4,7 @@
 // hourglass up), and a yes/no confirmation. All are modal and return when closed.
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QWidget;
@@ -15,6 +16,10 @@ void showWarning(QWidget* parent, const QString& text);
 // Clears every override cursor first: an error ends the user action.
 void showError(QWidget* parent, const QString& text);
 bool confirm(QWidget* parent, const QString& text);
+
+// The windows' font: 8 points in a face with narrow, familiar metrics where the
+// machine has one, so that the fixed layouts keep their captions whole.
+QFont windowFont(const QFont& base);
 
 // Restores the default cursor, however many hourglasses were pushed.
 void clearBusyCursor();

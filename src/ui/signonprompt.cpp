@@ -13,6 +13,7 @@ namespace davu::ui {
 SignOnDialog::SignOnDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgSignOn"));
     setWindowTitle(QStringLiteral("Sign On"));
+    setFont(windowFont(font()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     user_ = new QLineEdit(this);

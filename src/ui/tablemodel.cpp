@@ -56,9 +56,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= int(columns_.size())) {
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
+    if (orientation == Qt::Vertical) return {};  // the row indicator carries no numbers
+    if (section < 0 || section >= int(columns_.size())) return {};
     if (role == Qt::DisplayRole) return columns_[std::size_t(section)].shownTitle();
     return {};
 }

@@ -1,0 +1,90 @@
+// ui_screens: signs on to a fixture server as the window tests do and saves a
+// picture of every page and dialog into the folder given, so that a person can
+// look at the layouts. Run it on a real or virtual display:
+//   xvfb-run -a -s "-screen 0 1024x768x24" build/tests/ui/ui_screens shots/
+#include "ui/budgetdialogs.h"
+#include "ui/gridtools.h"
+#include "ui/locatedialog.h"
+#include "ui/signonprompt.h"
+#include "windowsession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTabWidget>
+#include <cstdio>
+
+using namespace davu;
+using namespace davu::test;
+using Page = davu::ui::TfrmCAMain::Page;
+
+namespace {
+
+void save(QWidget* w, const QString& dir, const QString& name) {
+    QCoreApplication::processEvents();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    if (!w->window()->grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+}
+
+// Grabs the next modal dialog, then closes it.
+void grabModal(const QString& dir, const QString& name, const std::function<void()>& open,
+               const std::function<void(QWidget*)>& before = {}) {
+    ModalHandler h([&](QWidget* d) {
+        if (before) before(d);
+        save(d, dir, name);
+        qobject_cast<QDialog*>(d)->done(QDialog::Rejected);
+    });
+    open();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QLocale::setDefault(usLocale());
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(dir);
+    try {
+        WindowSession s;
+        static const char* const names[7] = {"1-summary", "2-locations", "3-products", "4-pending-orders",
+                                             "5-invoice-history", "6-product-history", "7-open-invoices"};
+        for (int p = Page::Summary; p <= Page::OpenInvoices; ++p) {
+            s.show(Page(p));
+            save(&s.w(), dir, QString::fromLatin1(names[p]));
+        }
+        s.show(Page::Locations);
+        s.w().chooseOption("radgrpCustFilter", 1);
+        s.click("btnRefreshCustPurchs");
+        save(&s.w(), dir, "2b-locations-filtered");
+
+        ui::DataGrid* grid = s.w().grid(Page::Locations);
+        grid->setFocus();
+        s.w().gridTools()->preparePopup();
+        QMenu* popup = s.w().gridTools()->popupMenu();
+        popup->popup(grid->mapToGlobal(QPoint(60, 60)));
+        QCoreApplication::processEvents();
+        popup->grab().save(QDir(dir).filePath("d-popup.png"));
+        popup->hide();
+
+        grabModal(dir, "d-locate", [&] { s.w().gridTools()->columnSearch(); });
+        grabModal(dir, "d-account-budget", [&] { s.click("btnModAcctBudgetInfo"); },
+                  [](QWidget* d) { d->findChild<QPushButton*>("btnChangeLoginPassword")->click(); });
+        grabModal(dir, "d-location-budget", [&] { s.click("btnModCustBudgetInfo"); });
+        s.show(Page::Products);
+        grabModal(dir, "d-product-budget", [&] { s.click("btnModProdBudgetInfo"); });
+        s.show(Page::Locations);
+        s.w().control<QLineEdit>("editCustFilter")->setText("Nonsense > 1");
+        s.w().chooseOption("radgrpCustFilter", 2);
+        s.w().control<QLineEdit>("editCustFilter")->setText("Nonsense > 1");
+        grabModal(dir, "d-invalid-filter", [&] { s.click("btnRefreshCustPurchs"); });
+        grabModal(dir, "d-not-available", [&] { s.click("btnViewCustPurchs"); });
+        grabModal(dir, "d-signon", [&] {
+            QString u, p;
+            ui::promptSignOn(&s.w(), u, p);
+        });
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}
