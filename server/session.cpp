@@ -399,8 +399,10 @@ void Session::pump()
         if (rows > 0) {
             QByteArray& b = w.buffer();
             b[4] = char(rows >> 24); b[5] = char(rows >> 16); b[6] = char(rows >> 8); b[7] = char(rows);
-            send(w.frame(proto::MsgType::RowsChunk));
             run.total += rows;
+            send(w.frame(proto::MsgType::RowsChunk));
+            if (!running_ || finished_)
+                return;  // the connection went away while writing
         }
         if (!error.isEmpty()) {
             const std::uint32_t id = run.id;
