@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "core/errors.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <random>
@@ -45,6 +47,8 @@ QString CleanCode(const QString& text)
 }
 
 namespace {
+constexpr int kTempNumbers = 65000;
+
 std::mt19937& tempNameGenerator()
 {
     // Seeded once, on first use, so names differ between runs.
@@ -60,12 +64,19 @@ QString MakeTempFileName(const QString& folder, const QString& prefix, const QSt
         dir += QDir::separator();
     const QString head = dir + prefix.left(3);
     const QString tail = extension.isEmpty() ? QString() : u'.' + extension;
-    std::uniform_int_distribution<int> draw(0, 64999);
-    QString name;
-    do {
-        name = head + QString::number(draw(tempNameGenerator())) + tail;
-    } while (QFileInfo::exists(name));
-    return name;
+    std::uniform_int_distribution<int> draw(0, kTempNumbers - 1);
+    for (int tries = 0; tries < 1000; ++tries) {
+        const QString name = head + QString::number(draw(tempNameGenerator())) + tail;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    // A folder this crowded is searched in order rather than drawn from forever.
+    for (int n = 0; n < kTempNumbers; ++n) {
+        const QString name = head + QString::number(n) + tail;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    throw Error(QStringLiteral("No free temporary file name of the form %1<number>%2").arg(head, tail));
 }
 
 bool IsRemoteAddress(const QString& address, const QString& prefix)

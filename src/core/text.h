@@ -25,6 +25,7 @@ QString CleanCode(const QString& text);
 // when it has none and is not empty) + at most three characters of `prefix` +
 // a random number below 65000 + "." + `extension` (no dot when it is empty).
 // Only chooses the name; creates nothing. The generator is seeded once per run.
+// Throws Error only when every one of the 65000 names is taken.
 QString MakeTempFileName(const QString& folder, const QString& prefix, const QString& extension);
 
 // True when `address` does not begin with `prefix` (compared as text, not as

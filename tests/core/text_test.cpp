@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "core/errors.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -125,6 +127,8 @@ TEST(MakeTempFileName, SkipsNamesThatExist)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(MakeTempFileName(dir.path(), "t", ""), dir.filePath("t4242"));
+    QFile(dir.filePath("t4242")).open(QIODevice::WriteOnly);
+    EXPECT_THROW(MakeTempFileName(dir.path(), "t", ""), Error) << "every name taken: an error, not a hang";
 }
 
 }  // namespace
