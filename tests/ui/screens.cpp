@@ -1,7 +1,9 @@
 // ui_screens: signs on to a fixture server as the window tests do and saves a
 // picture of every page and dialog into the folder given, so that a person can
 // look at the layouts. Run it on a real or virtual display:
-//   xvfb-run -a -s "-screen 0 1024x768x24" build/tests/ui/ui_screens shots/
+//   xvfb-run -a -s "-screen 0 1024x768x24" build/tests/ui/ui_screens shots/ [--demo]
+// With --demo the server holds the small demo data and an all-departments demo
+// login signs on, on today's date.
 #include "ui/budgetdialogs.h"
 #include "ui/gridtools.h"
 #include "ui/locatedialog.h"
@@ -42,10 +44,27 @@ void grabModal(const QString& dir, const QString& name, const std::function<void
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QLocale::setDefault(usLocale());
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool demo = args.contains(QStringLiteral("--demo"));
+    QString dir = QStringLiteral("shots");
+    for (const QString& a : args)
+        if (!a.startsWith(QStringLiteral("--"))) dir = a;
     QDir().mkpath(dir);
+    SessionSpec spec;
+    if (demo) {
+        spec.data = ServerOptions{};
+        spec.data.demo = true;
+        spec.login = QStringLiteral("GREENVAL");
+        spec.password = QStringLiteral("green-demo");
+        spec.setPassword = false;
+        spec.today = QDate();
+    }
     try {
-        WindowSession s;
+        WindowSession s(spec);
+        if (!s.started) {
+            std::fprintf(stderr, "the session did not start: %s\n", qPrintable(s.unexpected));
+            return 1;
+        }
         static const char* const names[7] = {"1-summary", "2-locations", "3-products", "4-pending-orders",
                                              "5-invoice-history", "6-product-history", "7-open-invoices"};
         for (int p = Page::Summary; p <= Page::OpenInvoices; ++p) {

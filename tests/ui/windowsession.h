@@ -36,9 +36,18 @@ inline const QLocale& usLocale() {
     return l;
 }
 
+// Who signs on, to which data, on which day.
+struct SessionSpec {
+    ServerOptions data = windowFixture();
+    QString login = QStringLiteral("BUYER");
+    QString password = QStringLiteral("pw-buyer");
+    bool setPassword = true;            // false: the data carries the password
+    QDate today = QDate(2024, 3, 15);   // invalid: the system date
+};
+
 class WindowSession {
 public:
-    TestServer server{windowFixture()};
+    TestServer server;
     TdmSY sy;
     TdmCA ca;
     std::unique_ptr<ui::TfrmCAMain> window;
@@ -46,9 +55,9 @@ public:
     bool started = false;
     QString unexpected;        // text of a message box during start-up
 
-    WindowSession() {
-        server.setPassword(QStringLiteral("BUYER"), QStringLiteral("pw-buyer"));
-        ca.setToday(QDate(2024, 3, 15));
+    explicit WindowSession(const SessionSpec& spec = {}) : server(spec.data) {
+        if (spec.setPassword) server.setPassword(spec.login, spec.password);
+        ca.setToday(spec.today);
         ca.setLocale(usLocale());
         window = std::make_unique<ui::TfrmCAMain>(ca, sy, usLocale());
         window->setUrlOpener([this](const QUrl& u) { opened.push_back(u); });
@@ -61,9 +70,9 @@ public:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-        ModalHandler prompt([this](QWidget* d) {
-            QTest::keyClicks(d->findChild<QLineEdit*>("editUserName"), "buyer");
-            QTest::keyClicks(d->findChild<QLineEdit*>("editPassword"), "pw-buyer");
+        ModalHandler prompt([this, spec](QWidget* d) {
+            QTest::keyClicks(d->findChild<QLineEdit*>("editUserName"), spec.login.toLower());
+            QTest::keyClicks(d->findChild<QLineEdit*>("editPassword"), spec.password);
             d->findChild<QPushButton*>("btnOK")->click();
             // Anything modal after the prompt is an unexpected message.
             stray_ = std::make_unique<ModalHandler>([this](QWidget* w) { readAndClose(unexpected)(w); });
