@@ -136,7 +136,7 @@ bool isAnyKeyword(const Token& t)
 }
 
 // What an operand is before the comparison decides how both sides are read.
-enum class Sort { Exact, Real, Time, Text, DateText };
+enum class Sort { Exact, Real, Time, Text, Bytes };
 
 
 }  // namespace
@@ -287,8 +287,7 @@ private:
             case CellKind::Day:
             case CellKind::Stamp: s.sort = Sort::Time; s.what = QStringLiteral("date field '%1'").arg(def.name); break;
             case CellKind::Text: s.sort = Sort::Text; s.what = QStringLiteral("text field '%1'").arg(def.name); break;
-            case CellKind::Bytes:
-                fail(QStringLiteral("Field '%1' holds binary data and cannot be compared").arg(def.name));
+            case CellKind::Bytes: s.sort = Sort::Bytes; s.what = QStringLiteral("binary field '%1'").arg(def.name); break;
             }
             return s;
         }
@@ -396,6 +395,9 @@ private:
 
     Filter::Domain resolve(Side& l, Side& r)
     {
+        for (const Side* s : {&l, &r})
+            if (s->sort == Sort::Bytes)
+                fail(QStringLiteral("Cannot compare %1: binary data can only be tested with 'is null'").arg(s->what));
         const auto numeric = [](Sort s) { return s == Sort::Exact || s == Sort::Real; };
         if (numeric(l.sort) && numeric(r.sort)) {
             if (l.sort == Sort::Exact && r.sort == Sort::Exact)

@@ -64,7 +64,7 @@ std::size_t prefixSize(std::size_t len)
 constexpr std::uint64_t kNullHash = 0x51ed2701f3a5c7b9ULL;
 
 std::int64_t toStamp(const QDateTime& dt) { return dt.toMSecsSinceEpoch(); }
-QDateTime fromStamp(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()); }
+QDateTime fromStamp(std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
 
 int foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 }  // namespace

@@ -138,6 +138,36 @@ TEST(Filter, RunawayExpressionsAreRejectedNotOverflowed)
     EXPECT_EQ(column0(*t), "A1") << "a long but reasonable expression works";
 }
 
+TEST(Filter, OtherFieldTypes)
+{
+    auto t = testing::makeTable({{"Stamp", FieldType::DateTime, 0}, {"Note", FieldType::Memo, 0},
+                                 {"Picture", FieldType::Binary, 0}, {"Paid", FieldType::Boolean, 0},
+                                 {"Due", FieldType::Date, 0}},
+                                {{QDateTime(QDate(2004, 3, 5), QTime(9, 0), Qt::UTC), "First Note", QByteArray("x"), true,
+                                  QDate(2004, 3, 5)},
+                                 {QDateTime(QDate(2004, 3, 4), QTime(23, 59), Qt::UTC), Value(), Value(), false,
+                                  QDate(2004, 3, 6)}});
+    const Passes cases[] = {
+        {"date-time after a date's midnight", "Stamp > '3/05/2004'", "2004-03-05T09:00:00Z"},
+        {"date-time in ISO form", "Stamp < '2004-03-05T00:00:00'", "2004-03-04T23:59:00Z"},
+        {"date-time with a date field", "Stamp < Due", "2004-03-04T23:59:00Z"},
+        {"memo text ignores case", "Note = 'first note'", "2004-03-05T09:00:00Z"},
+        {"flag as a number", "Paid = 1", "2004-03-05T09:00:00Z"},
+        {"binary tested for null", "Picture is null", "2004-03-04T23:59:00Z"},
+    };
+    for (const auto& c : cases) {
+        t->setFilter(QString::fromUtf8(c.expression));
+        t->setFiltered(true);
+        EXPECT_EQ(column0(*t), c.visible) << c.name;
+    }
+    try {
+        t->setFilter("Picture = 'x'");
+        ADD_FAILURE() << "binary data compared";
+    } catch (const FilterError& e) {
+        EXPECT_TRUE(e.text().contains("binary field 'Picture'")) << e.text().toStdString();
+    }
+}
+
 TEST(Filter, DateFormatIsTheTablesSetting)
 {
     auto t = fourInvoices();
