@@ -29,6 +29,7 @@ void Table::setFields(std::vector<FieldDef> fields)
     d->dropRows();
     d->fields = std::move(fields);
     d->store.setFields(d->fields);
+    d->lastLocateKey.clear();
     d->compiled = Filter();
     if (d->filtered && !d->filterText.trimmed().isEmpty()) {
         try {

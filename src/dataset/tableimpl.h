@@ -69,6 +69,8 @@ struct Table::Impl {
     bool pending = false;
 
     std::vector<detail::LocateIndex> indexes;
+    QString lastLocateNames;           // field names of the last locate
+    std::vector<int> lastLocateKey;    // and their fields (empty: none yet)
 
     bool filterActive() const { return filtered && !compiled.isEmpty(); }
     const std::vector<std::uint32_t>& view() const { return filterActive() ? visible : order; }

@@ -1,3 +1,5 @@
+// Locate: the first visible row whose fields equal given values, through a hash
+// index for exact matches and by a scan for the case-insensitive and partial ones.
 #include "dataset/tableimpl.h"
 
 namespace davu {
@@ -20,7 +22,12 @@ int Table::findRow(QStringView fieldNames, const std::vector<Value>& values, Loc
 {
     if (d->mode != Impl::Mode::Browse)
         post();
-    const std::vector<int> key = d->fieldList(fieldNames);
+    // Loops locate on the same names over and over: the last list is kept.
+    if (fieldNames != d->lastLocateNames || d->lastLocateKey.empty()) {
+        d->lastLocateKey = d->fieldList(fieldNames);
+        d->lastLocateNames = fieldNames.toString();
+    }
+    const std::vector<int>& key = d->lastLocateKey;
     if (values.size() != key.size())
         throw DataError(QStringLiteral("Locate on %1 got %2 values for %3 fields")
                             .arg(fieldNames.toString()).arg(values.size()).arg(key.size()));
