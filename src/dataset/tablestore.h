@@ -11,9 +11,8 @@
 
 #include "core/value.h"
 
-#include <QString>
-
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <string_view>
 #include <vector>
