@@ -31,6 +31,15 @@ constexpr Editable kEditable[] = {
 };
 
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
+
+bool isHarmlessFunction(const QString& name)
+{
+    static const char* const kNames[] = {"count", "coalesce", "ifnull", "trim", "rtrim", "ltrim", "upper", "lower"};
+    for (const char* n : kNames)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 }  // namespace
 
 bool isWritableColumn(const QString& table, const QString& column)
@@ -75,8 +84,13 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* t
     const QString table = text(a);
     switch (action) {
     case SQLITE_SELECT:
+        return SQLITE_OK;
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
+        // Before sign-on nobody may make the server compute: the system master
+        // query needs no function and no recursion.
+        if (mode_ == AccessMode::PreSignOn && !(action == SQLITE_FUNCTION && isHarmlessFunction(text(b))))
+            return deny(QStringLiteral("sign-on required"));
         return SQLITE_OK;
     case SQLITE_READ:
         if (mode_ == AccessMode::PreSignOn && table.compare(QLatin1String("SY_Mastr"), Qt::CaseInsensitive) != 0

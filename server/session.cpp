@@ -172,7 +172,10 @@ void Session::onReadyRead()
             streamError_ = e.text();
         }
     }
-    if (pending_.size() > kMaxQueuedFrames) {
+    qsizetype queuedBytes = 0;
+    for (const auto& f : pending_)
+        queuedBytes += f.body.size();
+    if (pending_.size() > kMaxQueuedFrames || queuedBytes > 2 * qsizetype(ctx_.options.maxFrame)) {
         fail(QStringLiteral("too many requests waiting for an answer"));
         return;
     }
@@ -235,6 +238,8 @@ bool Session::openDatabase()
     sqlite3_busy_timeout(db_, 10000);
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_progress_handler(db_, 10000, progress, &ctx_);
+    // No single value larger than a frame could ever be sent.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(std::min<std::uint32_t>(ctx_.options.maxFrame, 0x7fffffff)));
     policy_ = std::make_unique<AccessPolicy>(db_);
     try {
         execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");

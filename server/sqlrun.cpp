@@ -62,7 +62,7 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
     const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &raw, &tail);
     StmtPtr st(raw);
     if (rc != SQLITE_OK) {
-        if (rc == SQLITE_AUTH && !policy.denial().isEmpty())
+        if (!policy.denial().isEmpty())
             throw ServerError(policy.denial());
         throw ServerError(lastError(db));
     }

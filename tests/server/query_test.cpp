@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(Queries, BeforeSignOn, ::testing::Values(
     BeforeSignOnCase{"CorporateAccounts", QStringLiteral("SELECT CorpAcctLogin FROM AR_CORPS"), false},
     BeforeSignOnCase{"SystemMasterJoinedToCustomers", QStringLiteral("SELECT Comp_Name FROM SY_Mastr, AR_CUSTS"), false},
     BeforeSignOnCase{"SubqueryOnAnotherTable", QStringLiteral("SELECT Comp_Name FROM SY_Mastr WHERE EXISTS (SELECT 1 FROM SY_USERS)"), false},
-    BeforeSignOnCase{"Update", QStringLiteral("UPDATE SY_Mastr SET Comp_Name = 'x'"), false}),
+    BeforeSignOnCase{"Update", QStringLiteral("UPDATE SY_Mastr SET Comp_Name = 'x'"), false},
+    BeforeSignOnCase{"CountOfTheSystemMaster", QStringLiteral("SELECT count(*) FROM SY_Mastr"), true},
+    BeforeSignOnCase{"RecursionReadingNoTable", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"), false},
+    BeforeSignOnCase{"HugeBlobFromTheSystemMaster", QStringLiteral("SELECT randomblob(900000000) FROM SY_Mastr"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerFixture, BeforeSignOnUpdatesAndCodedMessagesAreRefused)
