@@ -43,7 +43,7 @@ bool applyRecord(QWidget* parent, RemoteQuery& record, const QString& what) {
 }  // namespace
 
 QString recordGoneText(const QString& what) {
-    return QStringLiteral("The %1 is no longer on file on the server; the change was not saved.").arg(what);
+    return QStringLiteral("The %1 is no longer on file on the server; the change was not saved.").arg(what.simplified());
 }
 
 BudgetRecords::BudgetRecords(TdmCA& ca)
