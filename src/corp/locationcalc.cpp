@@ -9,7 +9,6 @@
 namespace davu {
 
 using corp::firstRowIndex;
-using corp::joinKey;
 using corp::LinksOff;
 
 namespace {

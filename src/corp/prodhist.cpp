@@ -2,29 +2,171 @@
 // joined to their invoice (date, location, department) and to the location's
 // product record (description, maximum quantity), with the quantities bought in
 // this year's and last year's window added into the product rows.
+//
+// The lines are the largest download of a session (millions of rows for the
+// largest accounts), so they are joined as they arrive from the server and go
+// straight into dbProdHist: the query never holds them itself. A line that would
+// be removed after the copy (no invoice in dbInvoices, or no product record of
+// the invoiced location for its item) is simply never appended.
 #include "corp/tableguards.h"
 #include "corp/tdmca.h"
 #include "data/windowport.h"
 #include "dataset/helpers.h"
 
+#include <cmath>
+
 namespace davu {
 
 using corp::firstRowIndex;
-using corp::joinKey;
 using corp::LinksOff;
 
 namespace {
+
+// A quantity as a four-decimal value. Quantities are whole or have a few
+// decimals, so the common case is exact without going through decimal text.
+Currency quantityValue(double q)
+{
+    const double scaled = q * double(Currency::kScale);
+    if (std::fabs(scaled) < 1e15) {
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled - whole) < 1e-3)
+            return Currency::fromUnits(std::int64_t(whole));
+    }
+    return Currency::fromDouble(q);
+}
+
 struct QtyTotals {
     Currency qty;  // quantities are added with four decimals
     int lines = 0;
     bool touched = false;
     void add(double q)
     {
-        qty += Currency::fromDouble(q);
+        qty += quantityValue(q);
         lines += q > 0 ? 1 : 0;
         touched = true;
     }
 };
+
+QString productKey(const QString& acct, const QString& code, const QString& size)
+{
+    QString key;
+    key.reserve(acct.size() + code.size() + size.size() + 2);
+    key += acct;
+    key += QChar(0x1F);
+    key += code;
+    key += QChar(0x1F);
+    key += size;
+    return key;
+}
+
+// Receives the history lines and joins each as it arrives.
+class HistoryJoin final : public RowSink {
+public:
+    HistoryJoin(Table& invoices, Table& products, Table& hist, const BudgetPeriods& p)
+        : inv_(invoices), prod_(products), hist_(hist), p_(p)
+    {
+        invNo_ = inv_.requireField(u"Invoice");
+        invDate_ = inv_.requireField(u"InvoiceDate");
+        invAcct_ = inv_.requireField(u"CustAcct");
+        invName_ = inv_.requireField(u"LocationName");
+        invDept_ = inv_.requireField(u"CorpDeptCode");
+        invoiceRow_ = firstRowIndex(inv_, [&](int r) { return inv_.valueAt(r, invNo_).toText(); });
+
+        const int acct = prod_.requireField(u"CustAcct");
+        const int code = prod_.requireField(u"ProductCode");
+        const int size = prod_.requireField(u"SizeCode");
+        prodDesc_ = prod_.requireField(u"Description");
+        prodMax_ = prod_.requireField(u"MaxOrderQty");
+        productRow_ = firstRowIndex(prod_, [&](int r) {
+            return productKey(prod_.valueAt(r, acct).toText(), prod_.valueAt(r, code).toText(),
+                              prod_.valueAt(r, size).toText());
+        });
+        cur.resize(prod_.visibleCount());
+        last.resize(prod_.visibleCount());
+    }
+
+    std::vector<QtyTotals> cur, last;
+    std::uint64_t received = 0;
+    bool begun = false;  // the server opened the query and the old rows are gone
+
+    void begin(const std::vector<proto::Column>& columns) override
+    {
+        if (columns.size() < 4)
+            throw DataError(u"The product history query returned %1 columns, not 4"_qs.arg(columns.size()));
+        width_ = columns.size();
+        clear();
+    }
+
+    // Replaces the old rows; only once the query has opened.
+    void clear()
+    {
+        hist_.setFiltered(false);
+        hist_.setFilter(QString());
+        hist_.removeAll();
+        begun = true;
+    }
+
+    void rows(std::vector<Value>&& values, std::uint32_t count) override
+    {
+        for (std::uint32_t r = 0; r < count; ++r)
+            line(&values[std::size_t(r) * width_]);
+        received += count;
+    }
+
+private:
+    void line(const Value* v)
+    {
+        const QString invoice = v[0].toText();
+        const auto inv = invoiceRow_.constFind(invoice);
+        if (inv == invoiceRow_.cend())
+            return;  // no invoice, hence no location: never another invoice's data
+        const Value acct = inv_.valueAt(*inv, invAcct_);
+        const QString code = v[1].toText();
+        const QString size = v[2].toText();
+        const auto prod = productRow_.constFind(productKey(acct.toText(), code, size));
+        if (prod == productRow_.cend())
+            return;
+        const Value date = inv_.valueAt(*inv, invDate_);
+        const Value qty = v[3].isNull() ? Value() : Value(v[3].toDouble());
+
+        hist_.append();
+        hist_.setValue(0, Value(invoice));
+        hist_.setValue(1, Value(code));
+        hist_.setValue(2, Value(size));
+        hist_.setValue(3, qty);
+        hist_.setValue(4, prod_.valueAt(*prod, prodMax_));
+        hist_.setValue(5, prod_.valueAt(*prod, prodDesc_));
+        hist_.setValue(6, date);
+        hist_.setValue(7, acct);
+        hist_.setValue(8, inv_.valueAt(*inv, invName_));
+        hist_.setValue(9, inv_.valueAt(*inv, invDept_));
+        hist_.post();
+
+        const QDate d = date.toDate();
+        if (inDateRange(d, p_.curStart, p_.today))
+            cur[*prod].add(qty.toDouble());
+        if (inDateRange(d, p_.lastStart, p_.lastEnd))
+            last[*prod].add(qty.toDouble());
+    }
+
+    Table& inv_;
+    Table& prod_;
+    Table& hist_;
+    const BudgetPeriods p_;
+    std::size_t width_ = 0;
+    int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
+    QHash<QString, int> invoiceRow_, productRow_;
+};
+
+// Adds a window's totals into a product row (an empty value counts as 0).
+void addInto(Table& products, const QtyTotals& t, int countField, int qtyField)
+{
+    const Currency q = quantityValue(products.value(qtyField).toDouble()) + t.qty;
+    products.setValue(qtyField, Value(q.toDouble()));
+    if (t.lines > 0)
+        products.setValue(countField, Value(products.value(countField).toInt() + t.lines));
+}
+
 }  // namespace
 
 void TdmCA::CADownloadProductHistory()
@@ -35,97 +177,43 @@ void TdmCA::CADownloadProductHistory()
     pointAtSession(qryObLnHst);
     qryObLnHst.refreshParams();
     qryObLnHst.setParam(u"HistDate", Value(historyStart()));
-    qryObLnHst.open();
-    dbProdHist.setFiltered(false);
-    dbProdHist.setFilter(QString());
-    dbProdHist.removeAll();
-    port().setLabel(u"lblNumProdHist"_qs, QString::number(CountRecords(qryObLnHst)) + u" Records"_qs);
+    proto::Params params;
+    for (const QString& name : qryObLnHst.paramNames())
+        params.push_back({name, qryObLnHst.param(name)});
 
-    progress(u"Calculating Product Purchase Information..."_qs);
     resetTableFilter(dbProducts, u"radgrpProdFilter");
     resetTableFilter(dbInvoices, u"radgrpInvcFilter");
     {
         LinksOff off{&dbProdHist, &dbProducts, &dbInvoices};
-
-        const int invNo = dbInvoices.requireField(u"Invoice");
-        const int invDate = dbInvoices.requireField(u"InvoiceDate");
-        const int invAcct = dbInvoices.requireField(u"CustAcct");
-        const int invName = dbInvoices.requireField(u"LocationName");
-        const int invDept = dbInvoices.requireField(u"CorpDeptCode");
-        const auto invoices = firstRowIndex(dbInvoices, [&](int r) { return dbInvoices.valueAt(r, invNo).toText(); });
-
-        const int pAcct = dbProducts.requireField(u"CustAcct");
-        const int pCode = dbProducts.requireField(u"ProductCode");
-        const int pSize = dbProducts.requireField(u"SizeCode");
-        const int pDesc = dbProducts.requireField(u"Description");
-        const int pMax = dbProducts.requireField(u"MaxOrderQty");
-        const auto products = firstRowIndex(dbProducts, [&](int r) {
-            return joinKey({dbProducts.valueAt(r, pAcct).toText(), dbProducts.valueAt(r, pCode).toText(),
-                            dbProducts.valueAt(r, pSize).toText()});
-        });
-        std::vector<QtyTotals> cur(dbProducts.visibleCount()), last(dbProducts.visibleCount());
-
-        // Lines are joined while they are copied: a line that would be removed
-        // (no invoice in dbInvoices, or no product record of the invoiced location
-        // for its item) is never appended. A line whose invoice is missing cannot
-        // be placed with any location, so it cannot be given another invoice's
-        // date, location or department.
-        const int n = qryObLnHst.visibleCount();
-        for (int row = 0; row < n; ++row) {
-            const QString invoice = qryObLnHst.valueAt(row, 0).toText();
-            const auto inv = invoices.constFind(invoice);
-            if (inv == invoices.cend())
-                continue;
-            const QString code = qryObLnHst.valueAt(row, 1).toText();
-            const QString size = qryObLnHst.valueAt(row, 2).toText();
-            const Value acct = dbInvoices.valueAt(*inv, invAcct);
-            const auto prod = products.constFind(joinKey({acct.toText(), code, size}));
-            if (prod == products.cend())
-                continue;
-            const Value qty = qryObLnHst.valueAt(row, 3);
-            const Value date = dbInvoices.valueAt(*inv, invDate);
-
-            dbProdHist.append();
-            dbProdHist.setValue(0, Value(invoice));
-            dbProdHist.setValue(1, Value(code));
-            dbProdHist.setValue(2, Value(size));
-            dbProdHist.setValue(3, qty);
-            dbProdHist.setValue(4, dbProducts.valueAt(*prod, pMax));
-            dbProdHist.setValue(5, dbProducts.valueAt(*prod, pDesc));
-            dbProdHist.setValue(6, date);
-            dbProdHist.setValue(7, acct);
-            dbProdHist.setValue(8, dbInvoices.valueAt(*inv, invName));
-            dbProdHist.setValue(9, dbInvoices.valueAt(*inv, invDept));
-            dbProdHist.post();
-
-            const QDate d = date.toDate();
-            if (inDateRange(d, p.curStart, p.today))
-                cur[*prod].add(qty.toDouble());
-            if (inDateRange(d, p.lastStart, p.lastEnd))
-                last[*prod].add(qty.toDouble());
+        HistoryJoin join(dbInvoices, dbProducts, dbProdHist, p);
+        try {
+            AstaClientSocket1.query(qryObLnHst.sqlText(), params, join);
+        } catch (...) {
+            // Rows that arrived before the failure are not a history: drop them
+            // rather than show a partial one. A query that failed to open has
+            // not touched the table.
+            if (join.begun)
+                dbProdHist.removeAll();
+            throw;
         }
-        qryObLnHst.close();
+        if (!join.begun)
+            join.clear();  // an answer without columns: no lines
+        port().setLabel(u"lblNumProdHist"_qs, QString::number(join.received) + u" Records"_qs);
+        progress(u"Calculating Product Purchase Information..."_qs);
 
-        // Products of a missing location start empty; an empty value counts as 0.
         const int ytdN = dbProducts.requireField(u"YTDNumOrders");
         const int ytdQ = dbProducts.requireField(u"YTDQty");
         const int lastN = dbProducts.requireField(u"LastYTDNumOrders");
         const int lastQ = dbProducts.requireField(u"LastYTDQty");
-        const auto addInto = [&](const QtyTotals& t, int nField, int qField) {
-            const Currency q = Currency::fromDouble(dbProducts.value(qField).toDouble()) + t.qty;
-            dbProducts.setValue(qField, Value(q.toDouble()));
-            if (t.lines > 0)
-                dbProducts.setValue(nField, Value(dbProducts.value(nField).toInt() + t.lines));
-        };
-        for (int row = 0; row < int(cur.size()); ++row) {
-            if (!cur[row].touched && !last[row].touched)
+        for (int row = 0; row < int(join.cur.size()); ++row) {
+            if (!join.cur[row].touched && !join.last[row].touched)
                 continue;
             dbProducts.setCurrentRow(row);
             dbProducts.edit();
-            if (cur[row].touched)
-                addInto(cur[row], ytdN, ytdQ);
-            if (last[row].touched)
-                addInto(last[row], lastN, lastQ);
+            if (join.cur[row].touched)
+                addInto(dbProducts, join.cur[row], ytdN, ytdQ);
+            if (join.last[row].touched)
+                addInto(dbProducts, join.last[row], lastN, lastQ);
             dbProducts.post();
         }
         dbProducts.first();

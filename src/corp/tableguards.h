@@ -1,6 +1,7 @@
 // Small scoped helpers of the corporate-account module: display links held off
 // while a loop rewrites a table, and hash look-ups from key text to the first
-// row (in the table's current order) that carries it.
+// row (in the table's current order) that carries it, the row a sequential
+// locate would land on.
 #pragma once
 
 #include "dataset/table.h"
@@ -31,18 +32,6 @@ public:
 private:
     std::vector<Table*> tables_;
 };
-
-// Key text of several fields, unambiguous for any field contents.
-inline QString joinKey(std::initializer_list<QString> parts)
-{
-    QString key;
-    for (const QString& p : parts) {
-        key += QString::number(p.size());
-        key += u':';
-        key += p;
-    }
-    return key;
-}
 
 // Visible row index of the first row for each key; `keyOf(row)` builds the key.
 template <typename KeyOf>
