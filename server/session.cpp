@@ -398,7 +398,10 @@ void Session::pump()
             }
             run.rowPending = false;
             for (int i = 0; i < n; ++i)
-                w.value(run.hidden[size_t(i)] ? Value(QString()) : readCell(run.st, i, run.columns[size_t(i)]));
+                if (run.hidden[size_t(i)])
+                    w.value(Value(QString()));
+                else
+                    writeCell(w, run.st, i, run.columns[size_t(i)]);
             ++rows;
         }
         if (rows > 0) {

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cmath>
 
 namespace davu::server {
 
@@ -118,6 +119,81 @@ Value readCell(sqlite3_stmt* st, int i, const proto::Column& column)
         return Value(sqlite3_column_int64(st, i) != 0);
     }
     return Value();
+}
+
+namespace {
+// Money stored as a double is nearly always a whole number of ten-thousandths;
+// only values far from that (a fifth decimal, a half) need the exact decimal
+// rounding of Currency::fromDouble, which is slow.
+std::int64_t currencyUnits(double v)
+{
+    const double scaled = v * double(Currency::kScale);
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(scaled - whole) < 1e-3 && std::fabs(whole) < 9e15)
+        return std::int64_t(whole);
+    return Currency::fromDouble(v).units();
+}
+
+int digits(const unsigned char* p, int n)
+{
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9') return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+}  // namespace
+
+void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column)
+{
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL) {
+        w.u8(std::uint8_t(ValueType::Null));
+        return;
+    }
+    switch (column.type) {
+    case FieldType::String:
+    case FieldType::Memo: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        w.u8(std::uint8_t(ValueType::Text));
+        w.varint(std::uint64_t(n));
+        w.buffer().append(p, n);
+        return;
+    }
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (storage == SQLITE_INTEGER) {
+            w.u8(std::uint8_t(ValueType::Int));
+            w.zvarint(sqlite3_column_int64(st, i));
+            return;
+        }
+        break;
+    case FieldType::Currency:
+        if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
+            w.u8(std::uint8_t(ValueType::Currency));
+            w.zvarint(storage == SQLITE_INTEGER ? sqlite3_column_int64(st, i) * Currency::kScale
+                                                : currencyUnits(sqlite3_column_double(st, i)));
+            return;
+        }
+        break;
+    case FieldType::Date: {
+        const auto* p = sqlite3_column_text(st, i);
+        if (sqlite3_column_bytes(st, i) >= 10 && p[4] == '-' && p[7] == '-') {
+            const QDate d(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
+            if (d.isValid()) {
+                w.u8(std::uint8_t(ValueType::Date));
+                w.zvarint(d.toJulianDay());
+                return;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    w.value(readCell(st, i, column));
 }
 
 QString storedDateTime(const QDateTime& dt)

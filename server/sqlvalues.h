@@ -26,6 +26,10 @@ bool isPasswordColumn(const QString& name);
 // stays null; text that does not read as a date gives null.
 Value readCell(sqlite3_stmt* st, int i, const proto::Column& column);
 
+// Encodes cell `i` of the current row straight into `w`: the same bytes as
+// w.value(readCell(...)), without building a Value for the common types.
+void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column);
+
 // Binds every parameter by its name (":Name"; names arrive without the colon).
 // Dates bind as 'YYYY-MM-DD', date-times as ISO text in UTC, currency as a double,
 // bools as 0/1. A parameter the SQL does not name is ignored; one the SQL names but

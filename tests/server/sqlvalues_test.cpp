@@ -2,6 +2,7 @@
 #include "server/sqlvalues.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace davu;
 using namespace davu::server;
@@ -67,6 +68,61 @@ INSTANTIATE_TEST_SUITE_P(Columns, PasswordNames, ::testing::Values(
     PasswordNameCase{"UpperCase", QStringLiteral("PASSWORD"), true},
     PasswordNameCase{"Login", QStringLiteral("CorpAcctLogin"), false},
     PasswordNameCase{"PassThrough", QStringLiteral("PassThrough"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The streaming encoder takes shortcuts for common cells; each row here is a
+// stored value whose encoding must equal that of the converted Value.
+struct CellCase {
+    const char* name;
+    const char* decl;
+    const char* literal;  // SQL literal as stored
+};
+
+class CellEncoding : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CellEncoding, EqualsTheEncodingOfTheConvertedValue)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const QByteArray setup = QByteArray("CREATE TABLE t (c ") + GetParam().decl + "); INSERT INTO t VALUES (" + GetParam().literal + ");";
+    ASSERT_EQ(sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT c FROM t", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const auto column = columnFromDeclType(QStringLiteral("c"), sqlite3_column_decltype(st, 0));
+    ASSERT_TRUE(column.has_value());
+    proto::Writer fast, reference;
+    writeCell(fast, st, 0, *column);
+    reference.value(readCell(st, 0, *column));
+    EXPECT_EQ(fast.buffer().toHex(), reference.buffer().toHex());
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, CellEncoding, ::testing::Values(
+    CellCase{"Text", "VARCHAR(30)", "'Harbor Surgical Wing'"},
+    CellCase{"TextWithUmlaut", "MEMO", "'Gr\xc3\xbc\xc3\x9f" "e'"},
+    CellCase{"NumberInATextColumn", "VARCHAR(8)", "12"},
+    CellCase{"Null", "CURRENCY", "NULL"},
+    CellCase{"SmallInt", "SMALLINT", "-32768"},
+    CellCase{"IntegerStoredAsReal", "INTEGER", "'2.5'"},
+    CellCase{"CurrencyWithCents", "CURRENCY", "12000.5"},
+    CellCase{"CurrencyFromASum", "CURRENCY", "0.1 + 0.2"},
+    CellCase{"CurrencyHalfAtTheFifthDecimal", "CURRENCY", "0.00015"},
+    CellCase{"CurrencyHalfAtTheFifthDecimalOdd", "CURRENCY", "0.00025"},
+    CellCase{"CurrencyNegative", "CURRENCY", "-1234.5678"},
+    CellCase{"CurrencyWhole", "CURRENCY", "7"},
+    CellCase{"CurrencyAsText", "VARCHAR(10)", "'3.14159'"},
+    CellCase{"Date", "DATE", "'2026-12-13'"},
+    CellCase{"DateWithATime", "DATE", "'2026-12-13 08:00:00'"},
+    CellCase{"DateThatIsNoDate", "DATE", "'2026-02-30'"},
+    CellCase{"DateGarbage", "DATE", "'soon'"},
+    CellCase{"Timestamp", "TIMESTAMP", "'2026-12-13T01:02:03.456'"},
+    CellCase{"Blob", "BLOB", "x'00ff10'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
