@@ -2,6 +2,8 @@
 
 #include "server/sqlvalues.h"
 
+#include <cstring>
+
 namespace davu::server {
 
 namespace {
@@ -31,6 +33,15 @@ constexpr Editable kEditable[] = {
 };
 
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
+
+bool isConfinementTrigger(const char* name)
+{
+    static const char* const kTriggers[] = {"davu_own_corps", "davu_own_custs", "davu_own_cprod", "davu_own_orctl"};
+    for (const char* t : kTriggers)
+        if (std::strcmp(name, t) == 0)
+            return true;
+    return false;
+}
 
 bool isHarmlessFunction(const QString& name)
 {
@@ -78,7 +89,7 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* t
     if (mode_ == AccessMode::Internal)
         return SQLITE_OK;
     // Statements of the server's own temporary triggers run with the server's rights.
-    if (trigger && QByteArray(trigger).startsWith("davu_"))
+    if (trigger && isConfinementTrigger(trigger))
         return SQLITE_OK;
 
     const QString table = text(a);

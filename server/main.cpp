@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace davu;
 using namespace davu::server;
@@ -62,7 +64,22 @@ int run(const QString& command, const QStringList& args)
     if (command == QLatin1String("passwd")) {
         const ArgMap a(args, {QStringLiteral("staff")});
         std::string line;
-        std::getline(std::cin, line);
+        {
+            // Typed at a terminal, the password is not echoed.
+            termios saved{};
+            const bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+            if (tty) {
+                termios quiet = saved;
+                quiet.c_lflag &= tcflag_t(~ECHO);
+                ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+                std::fputs("Password: ", stderr);
+            }
+            std::getline(std::cin, line);
+            if (tty) {
+                ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+                std::fputs("\n", stderr);
+            }
+        }
         QString password = QString::fromStdString(line);
         while (password.endsWith(QLatin1Char('\r')) || password.endsWith(QLatin1Char('\n')))
             password.chop(1);
