@@ -160,7 +160,9 @@ void confineToAccount(sqlite3* db, AccessPolicy& policy, const Identity& who)
         if (sqlite3_step(st) != SQLITE_DONE)
             throw Error(lastError(db));
     }
-    // A location belongs to the account when its account code matches and, for a
+    // The trigger names are known to the authorizer, which lets exactly these
+    // run with the server's rights. A location belongs to the account when its
+    // account code matches and, for a
     // login with a department, its department code too (empty: all departments).
     static const char* kOwnLocation =
         "EXISTS (SELECT 1 FROM main.AR_CUSTS C, temp.davu_session S "
