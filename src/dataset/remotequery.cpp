@@ -231,7 +231,7 @@ namespace {
 // The visible row that holds `values`, looking at `hint` first (the row may
 // have moved since it was posted when the order or the filter changed).
 int rowHolding(const std::vector<Value>& values, int hint, int count,
-            const std::function<std::vector<Value>(int)>& rowAt)
+               const std::function<std::vector<Value>(int)>& rowAt)
 {
     if (hint >= 0 && hint < count && rowAt(hint) == values) return hint;
     for (int r = 0; r < count; ++r)
@@ -264,9 +264,9 @@ void RemoteQuery::post()
     const int posted = rowHolding(after, row, visibleCount(), rowAt);
 
     if (!q->cached) {
-        const auto st = buildRowUpdate(q->updateTable, fields(), q->keyFields, before, after);
-        if (!st) return;
         try {
+            const auto st = buildRowUpdate(q->updateTable, fields(), q->keyFields, before, after);
+            if (!st) return;
             if (!q->connection)
                 throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
             q->connection->execute({*st}, true);

@@ -56,6 +56,8 @@ public:
     bool cachedUpdates() const;
     // post(): not cached: sends the row's UPDATE at once; on failure the row gets
     // its old values back and the error is thrown. Cached: remembers the change.
+    // A row appended to an updatable query is refused (DataError) and removed:
+    // rows are never inserted on the server.
     void post() override;
     bool updatesPending() const;
     // Sends every remembered change as one batch (one transaction). A statement

@@ -231,6 +231,16 @@ TEST_F(RemoteQueryTest, CancelRestoresValuesAsReadAndWritesNothing)
     EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpLastBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "900.00");
 }
 
+TEST_F(RemoteQueryTest, AppendedRowIsRefusedAndRemoved)
+{
+    auto q = customers(false);
+    q->append();
+    q->setValue(u"Cust Acct", "A009");
+    EXPECT_THROW(q->post(), DataError);
+    EXPECT_EQ(q->rowCount(), 3);
+    EXPECT_EQ(serverValue("SELECT count(*) FROM AR_CUSTS"), "3");
+}
+
 TEST_F(RemoteQueryTest, NullKeyFindsItsRowByIsNull)
 {
     RemoteQuery q("qrecArCProd", conn.get());
