@@ -114,19 +114,46 @@ public:
     }
 
 private:
+    // The invoice's side of a line; lines of one invoice arrive together, so the
+    // last one is kept.
+    struct InvoiceSide {
+        QString invoice;
+        bool found = false;
+        Value acct, date, name, dept;
+        QString acctText;
+        QDate day;
+    };
+
+    const InvoiceSide& invoiceOf(const QString& invoice)
+    {
+        if (haveLast_ && last_.invoice == invoice)
+            return last_;
+        haveLast_ = true;
+        last_.invoice = invoice;
+        const auto inv = invoiceRow_.constFind(invoice);
+        last_.found = inv != invoiceRow_.cend();
+        if (last_.found) {
+            last_.acct = inv_.valueAt(*inv, invAcct_);
+            last_.date = inv_.valueAt(*inv, invDate_);
+            last_.name = inv_.valueAt(*inv, invName_);
+            last_.dept = inv_.valueAt(*inv, invDept_);
+            last_.acctText = last_.acct.toText();
+            last_.day = last_.date.toDate();
+        }
+        return last_;
+    }
+
     void line(const Value* v)
     {
         const QString invoice = v[0].toText();
-        const auto inv = invoiceRow_.constFind(invoice);
-        if (inv == invoiceRow_.cend())
+        const InvoiceSide& inv = invoiceOf(invoice);
+        if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
-        const Value acct = inv_.valueAt(*inv, invAcct_);
         const QString code = v[1].toText();
         const QString size = v[2].toText();
-        const auto prod = productRow_.constFind(productKey(acct.toText(), code, size));
+        const auto prod = productRow_.constFind(productKey(inv.acctText, code, size));
         if (prod == productRow_.cend())
             return;
-        const Value date = inv_.valueAt(*inv, invDate_);
         const Value qty = v[3].isNull() ? Value() : Value(v[3].toDouble());
 
         hist_.append();
@@ -136,16 +163,15 @@ private:
         hist_.setValue(3, qty);
         hist_.setValue(4, prod_.valueAt(*prod, prodMax_));
         hist_.setValue(5, prod_.valueAt(*prod, prodDesc_));
-        hist_.setValue(6, date);
-        hist_.setValue(7, acct);
-        hist_.setValue(8, inv_.valueAt(*inv, invName_));
-        hist_.setValue(9, inv_.valueAt(*inv, invDept_));
+        hist_.setValue(6, inv.date);
+        hist_.setValue(7, inv.acct);
+        hist_.setValue(8, inv.name);
+        hist_.setValue(9, inv.dept);
         hist_.post();
 
-        const QDate d = date.toDate();
-        if (inDateRange(d, p_.curStart, p_.today))
+        if (inDateRange(inv.day, p_.curStart, p_.today))
             cur[*prod].add(qty.toDouble());
-        if (inDateRange(d, p_.lastStart, p_.lastEnd))
+        if (inDateRange(inv.day, p_.lastStart, p_.lastEnd))
             last[*prod].add(qty.toDouble());
     }
 
@@ -156,6 +182,8 @@ private:
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
     QHash<QString, int> invoiceRow_, productRow_;
+    InvoiceSide last_;
+    bool haveLast_ = false;
 };
 
 // Adds a window's totals into a product row (an empty value counts as 0).

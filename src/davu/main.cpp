@@ -6,9 +6,15 @@
 #include <QApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char* argv[])
 {
+    // Large blocks (the columns of tables with millions of rows) come straight
+    // from the system and go back to it when freed, so that a table that grew
+    // by doubling or was dropped does not keep its old blocks resident.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
