@@ -6,7 +6,8 @@
 #   bench/export/run.sh [BUILD_DIR]      (default: build)
 # Needs zelmarcd and davu built in BUILD_DIR, hyperfine, sqlite3, python3 and
 # /usr/bin/time. Figures: medians of hyperfine runs; targets: time ratio <= 2.0,
-# memory ratio <= 2.0.
+# memory ratio <= 2.0. CPU seconds (client plus server against the shell) are
+# printed too: on a loaded machine they are steadier than wall-clock times.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
@@ -69,13 +70,16 @@ baseline_cmd="sqlite3 -readonly $db < $work/baseline.sql"
 # One checked run first: the export must succeed before it is timed.
 bash -c "$export_cmd" || { echo "davu --export failed" >&2; exit 1; }
 
+ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
+server_before=$(ticks)
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
   -n baseline "$baseline_cmd" -n export "$export_cmd" >&2
 
+server_after=$(ticks)
 /usr/bin/time -v bash -c "exec $export_cmd" 2>"$work/time.txt" >/dev/null
 rss_kb=$(awk -F': ' '/Maximum resident set size/{print $2}' "$work/time.txt")
 
-python3 - "$work/times.json" "$out" "$rss_kb" <<'PY'
+python3 - "$work/times.json" "$out" "$rss_kb" "$(( server_after - server_before ))" "$(getconf CLK_TCK)" "$(( runs + 1 ))" <<'PY'
 import csv, json, statistics, sys
 times = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 base = statistics.median(times["baseline"]["times"])
@@ -101,10 +105,16 @@ for name in ["locations", "invoices", "orders", "products", "prodhist"]:
                     raw += 8 if h in numeric else len(v.encode("utf-8"))
         rows[name] = n
 rss = int(sys.argv[3]) * 1024
+# CPU seconds per run: what the shared machine's load cannot inflate.
+server_cpu = int(sys.argv[4]) / int(sys.argv[5]) / int(sys.argv[6])
+base_cpu = times["baseline"]["user"] + times["baseline"]["system"]
+client_cpu = times["export"]["user"] + times["export"]["system"]
 print("rows held:", ", ".join(f"{k} {v:,}" for k, v in rows.items()))
 print(f"baseline (sqlite3, same SELECTs) median {base:.3f} s")
 print(f"davu --export                    median {exp:.3f} s")
 print(f"time ratio   {exp / base:.2f}  (target <= 2.0)")
+print(f"CPU per run: baseline {base_cpu:.2f} s; export client {client_cpu:.2f} s + server {server_cpu:.2f} s"
+      f" = {client_cpu + server_cpu:.2f} s (ratio {(client_cpu + server_cpu) / base_cpu:.2f})")
 print(f"raw row bytes {raw / 2**20:.1f} MiB, peak RSS {rss / 2**20:.1f} MiB")
 print(f"memory ratio {rss / raw:.2f}  (target <= 2.0)")
 PY
