@@ -64,7 +64,7 @@ void TfrmCAMain::buildMenu() {
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     QAction* modify = edit->addAction(QStringLiteral("&Modify Account Budget Info"));
     modify->setObjectName(QStringLiteral("mnuModAcctBudgetInfo"));
-    connect(modify, &QAction::triggered, this, [this] { modifyAccountBudget(); });
+    connect(modify, &QAction::triggered, this, [this] { guarded([this] { modifyAccountBudget(); }); });
 
     tools_->addSearchMenu(bar);
 
@@ -72,7 +72,7 @@ void TfrmCAMain::buildMenu() {
     QAction* contents = help->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("mnuHelpContents"));
     contents->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(contents, &QAction::triggered, this, [this] { helpContents(); });
+    connect(contents, &QAction::triggered, this, [this] { guarded([this] { helpContents(); }); });
 }
 
 QWidget* TfrmCAMain::buildToolbar() {
