@@ -235,6 +235,7 @@ struct Connection::Impl {
         failAll(QStringLiteral("The connection to the server was closed"));
         setStateText(kNoConnection);
         if (closeLoop) closeLoop->quit();
+        if (openLoop) openLoop->quit();
         later([this] { emit q->disconnected(); });
     }
 
