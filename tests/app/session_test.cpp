@@ -122,10 +122,12 @@ TEST_P(SignOnRulesTest, DecidesTheSession)
     EXPECT_EQ(s.port.terminated, !c.started);
     EXPECT_EQ(s.controller.signOnAttempts(), c.attempts);
     EXPECT_EQ(s.port.warnings, c.warnings);
-    if (!c.warnings.isEmpty())
+    if (!c.warnings.isEmpty()) {
         EXPECT_FALSE(s.connection.isConnected());  // closed before the warning
-    if (c.started)
+    }
+    if (c.started) {
         EXPECT_TRUE(s.connection.isConnected());
+    }
 }
 
 const Master kOpen{"Y", "10.1.", "N"};
