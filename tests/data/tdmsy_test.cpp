@@ -6,6 +6,8 @@
 #include "recordingport.h"
 #include "testserver.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace davu {
@@ -258,6 +260,18 @@ TEST(TdmSY, KeepAliveDueInsideAWaitIsSentAfterIt)
     EXPECT_TRUE(b.connection->isConnected());
     EXPECT_TRUE(b.sy.OvGetCustInfo(QStringLiteral("O'NEIL")));
     EXPECT_EQ(b.sy.qrecCustomer.value(u"Customer Name").toText(), u"O'Neil Corner");
+}
+
+TEST(TdmSY, KeepAliveAfterALostConnectionIsDropped)
+{
+    Bound b;
+    b.server.kill();
+    const QDeadlineTimer limit(60000);  // only keeps a broken build from hanging
+    while (b.connection->isConnected() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(b.connection->isConnected());
+    EXPECT_NO_THROW(b.sy.timerKeepAliveTimer());
+    EXPECT_TRUE(b.port.errors.isEmpty());
 }
 
 TEST(TdmSY, KeepAliveWithoutConnectionDoesNothing)
