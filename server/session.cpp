@@ -162,15 +162,16 @@ void Session::onReadyRead()
         return;
     }
     reader_.feed(socket_->readAll());
-    if (!streamError_) {
-        try {
-            while (auto f = reader_.next()) {
-                pending_.push_back(std::move(*f));
-                touch();
-            }
-        } catch (const ProtocolError& e) {
-            streamError_ = e.text();
+    try {
+        while (auto f = reader_.next()) {
+            pending_.push_back(std::move(*f));
+            touch();
         }
+    } catch (const ProtocolError& e) {
+        // A broken frame header (empty, over the maximum) ends the session at once:
+        // nothing after it can be framed, and nothing more is buffered.
+        fail(e.text());
+        return;
     }
     qsizetype queuedBytes = 0;
     for (const auto& f : pending_)
@@ -196,8 +197,6 @@ void Session::processPending()
             fail(QStringLiteral("internal server error"));
         }
     }
-    if (!running_ && pending_.empty() && streamError_ && state_ != State::Closing)
-        fail(*streamError_);
 }
 
 void Session::handle(const proto::FrameReader::Frame& f)

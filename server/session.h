@@ -77,7 +77,6 @@ private:
     QTimer* idle_ = nullptr;
     proto::FrameReader reader_;
     std::deque<proto::FrameReader::Frame> pending_;
-    std::optional<QString> streamError_;
     State state_ = State::AwaitHello;
     QString peer_;
     QString appName_, appVersion_;
