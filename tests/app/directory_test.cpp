@@ -29,6 +29,8 @@ public:
         return d;
     }
     test::TestServer& server() { return *server_; }
+    // Lookups answered so far, from the service's log.
+    int lookups() const { return int(server_->logText().count(QStringLiteral("directory lookup of"))); }
 
 private:
     DirectoryService()
@@ -71,6 +73,7 @@ struct LocateCase {
     QStringList args;
     std::vector<IniFileText> files;
     bool directoryUp;
+    bool asked;  // the directory was asked (checked when it is up)
     Endpoint expected;
     QByteArray ownIniAfter;  // the program's own INI file afterwards; "<same>": unchanged
 };
@@ -97,7 +100,12 @@ TEST_P(LocateServerTest, FindsTheEndpoint)
     if (c.directoryUp)
         connection.setCaFile(DirectoryService::get().server().caFile());
     const QString site = GetSiteCode(QStringLiteral("Davu"), program, c.args);
-    const Endpoint e = LocateServer(connection, site, program, c.args, config(c.directoryUp));
+    const LocatorConfig cfg = config(c.directoryUp);
+    const int lookupsBefore = DirectoryService::get().lookups();
+    const Endpoint e = LocateServer(connection, site, program, c.args, cfg);
+    if (c.directoryUp) {
+        EXPECT_EQ(DirectoryService::get().lookups() - lookupsBefore, c.asked ? 1 : 0);
+    }
 
     EXPECT_EQ(e.host, c.expected.host);
     EXPECT_EQ(e.address, c.expected.address);
@@ -110,51 +118,51 @@ TEST_P(LocateServerTest, FindsTheEndpoint)
 INSTANTIATE_TEST_SUITE_P(
     Sites, LocateServerTest,
     ::testing::Values(
-        LocateCase{"DemoByName", "DavuDEMO.exe", {}, {{"DavuDEMO.ini", kOwn}}, true,
+        LocateCase{"DemoByName", "DavuDEMO.exe", {}, {{"DavuDEMO.ini", kOwn}}, true, false,
                    {"demo.test", "", 9400}, "<same>"},
-        LocateCase{"DemoByArgument", "Davu.exe", {"demo"}, {{"Davu.ini", kOwn}}, true,
+        LocateCase{"DemoByArgument", "Davu.exe", {"demo"}, {{"Davu.ini", kOwn}}, true, false,
                    {"demo.test", "", 9400}, "<same>"},
-        LocateCase{"Qmx", "Davu.exe", {"QMX"}, {}, true, {"qmx.test", "", 9401}, "<none>"},
+        LocateCase{"Qmx", "Davu.exe", {"QMX"}, {}, true, false, {"qmx.test", "", 9401}, "<none>"},
         LocateCase{"AddressAndPort", "Davu.exe", {"10.0.0.5:9500"},
-                   {{"Davu.ini", kOwn}, {"zDefault.ini", kDefault}}, true, {"", "10.0.0.5", 9500}, "<same>"},
+                   {{"Davu.ini", kOwn}, {"zDefault.ini", kDefault}}, true, false, {"", "10.0.0.5", 9500}, "<same>"},
         LocateCase{"InvalidPortReadsSiteFile", "Davu.exe", {"10.0.0.5:95x0"},
-                   {{"10.0.0.5:95X0.ini", kSiteFile}}, true, {"sitefile.test", "", 9413}, "<none>"},
-        LocateCase{"InvalidPortAsksDirectory", "Davu.exe", {"10.0.0.5:95x0"}, {}, true,
+                   {{"10.0.0.5:95X0.ini", kSiteFile}}, true, false, {"sitefile.test", "", 9413}, "<none>"},
+        LocateCase{"InvalidPortAsksDirectory", "Davu.exe", {"10.0.0.5:95x0"}, {}, true, true,
                    {"srv.colon.test", "", 9430},
                    "[Zelmarc]\nZelmarcHost=srv.colon.test\nZelmarcPort=9430\n"},
-        LocateCase{"NoSiteNoFiles", "Davu.exe", {}, {}, false, {"demo.test", "", 9400}, "<none>"},
-        LocateCase{"NoSiteOwnIni", "Davu.exe", {}, {{"Davu.ini", kOwn}, {"zDefault.ini", kDefault}}, false,
+        LocateCase{"NoSiteNoFiles", "Davu.exe", {}, {}, true, false, {"demo.test", "", 9400}, "<none>"},
+        LocateCase{"NoSiteOwnIni", "Davu.exe", {}, {{"Davu.ini", kOwn}, {"zDefault.ini", kDefault}}, true, false,
                    {"own.test", "", 9411}, "<same>"},
-        LocateCase{"NoSiteDefaultIni", "Davu.exe", {}, {{"zDefault.ini", kDefault}}, false,
+        LocateCase{"NoSiteDefaultIni", "Davu.exe", {}, {{"zDefault.ini", kDefault}}, true, false,
                    {"", "10.9.9.9", 9412}, "<none>"},
         LocateCase{"TcpIsNoSite", "Davu.exe", {"tcp"}, {{"zDefault.ini", kDefault}, {"TCP.ini", kSiteFile}},
-                   false, {"", "10.9.9.9", 9412}, "<none>"},
+                   true, false, {"", "10.9.9.9", 9412}, "<none>"},
         LocateCase{"NameSiteOwnIniFirst", "DavuABC.exe", {},
-                   {{"DavuABC.ini", kOwn}, {"ABC.ini", kSiteFile}}, true, {"own.test", "", 9411}, "<same>"},
-        LocateCase{"NameSiteThenSiteFile", "DavuABC.exe", {}, {{"ABC.ini", kSiteFile}}, true,
+                   {{"DavuABC.ini", kOwn}, {"ABC.ini", kSiteFile}}, true, false, {"own.test", "", 9411}, "<same>"},
+        LocateCase{"NameSiteThenSiteFile", "DavuABC.exe", {}, {{"ABC.ini", kSiteFile}}, true, false,
                    {"sitefile.test", "", 9413}, "<none>"},
-        LocateCase{"NameSiteIgnoresDefaultIni", "DavuABC.exe", {}, {{"zDefault.ini", kDefault}}, true,
+        LocateCase{"NameSiteIgnoresDefaultIni", "DavuABC.exe", {}, {{"zDefault.ini", kDefault}}, true, true,
                    {"srv.abc.test", "", 9410}, "[Zelmarc]\nZelmarcHost=srv.abc.test\nZelmarcPort=9410\n"},
-        LocateCase{"DirectoryAnswerSaved", "DavuABC.exe", {}, {}, true, {"srv.abc.test", "", 9410},
+        LocateCase{"DirectoryAnswerSaved", "DavuABC.exe", {}, {}, true, true, {"srv.abc.test", "", 9410},
                    "[Zelmarc]\nZelmarcHost=srv.abc.test\nZelmarcPort=9410\n"},
         LocateCase{"DirectoryAnswerSavedBesideOtherKeys", "DavuABC.exe", {},
-                   {{"DavuABC.ini", "[Zelmarc]\nZelmarcCAFile=ca.pem\nZelmarcPort=94x0\n"}}, true,
+                   {{"DavuABC.ini", "[Zelmarc]\nZelmarcCAFile=ca.pem\nZelmarcPort=94x0\n"}}, true, true,
                    {"srv.abc.test", "", 9410},
                    "[Zelmarc]\nZelmarcCAFile=ca.pem\nZelmarcPort=9410\nZelmarcHost=srv.abc.test\n"},
-        LocateCase{"ArgumentSiteSkipsOwnIni", "Davu.exe", {"abc"}, {{"Davu.ini", kOwn}}, true,
+        LocateCase{"ArgumentSiteSkipsOwnIni", "Davu.exe", {"abc"}, {{"Davu.ini", kOwn}}, true, true,
                    {"srv.abc.test", "", 9410},
                    "[Zelmarc]\nZelmarcHost=srv.abc.test\nZelmarcPort=9410\n"},
-        LocateCase{"ArgumentSameAsNameSkipsOwnIni", "DavuABC.exe", {"abc"}, {{"DavuABC.ini", kOwn}}, true,
+        LocateCase{"ArgumentSameAsNameSkipsOwnIni", "DavuABC.exe", {"abc"}, {{"DavuABC.ini", kOwn}}, true, true,
                    {"srv.abc.test", "", 9410},
                    "[Zelmarc]\nZelmarcHost=srv.abc.test\nZelmarcPort=9410\n"},
-        LocateCase{"ArgumentOtherThanNameReadsOwnIni", "DavuABC.exe", {"xyz"}, {{"DavuABC.ini", kOwn}}, true,
+        LocateCase{"ArgumentOtherThanNameReadsOwnIni", "DavuABC.exe", {"xyz"}, {{"DavuABC.ini", kOwn}}, true, false,
                    {"own.test", "", 9411}, "<same>"},
-        LocateCase{"UnknownSiteFallsBackToDemo", "DavuXYZ.exe", {}, {}, true, {"demo.test", "", 9400}, "<none>"},
-        LocateCase{"DirectoryDownFallsBackToDemo", "DavuABC.exe", {}, {}, false, {"demo.test", "", 9400},
+        LocateCase{"UnknownSiteFallsBackToDemo", "DavuXYZ.exe", {}, {}, true, true, {"demo.test", "", 9400}, "<none>"},
+        LocateCase{"DirectoryDownFallsBackToDemo", "DavuABC.exe", {}, {}, false, true, {"demo.test", "", 9400},
                    "<none>"},
-        LocateCase{"JunkSiteFileAsksDirectory", "DavuABC.exe", {}, {{"ABC.ini", "\x7f\x45LF junk"}}, true,
+        LocateCase{"JunkSiteFileAsksDirectory", "DavuABC.exe", {}, {{"ABC.ini", "\x7f\x45LF junk"}}, true, true,
                    {"srv.abc.test", "", 9410}, "[Zelmarc]\nZelmarcHost=srv.abc.test\nZelmarcPort=9410\n"},
-        LocateCase{"SiteWithPathIsNotAFile", "Davu.exe", {"sub/x"}, {{"SUB/X.ini", kSiteFile}}, true,
+        LocateCase{"SiteWithPathIsNotAFile", "Davu.exe", {"sub/x"}, {{"SUB/X.ini", kSiteFile}}, true, true,
                    {"demo.test", "", 9400}, "<none>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
