@@ -1,6 +1,7 @@
 #include "core/currency.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +27,10 @@ std::optional<std::pair<__int128, int>> decimalOf(double x)
 {
     if (!std::isfinite(x))
         return std::nullopt;
+    // Shortest representation that reads back the same value.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", x);
-    // Prefer the shortest representation that reads back the same value.
-    for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, x);
-        if (std::strtod(buf, nullptr) == x)
-            break;
-    }
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, x);
+    *res.ptr = '\0';
     const char* p = buf;
     bool neg = false;
     if (*p == '-') { neg = true; ++p; }
