@@ -2,20 +2,15 @@
 
 #include "core/errors.h"
 #include "server/authorizer.h"
-#include "server/files.h"
+#include "server/coded.h"
 #include "server/log.h"
-#include "server/mail.h"
-#include "server/mailer.h"
 #include "server/sqlrun.h"
 #include "server/sqlvalues.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
-#include <QUuid>
 
 namespace davu::server {
 
@@ -476,13 +471,7 @@ void Session::onCoded(const QByteArray& body)
             refuse(kDirectoryOnly);
             return;
         }
-        const QString site = c.params.empty() ? QString() : c.params[0].toText();
-        const auto where = ctx_.sites.find(site);
-        logInfo(tag() + QStringLiteral(": directory lookup of \"%1\": %2").arg(site, where ? where->host + QLatin1Char(':') + QString::number(where->port) : QStringLiteral("unknown")));
-        if (where)
-            reply({Value(where->host), Value(std::int64_t(where->port))});
-        else
-            reply({Value(), Value(std::int64_t(0))});
+        reply(lookUpSite(ctx_, c.params, tag()));
         return;
     }
     if (c.code == proto::kKeepAlive) {
@@ -495,8 +484,8 @@ void Session::onCoded(const QByteArray& body)
     }
     try {
         switch (c.code) {
-        case proto::kRelayMail: reply(relayMail(c)); return;
-        case proto::kGetFile: reply(sendFile(c)); return;
+        case proto::kRelayMail: reply(relayMail(ctx_, identity_.user, c.params, tag())); return;
+        case proto::kGetFile: reply(fetchFile(ctx_, c.params, tag())); return;
         default: break;
         }
         refuse(QStringLiteral("unknown coded message %1").arg(c.code));
@@ -504,55 +493,6 @@ void Session::onCoded(const QByteArray& body)
         logWarning(tag() + QStringLiteral(": coded message %1 failed: %2").arg(c.code).arg(e.text()));
         refuse(e.text());
     }
-}
-
-std::vector<Value> Session::relayMail(const proto::Coded& c)
-{
-    if (c.params.size() < 2 || c.params[0].type() != ValueType::Text)
-        throw Error(QStringLiteral("relayed mail needs the mail text and the number of attached files"));
-    const std::int64_t count = c.params[1].toInt();
-    if (count < 0 || std::uint64_t(count) != c.params.size() - 2)
-        throw Error(QStringLiteral("relayed mail announces %1 attached files but carries %2").arg(count).arg(c.params.size() - 2));
-    std::vector<QByteArray> files;
-    for (size_t i = 2; i < c.params.size(); ++i) {
-        if (c.params[i].type() != ValueType::Bytes && c.params[i].type() != ValueType::Null)
-            throw Error(QStringLiteral("attached file %1 is not binary").arg(i - 1));
-        files.push_back(c.params[i].toBytes());
-    }
-    const RelayedMail mail = parseRelayedMail(c.params[0].toText());
-    mailAddresses(mail.to);
-    mailAddresses(mail.from);
-    MimeContext mc;
-    mc.sender = ctx_.options.mailFrom;
-    mc.signedOnUser = identity_.user;
-    mc.date = QDateTime::currentDateTimeUtc();
-    const QString id = mc.date.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz")) + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    mc.messageId = id + QStringLiteral("@zelmarcd");
-    spoolMessage(ctx_.options.spoolDir, id, buildMime(mail, files, mc));
-    logInfo(tag() + QStringLiteral(": mail %1 spooled for %2 with %3 attached files").arg(id, mail.to).arg(files.size()));
-    if (ctx_.mailer)
-        ctx_.mailer->wake();
-    return {Value(QStringLiteral("OK")), Value(id)};
-}
-
-std::vector<Value> Session::sendFile(const proto::Coded& c)
-{
-    const QString asked = c.params.empty() ? QString() : c.params[0].toText();
-    const QString name = requestedFileName(asked);
-    const auto path = resolveServedFile(ctx_.options.filesDir, name);
-    if (!path) {
-        logInfo(tag() + QStringLiteral(": file \"%1\" not served").arg(asked));
-        return {Value(QStringLiteral("File not found")), Value(), Value(QByteArray())};
-    }
-    QFile f(*path);
-    if (f.size() > qint64(ctx_.options.maxFrame) - 4096)
-        return {Value(QStringLiteral("File too large")), Value(), Value(QByteArray())};
-    if (!f.open(QIODevice::ReadOnly))
-        return {Value(QStringLiteral("File not readable")), Value(), Value(QByteArray())};
-    const QByteArray data = f.readAll();
-    logInfo(tag() + QStringLiteral(": file %1 sent (%2 bytes)").arg(name).arg(data.size()));
-    return {Value(QStringLiteral("OK")), Value(), Value(data)};
 }
 
 }  // namespace davu::server

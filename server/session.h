@@ -58,8 +58,6 @@ private:
     void onQuery(const QByteArray& body);
     void onExecute(const QByteArray& body);
     void onCoded(const QByteArray& body);
-    std::vector<Value> relayMail(const proto::Coded& c);
-    std::vector<Value> sendFile(const proto::Coded& c);
     void pump();
     void endQuery();
     void send(const QByteArray& frame);
