@@ -41,12 +41,17 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
     // Distinct values by their exact bytes; each represented by its first row.
     std::vector<std::uint32_t> reps;
     std::vector<std::uint32_t> distinctOf(n, kNone);
-    std::size_t cap = 16;
-    while (cap < n * 2)
-        cap <<= 1;
     // Slots hold 32 bits of the hash beside the distinct value's number (plus
-    // one), so that a probe reads a row only when the hashes agree.
+    // one), so that a probe reads a row only when the hashes agree. The table
+    // grows with the distinct values, which are usually far fewer than the rows.
+    std::size_t cap = 1024;
     std::vector<std::uint64_t> table(cap, 0);
+    const auto place = [&](std::uint64_t h, std::size_t number) {
+        std::size_t at = h & (cap - 1);
+        while (table[at] != 0)
+            at = (at + 1) & (cap - 1);
+        table[at] = ((h >> 32) << 32) | number;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t id = order[i];
         if (store.isNull(id, col))
@@ -58,11 +63,19 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
         while (table[at] != 0
                && ((table[at] >> 32) != tag || store.bytes(reps[(table[at] & 0xFFFFFFFFu) - 1], col) != v))
             at = (at + 1) & (cap - 1);
-        if (table[at] == 0) {
+        std::size_t number = table[at] & 0xFFFFFFFFu;
+        if (number == 0) {
             reps.push_back(id);
-            table[at] = (tag << 32) | reps.size();
+            number = reps.size();
+            table[at] = (tag << 32) | number;
+            if (reps.size() * 2 > cap) {
+                cap *= 2;
+                table.assign(cap, 0);
+                for (std::size_t j = 0; j < reps.size(); ++j)
+                    place(hashBytes(store.bytes(reps[j], col)), j + 1);
+            }
         }
-        distinctOf[i] = std::uint32_t((table[at] & 0xFFFFFFFFu) - 1);
+        distinctOf[i] = std::uint32_t(number - 1);
     }
     table = {};
 
@@ -177,8 +190,46 @@ void sortOnOrdinals(const ColumnStore& store, std::vector<std::uint32_t>& order,
 
 }  // namespace
 
+namespace {
+// Sorts on one 64-bit word per row when every key's ordinals, less their
+// smallest, and the row's position fit into it together: keys from the high
+// bits down, the position last, so that equal keys keep their order without a
+// stable sort's buffer. Returns false (order untouched) when they do not fit.
+bool sortPacked(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys)
+{
+    const std::size_t n = order.size();
+    int used = std::bit_width(n);  // the position's bits
+    std::vector<std::uint64_t> packed(n, 0);
+    for (const SortKey& key : keys) {
+        std::vector<std::uint64_t> o = ordinals(store, order, key);
+        const auto [lo, hi] = std::minmax_element(o.begin(), o.end());
+        const std::uint64_t low = *lo;
+        const int width = std::bit_width(*hi - low);
+        used += width;
+        if (used > 64)
+            return false;
+        if (width == 0)
+            continue;
+        for (std::size_t i = 0; i < n; ++i)
+            packed[i] = (packed[i] << width) | (o[i] - low);
+    }
+    const int posBits = std::bit_width(n);
+    for (std::size_t i = 0; i < n; ++i)
+        packed[i] = posBits ? (packed[i] << posBits) | i : packed[i];
+    std::sort(packed.begin(), packed.end());
+    const std::uint64_t mask = posBits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << posBits) - 1;
+    std::vector<std::uint32_t> was(std::move(order));
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = was[packed[i] & mask];
+    return true;
+}
+}  // namespace
+
 void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys)
 {
+    if (order.size() < 2 || sortPacked(store, order, keys))
+        return;
     const std::size_t k = std::min(keys.size(), kMaxOrdinalKeys);
     std::vector<std::vector<std::uint64_t>> ords;
     for (std::size_t j = 0; j < k; ++j)

@@ -172,11 +172,50 @@ void ColumnStore::setNum(Column& c, std::uint32_t row, bool null, std::int64_t v
         c.nulls[row >> 6] &= ~bit;
 }
 
+namespace {
+constexpr std::uint32_t kRecentFrom = 256;          // rows before texts are looked up
+constexpr std::size_t kRecentSmall = 4096;         // slots while a table is small
+constexpr std::size_t kRecentLarge = 65536;        // slots from kLargeRows rows on
+constexpr std::uint32_t kLargeRows = 1u << 18;
+
+std::string_view textAt(const std::vector<char>& arena, std::uint32_t off)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(arena.data()) + off;
+    std::uint32_t len = 0;
+    int shift = 0;
+    while (*p & 0x80u) {
+        len |= std::uint32_t(*p++ & 0x7Fu) << shift;
+        shift += 7;
+    }
+    len |= std::uint32_t(*p++) << shift;
+    return {reinterpret_cast<const char*>(p), len};
+}
+}  // namespace
+
+// The offset of an earlier equal text of the column, or kNullOffset; `slot` is
+// where a new text is to be remembered (or ~0 when nothing is remembered).
+std::uint32_t ColumnStore::findRecent(Column& c, std::string_view data, std::uint64_t& slot)
+{
+    slot = ~std::uint64_t(0);
+    if (c.lastOffset != kNullOffset && textAt(c.arena, c.lastOffset) == data)
+        return c.lastOffset;
+    if (rows_ < kRecentFrom)
+        return kNullOffset;
+    const std::size_t want = rows_ >= kLargeRows ? kRecentLarge : kRecentSmall;
+    if (c.recent.size() < want)
+        c.recent.assign(want, kNullOffset);
+    slot = hashBytes(data) & (c.recent.size() - 1);
+    const std::uint32_t off = c.recent[slot];
+    if (off != kNullOffset && textAt(c.arena, off) == data)
+        return off;
+    return kNullOffset;
+}
+
 void ColumnStore::setBytes(Column& c, std::uint32_t row, std::string_view data)
 {
     std::uint32_t& off = c.offsets[row];
     if (off != kNullOffset) {
-        const std::size_t old = bytes(row, int(&c - cols_.data())).size();
+        const std::size_t old = textAt(c.arena, off).size();
         garbage_ += old + prefixSize(old);
     }
     if (data.empty()) {
@@ -185,6 +224,13 @@ void ColumnStore::setBytes(Column& c, std::uint32_t row, std::string_view data)
     }
     if (data.size() > std::numeric_limits<std::uint32_t>::max() / 2)
         throw DataError(QStringLiteral("A value of %1 bytes is too long for a local table").arg(data.size()));
+    std::uint64_t slot = 0;
+    const std::uint32_t earlier = findRecent(c, data, slot);
+    if (earlier != kNullOffset) {
+        off = earlier;
+        c.lastOffset = earlier;
+        return;
+    }
     const std::size_t at = c.arena.size();
     makeRoom(c.arena, data.size() + 5);
     if (at + data.size() + 5 >= kNullOffset)
@@ -197,6 +243,9 @@ void ColumnStore::setBytes(Column& c, std::uint32_t row, std::string_view data)
     c.arena.push_back(char(len));
     c.arena.insert(c.arena.end(), data.begin(), data.end());
     off = std::uint32_t(at);
+    c.lastOffset = off;
+    if (slot != ~std::uint64_t(0))
+        c.recent[slot] = off;
 }
 
 void ColumnStore::set(std::uint32_t row, int col, const Value& v)
@@ -407,7 +456,7 @@ std::size_t ColumnStore::liveTextBytes() const
     std::size_t n = 0;
     for (const Column& c : cols_)
         n += c.arena.size();
-    return n - garbage_;
+    return n > garbage_ ? n - garbage_ : 0;
 }
 
 ColumnStore ColumnStore::gathered(const std::vector<std::uint32_t>& rows) const
@@ -420,12 +469,6 @@ ColumnStore ColumnStore::gathered(const std::vector<std::uint32_t>& rows) const
         Column& to = out.cols_[ci];
         to.kind = from.kind;
         if (from.kind == CellKind::Text || from.kind == CellKind::Bytes) {
-            std::size_t total = 0;
-            for (std::uint32_t r : rows) {
-                const std::size_t len = bytes(r, int(ci)).size();
-                total += len ? len + prefixSize(len) : 0;
-            }
-            to.arena.reserve(total);
             to.offsets.reserve(rows.size());
             for (std::uint32_t r : rows) {
                 to.offsets.push_back(kNullOffset);
@@ -448,7 +491,8 @@ std::size_t ColumnStore::memoryUsage() const
 {
     std::size_t n = cols_.capacity() * sizeof(Column);
     for (const Column& c : cols_)
-        n += c.nums.capacity() * 8 + c.nulls.capacity() * 8 + c.offsets.capacity() * 4 + c.arena.capacity();
+        n += c.nums.capacity() * 8 + c.nulls.capacity() * 8 + c.offsets.capacity() * 4 + c.arena.capacity()
+             + c.recent.capacity() * 4;
     return n;
 }
 

@@ -99,6 +99,11 @@ public:
         return {reinterpret_cast<const char*>(p), len};
     }
 
+    // Stores a text or binary cell's bytes (empty: null).
+    void setText(std::uint32_t row, int col, std::string_view data) { setBytes(cols_[col], row, data); }
+    // Stores a numeric cell in stored form (see CellKind).
+    void setStored(std::uint32_t row, int col, bool null, std::int64_t value) { setNum(cols_[col], row, null, value); }
+
     // Copies a cell of the same kind from another store (or this one).
     void copyCell(std::uint32_t row, int col, const ColumnStore& from, std::uint32_t fromRow, int fromCol);
 
@@ -115,7 +120,8 @@ public:
     // and optionally only as the beginning of the row's text; others exactly.
     bool cellMatches(std::uint32_t row, int col, const Cell& cell, bool noCase, bool prefix) const;
 
-    // Arena bytes no longer referenced (text overwritten by edits).
+    // Arena bytes no longer referenced (text overwritten by edits); an estimate
+    // that may count bytes still shared with other cells.
     std::size_t garbageBytes() const { return garbage_; }
     std::size_t liveTextBytes() const;
     // A copy holding only `rows`, in that order, numbered from 0.
@@ -130,7 +136,10 @@ private:
         std::vector<std::uint64_t> nulls;     // numeric kinds: bit set = null
         std::vector<std::uint32_t> offsets;   // text kinds: arena offset or kNullOffset
         std::vector<char> arena;              // text kinds: varint length + bytes
+        std::uint32_t lastOffset = kNullOffset;  // text kinds: the last text stored
+        std::vector<std::uint32_t> recent;    // text kinds: offsets of recent texts by hash
     };
+    std::uint32_t findRecent(Column& c, std::string_view data, std::uint64_t& slot);
     void setBytes(Column& c, std::uint32_t row, std::string_view data);
     void setNum(Column& c, std::uint32_t row, bool null, std::int64_t value);
 
