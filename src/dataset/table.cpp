@@ -3,6 +3,7 @@
 #include "dataset/tableimpl.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace davu {
@@ -439,6 +440,63 @@ void Table::appendRaw(const std::vector<Value>& values)
     for (std::size_t f = 0; f < d->fields.size() && f < values.size(); ++f)
         if (!values[f].isNull())
             d->store.set(id, int(f), values[f]);
+    detail::pushId(d->order, id);
+    d->dropIndexes();
+    if (d->filterActive() && d->compiled.matches(d->store, id))
+        detail::pushId(d->visible, id);
+    notifyReset();
+}
+
+}  // namespace davu
+
+namespace davu {
+
+Table::RawCell Table::rawAt(int visibleRow, int field) const
+{
+    if (field < 0 || field >= fieldCount())
+        throw DataError(QStringLiteral("%1 has no field number %2").arg(d->name).arg(field));
+    RawCell cell;
+    if (visibleRow < 0 || visibleRow >= d->viewCount())
+        return cell;
+    const std::uint32_t id = d->view()[std::size_t(visibleRow)];
+    if (d->store.isNull(id, field))
+        return cell;
+    cell.null = false;
+    switch (d->store.kind(field)) {
+    case CellKind::Text:
+    case CellKind::Bytes: cell.bytes = d->store.bytes(id, field); break;
+    case CellKind::Real: cell.real = d->store.real(id, field); break;
+    default: cell.num = d->store.num(id, field); break;
+    }
+    return cell;
+}
+
+void Table::appendRawCells(const RawCell* cells)
+{
+    if (!d->open)
+        throw DataError(QStringLiteral("Cannot append to %1: the table is not open").arg(d->name));
+    const std::uint32_t id = d->store.appendRow();
+    for (std::size_t f = 0; f < d->fields.size(); ++f) {
+        const RawCell& c = cells[f];
+        if (c.null)
+            continue;
+        const FieldDef& def = d->fields[f];
+        switch (d->store.kind(int(f))) {
+        case CellKind::Text:
+            // Sizes count characters; bytes never undercount them, so only a
+            // long text needs the character count.
+            if (def.type == FieldType::String && def.size > 0 && c.bytes.size() > std::size_t(def.size)) {
+                const QByteArray cut = QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size())).left(def.size).toUtf8();
+                d->store.setText(id, int(f), std::string_view(cut.constData(), std::size_t(cut.size())));
+            } else {
+                d->store.setText(id, int(f), c.bytes);
+            }
+            break;
+        case CellKind::Bytes: d->store.setText(id, int(f), c.bytes); break;
+        case CellKind::Real: d->store.setStored(id, int(f), false, std::bit_cast<std::int64_t>(c.real)); break;
+        default: d->store.setStored(id, int(f), false, c.num); break;
+        }
+    }
     detail::pushId(d->order, id);
     d->dropIndexes();
     if (d->filterActive() && d->compiled.matches(d->store, id))

@@ -17,7 +17,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace davu {
@@ -178,6 +180,25 @@ public:
     // at the first row that cannot be converted; the rows before it stay. Neither
     // cursor moves; display links hear one reset(). REQUIRES: this table is open.
     void appendRowsOf(const Table& source);
+
+    // A cell as the table holds it, for readers of many rows (exports, joins):
+    // no Value and no text conversion. `num` is the number of SmallInt, Integer
+    // and Boolean cells, the ten-thousandths of Currency, the Julian day of Date
+    // and milliseconds since 1970-01-01 UTC of DateTime; `real` is a Float's
+    // value; `bytes` the UTF-8 of String and Memo or the bytes of Binary, valid
+    // until the table next changes. Null cells (and empty text) have null set.
+    struct RawCell {
+        bool null = true;
+        std::int64_t num = 0;
+        double real = 0;
+        std::string_view bytes;
+    };
+    RawCell rawAt(int visibleRow, int field) const;
+    // Appends a row given as one stored cell per field, in the form rawAt gives
+    // (text bytes must be valid UTF-8 within the field's size; they are copied),
+    // without the edit protocol: for joins that build large tables. The cursor
+    // stays; display links hear one reset(). REQUIRES: this table is open.
+    void appendRawCells(const RawCell* cells);
 
 protected:
     // For subclasses that keep the pre-edit values of a row (remote queries).
