@@ -81,6 +81,20 @@ public:
             return productKey(prod_.valueAt(r, acct).toText(), prod_.valueAt(r, code).toText(),
                               prod_.valueAt(r, size).toText());
         });
+        // Cells are copied as stored, so each must have its history field's type.
+        const auto same = [&](const Table& from, int f, int to) {
+            if (from.fields()[std::size_t(f)].type != hist_.fields()[std::size_t(to)].type)
+                throw DataError(u"%1 of %2 does not have the type of the product history's"_qs
+                                    .arg(from.fields()[std::size_t(f)].name, from.name()));
+        };
+        if (hist_.fieldCount() != 10)
+            throw DataError(u"The product history table has %1 fields, not 10"_qs.arg(hist_.fieldCount()));
+        same(prod_, prodMax_, 4);
+        same(prod_, prodDesc_, 5);
+        same(inv_, invDate_, 6);
+        same(inv_, invAcct_, 7);
+        same(inv_, invName_, 8);
+        same(inv_, invDept_, 9);
         cur.resize(prod_.visibleCount());
         last.resize(prod_.visibleCount());
     }
@@ -118,8 +132,9 @@ private:
     // last one is kept.
     struct InvoiceSide {
         QString invoice;
+        QByteArray invoiceUtf8;
         bool found = false;
-        Value acct, date, name, dept;
+        int row = -1;
         QString acctText;
         QDate day;
     };
@@ -130,18 +145,18 @@ private:
             return last_;
         haveLast_ = true;
         last_.invoice = invoice;
+        last_.invoiceUtf8 = invoice.toUtf8();
         const auto inv = invoiceRow_.constFind(invoice);
         last_.found = inv != invoiceRow_.cend();
         if (last_.found) {
-            last_.acct = inv_.valueAt(*inv, invAcct_);
-            last_.date = inv_.valueAt(*inv, invDate_);
-            last_.name = inv_.valueAt(*inv, invName_);
-            last_.dept = inv_.valueAt(*inv, invDept_);
-            last_.acctText = last_.acct.toText();
-            last_.day = last_.date.toDate();
+            last_.row = *inv;
+            last_.acctText = inv_.valueAt(*inv, invAcct_).toText();
+            last_.day = inv_.valueAt(*inv, invDate_).toDate();
         }
         return last_;
     }
+
+    static std::string_view view(const QByteArray& b) { return {b.constData(), std::size_t(b.size())}; }
 
     void line(const Value* v)
     {
@@ -154,25 +169,32 @@ private:
         const auto prod = productRow_.constFind(productKey(inv.acctText, code, size));
         if (prod == productRow_.cend())
             return;
-        const Value qty = v[3].isNull() ? Value() : Value(v[3].toDouble());
+        const QByteArray codeUtf8 = code.toUtf8(), sizeUtf8 = size.toUtf8();
+        const bool hasQty = !v[3].isNull();
+        const double qty = hasQty ? v[3].toDouble() : 0.0;
 
-        hist_.append();
-        hist_.setValue(0, Value(invoice));
-        hist_.setValue(1, Value(code));
-        hist_.setValue(2, Value(size));
-        hist_.setValue(3, qty);
-        hist_.setValue(4, prod_.valueAt(*prod, prodMax_));
-        hist_.setValue(5, prod_.valueAt(*prod, prodDesc_));
-        hist_.setValue(6, inv.date);
-        hist_.setValue(7, inv.acct);
-        hist_.setValue(8, inv.name);
-        hist_.setValue(9, inv.dept);
-        hist_.post();
+        // The line's own cells, then its product's and its invoice's as stored.
+        Table::RawCell cells[10];
+        cells[0].null = inv.invoiceUtf8.isEmpty();
+        cells[0].bytes = view(inv.invoiceUtf8);
+        cells[1].null = codeUtf8.isEmpty();
+        cells[1].bytes = view(codeUtf8);
+        cells[2].null = sizeUtf8.isEmpty();
+        cells[2].bytes = view(sizeUtf8);
+        cells[3].null = !hasQty;
+        cells[3].real = qty;
+        cells[4] = prod_.rawAt(*prod, prodMax_);
+        cells[5] = prod_.rawAt(*prod, prodDesc_);
+        cells[6] = inv_.rawAt(inv.row, invDate_);
+        cells[7] = inv_.rawAt(inv.row, invAcct_);
+        cells[8] = inv_.rawAt(inv.row, invName_);
+        cells[9] = inv_.rawAt(inv.row, invDept_);
+        hist_.appendRawCells(cells);
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
-            cur[*prod].add(qty.toDouble());
+            cur[*prod].add(qty);
         if (inDateRange(inv.day, p_.lastStart, p_.lastEnd))
-            last[*prod].add(qty.toDouble());
+            last[*prod].add(qty);
     }
 
     Table& inv_;

@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -40,7 +41,7 @@ QString csvQuoted(const QString& cell)
 }
 
 namespace {
-bool needsQuotes(const QByteArray& cell)
+bool needsQuotes(std::string_view cell)
 {
     for (char c : cell)
         if (c == ',' || c == '"' || c == '\n' || c == '\r')
@@ -48,48 +49,68 @@ bool needsQuotes(const QByteArray& cell)
     return false;
 }
 
-// Appends one cell in the same form as csvQuoted(csvCellText(...)), without the
-// detour through QString for numbers and dates (tables hold millions of cells).
-void appendCell(QByteArray& line, const Value& v, FieldType type)
+void appendNumber(QByteArray& line, std::int64_t n)
 {
-    if (v.isNull())
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    line.append(buf, qsizetype(r.ptr - buf));
+}
+
+// Appends one cell in the same form as csvQuoted(csvCellText(...)), straight
+// from the stored cell: no Value and no text conversion for the common types
+// (tables hold millions of cells).
+void appendCell(QByteArray& line, const Table& table, int row, int field, FieldType type)
+{
+    const Table::RawCell c = table.rawAt(row, field);
+    if (c.null)
         return;
-    char buf[32];
     switch (type) {
-    case FieldType::Date: {
-        const QDate d = v.toDate();
-        if (d.isValid() && d.year() >= 0 && d.year() <= 9999) {
-            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-            line += buf;
-            return;
-        }
-        break;
-    }
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-        line += QByteArray::number(qlonglong(v.toInt()));
-        return;
-    case FieldType::Float: {
-        const double x = v.toDouble();
-        if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-            line += QByteArray::number(qlonglong(x));
-            return;
-        }
-        break;
-    }
     case FieldType::String:
-    case FieldType::Memo: {
-        const QByteArray text = v.toText().toUtf8();
-        if (!needsQuotes(text)) {
-            line += text;
+    case FieldType::Memo:
+        if (!needsQuotes(c.bytes)) {
+            line.append(c.bytes.data(), qsizetype(c.bytes.size()));
+        } else {
+            line += '"';
+            for (char ch : c.bytes) {
+                if (ch == '"')
+                    line += '"';
+                line += ch;
+            }
+            line += '"';
+        }
+        return;
+    case FieldType::SmallInt:
+    case FieldType::Integer: appendNumber(line, c.num); return;
+    case FieldType::Currency: {
+        const std::uint64_t mag = c.num < 0 ? std::uint64_t(0) - std::uint64_t(c.num) : std::uint64_t(c.num);
+        char buf[40];
+        const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04llu", c.num < 0 ? "-" : "",
+                                    static_cast<unsigned long long>(mag / Currency::kScale),
+                                    static_cast<unsigned long long>(mag % Currency::kScale));
+        line.append(buf, n);
+        return;
+    }
+    case FieldType::Date: {
+        const QDate d = QDate::fromJulianDay(c.num);
+        if (d.isValid() && d.year() >= 0 && d.year() <= 9999) {
+            int y = 0, m = 0, day = 0;
+            d.getDate(&y, &m, &day);
+            char buf[16];
+            const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
+            line.append(buf, n);
             return;
         }
         break;
     }
-    default:
+    case FieldType::Float:
+        if (std::fabs(c.real) < 1e15 && c.real == std::trunc(c.real)) {
+            appendNumber(line, std::int64_t(c.real));
+            return;
+        }
         break;
+    default: break;
     }
-    line += csvQuoted(csvCellText(v, type)).toUtf8();
+    line += csvQuoted(csvCellText(table.valueAt(row, field), type)).toUtf8();
 }
 }  // namespace
 
@@ -115,7 +136,7 @@ void writeTableCsv(Table& table, QIODevice& out)
         for (int f = 0; f < width; ++f) {
             if (f)
                 buffer += ',';
-            appendCell(buffer, table.valueAt(row, f), fields[f].type);
+            appendCell(buffer, table, row, f, fields[f].type);
         }
         buffer += '\n';
         if (buffer.size() >= (1 << 20))

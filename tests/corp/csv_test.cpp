@@ -56,5 +56,38 @@ TEST(CsvTable, HeaderThenVisibleRowsWithLineFeeds)
     EXPECT_EQ(QString::fromUtf8(out.data()).toStdString(), "Name,Total\n\"Åsa, AB\",1.0000\nBo,2.0000\n");
 }
 
+// The table writer reads stored cells directly; each must come out exactly as
+// the cell functions above give it.
+TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
+{
+    const struct { const char* name; FieldType type; Value value; } cases[] = {
+        {"negative_currency_below_one", FieldType::Currency, Value(Currency::fromUnits(-5))},
+        {"large_currency", FieldType::Currency, Value(Currency::fromUnits(987654321012345))},
+        {"date", FieldType::Date, Value(QDate(1999, 12, 31))},
+        {"float_fraction", FieldType::Float, Value(0.1)},
+        {"float_negative_whole", FieldType::Float, Value(-42.0)},
+        {"float_huge", FieldType::Float, Value(1e20)},
+        {"integer_negative", FieldType::Integer, Value(-70000)},
+        {"text_with_quote_and_comma", FieldType::String, Value(u"A \"B\", C"_qs)},
+        {"text_with_line_feed", FieldType::Memo, Value(u"two\nlines"_qs)},
+        {"text_not_ascii", FieldType::String, Value(QString::fromUtf8("K\xC3\xB6ln"))},
+        {"boolean", FieldType::Boolean, Value(true)},
+        {"empty", FieldType::Float, Value()},
+    };
+    for (const auto& c : cases) {
+        Table t(u"dbCell"_qs);
+        t.setFields({{u"Cell"_qs, c.type, 0}});
+        t.open();
+        t.append();
+        t.setValue(0, c.value);
+        t.post();
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        writeTableCsv(t, out);
+        const QByteArray want = "Cell\n" + csvQuoted(csvCellText(t.valueAt(0, 0), c.type)).toUtf8() + "\n";
+        EXPECT_EQ(out.data().toStdString(), want.toStdString()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace davu
