@@ -14,6 +14,8 @@
 #include "dataset/helpers.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace davu {
 
@@ -47,16 +49,14 @@ struct QtyTotals {
     }
 };
 
-QString productKey(const QString& acct, const QString& code, const QString& size)
+// The key of a product record: account, product code and size code as UTF-8.
+void productKey(std::string& key, std::string_view acct, std::string_view code, std::string_view size)
 {
-    QString key;
-    key.reserve(acct.size() + code.size() + size.size() + 2);
-    key += acct;
-    key += QChar(0x1F);
+    key.assign(acct);
+    key += '\x1f';
     key += code;
-    key += QChar(0x1F);
+    key += '\x1f';
     key += size;
-    return key;
 }
 
 // Receives the history lines and joins each as it arrives.
@@ -77,10 +77,13 @@ public:
         const int size = prod_.requireField(u"SizeCode");
         prodDesc_ = prod_.requireField(u"Description");
         prodMax_ = prod_.requireField(u"MaxOrderQty");
-        productRow_ = firstRowIndex(prod_, [&](int r) {
-            return productKey(prod_.valueAt(r, acct).toText(), prod_.valueAt(r, code).toText(),
-                              prod_.valueAt(r, size).toText());
-        });
+        // The first row of each key in table order, as a locate would find it.
+        const int productCount = prod_.visibleCount();
+        productRow_.reserve(std::size_t(productCount));
+        for (int r = 0; r < productCount; ++r) {
+            productKey(key_, prod_.rawAt(r, acct).bytes, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
+            productRow_.emplace(key_, r);
+        }
         // Cells are copied as stored, so each must have its history field's type.
         const auto same = [&](const Table& from, int f, int to) {
             if (from.fields()[std::size_t(f)].type != hist_.fields()[std::size_t(to)].type)
@@ -135,7 +138,7 @@ private:
         QByteArray invoiceUtf8;
         bool found = false;
         int row = -1;
-        QString acctText;
+        std::string acct;
         QDate day;
     };
 
@@ -150,7 +153,7 @@ private:
         last_.found = inv != invoiceRow_.cend();
         if (last_.found) {
             last_.row = *inv;
-            last_.acctText = inv_.valueAt(*inv, invAcct_).toText();
+            last_.acct = std::string(inv_.rawAt(*inv, invAcct_).bytes);
             last_.day = inv_.valueAt(*inv, invDate_).toDate();
         }
         return last_;
@@ -164,12 +167,12 @@ private:
         const InvoiceSide& inv = invoiceOf(invoice);
         if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
-        const QString code = v[1].toText();
-        const QString size = v[2].toText();
-        const auto prod = productRow_.constFind(productKey(inv.acctText, code, size));
-        if (prod == productRow_.cend())
+        const QByteArray codeUtf8 = v[1].toText().toUtf8(), sizeUtf8 = v[2].toText().toUtf8();
+        productKey(key_, inv.acct, view(codeUtf8), view(sizeUtf8));
+        const auto found = productRow_.find(key_);
+        if (found == productRow_.end())
             return;
-        const QByteArray codeUtf8 = code.toUtf8(), sizeUtf8 = size.toUtf8();
+        const int* prod = &found->second;
         const bool hasQty = !v[3].isNull();
         const double qty = hasQty ? v[3].toDouble() : 0.0;
 
@@ -203,7 +206,9 @@ private:
     const BudgetPeriods p_;
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
-    QHash<QString, int> invoiceRow_, productRow_;
+    QHash<QString, int> invoiceRow_;
+    std::unordered_map<std::string, int> productRow_;
+    std::string key_;
     InvoiceSide last_;
     bool haveLast_ = false;
 };

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace davu {
 
@@ -49,17 +50,17 @@ bool needsQuotes(std::string_view cell)
     return false;
 }
 
-void appendNumber(QByteArray& line, std::int64_t n)
+void appendNumber(std::string& line, std::int64_t n)
 {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    line.append(buf, qsizetype(r.ptr - buf));
+    line.append(buf, std::size_t(r.ptr - buf));
 }
 
 // Appends one cell in the same form as csvQuoted(csvCellText(...)), straight
 // from the stored cell: no Value and no text conversion for the common types
 // (tables hold millions of cells).
-void appendCell(QByteArray& line, const Table& table, int row, int field, FieldType type)
+void appendCell(std::string& line, const Table& table, int row, int field, FieldType type)
 {
     const Table::RawCell c = table.rawAt(row, field);
     if (c.null)
@@ -68,7 +69,7 @@ void appendCell(QByteArray& line, const Table& table, int row, int field, FieldT
     case FieldType::String:
     case FieldType::Memo:
         if (!needsQuotes(c.bytes)) {
-            line.append(c.bytes.data(), qsizetype(c.bytes.size()));
+            line.append(c.bytes);
         } else {
             line += '"';
             for (char ch : c.bytes) {
@@ -87,7 +88,7 @@ void appendCell(QByteArray& line, const Table& table, int row, int field, FieldT
         const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04llu", c.num < 0 ? "-" : "",
                                     static_cast<unsigned long long>(mag / Currency::kScale),
                                     static_cast<unsigned long long>(mag % Currency::kScale));
-        line.append(buf, n);
+        line.append(buf, std::size_t(n));
         return;
     }
     case FieldType::Date: {
@@ -97,7 +98,7 @@ void appendCell(QByteArray& line, const Table& table, int row, int field, FieldT
             d.getDate(&y, &m, &day);
             char buf[16];
             const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-            line.append(buf, n);
+            line.append(buf, std::size_t(n));
             return;
         }
         break;
@@ -110,24 +111,26 @@ void appendCell(QByteArray& line, const Table& table, int row, int field, FieldT
         break;
     default: break;
     }
-    line += csvQuoted(csvCellText(table.valueAt(row, field), type)).toUtf8();
+    const QByteArray text = csvQuoted(csvCellText(table.valueAt(row, field), type)).toUtf8();
+    line.append(text.constData(), std::size_t(text.size()));
 }
 }  // namespace
 
 void writeTableCsv(Table& table, QIODevice& out)
 {
     const auto& fields = table.fields();
-    QByteArray buffer;
-    buffer.reserve(1 << 20);
+    // A plain byte buffer: it keeps its capacity when emptied after each write.
+    std::string buffer;
+    buffer.reserve((1 << 20) + 4096);
     const auto flush = [&]() {
-        if (out.write(buffer) != buffer.size())
+        if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
             throw Error(u"Cannot write the export file: %1"_qs.arg(out.errorString()));
         buffer.clear();
     };
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (f)
             buffer += ',';
-        buffer += csvQuoted(fields[f].name).toUtf8();
+        buffer += csvQuoted(fields[f].name).toUtf8().toStdString();
     }
     buffer += '\n';
     const int n = table.visibleCount();
@@ -139,7 +142,7 @@ void writeTableCsv(Table& table, QIODevice& out)
             appendCell(buffer, table, row, f, fields[f].type);
         }
         buffer += '\n';
-        if (buffer.size() >= (1 << 20))
+        if (buffer.size() >= std::size_t(1 << 20))
             flush();
     }
     flush();
