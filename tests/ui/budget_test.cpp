@@ -104,9 +104,9 @@ TEST_P(AccountDialogRefuses, WithBeepWarningAndFocusInTheBox) {
     ModalHandler dlg([&](QWidget* w) {
         auto* d = qobject_cast<ui::BudgetDialog*>(w);
         d->box(c.field)->setText(c.text);
-        ModalHandler* box = new ModalHandler(readAndClose(warning));
+        auto box = std::make_unique<ModalHandler>(readAndClose(warning));
         d->okButton()->click();
-        delete box;
+        box.reset();
         stillOpen = d->isVisible();
         focusInBox = d->focusWidget() == d->box(c.field);
         d->findChild<QPushButton*>("btnCancel")->click();
@@ -170,10 +170,11 @@ TEST(BudgetDialogs, RefusedUpdateShowsTheErrorAndKeepsTheFigures) {
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
     QString error;
+    std::unique_ptr<ModalHandler> errorBox;
     ModalHandler dlg([&](QWidget* w) {
         auto* d = qobject_cast<ui::BudgetDialog*>(w);
         d->box("CorpCurrentBudget")->setText("99999");
-        new ModalHandler(readAndClose(error));
+        errorBox = std::make_unique<ModalHandler>(readAndClose(error));
         d->okButton()->click();
     });
     s.click("btnModCustBudgetInfo");
@@ -188,11 +189,12 @@ TEST(BudgetDialogs, RecordRemovedMeanwhileGivesAClearWarning) {
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L003")}));
     QString warning;
+    std::unique_ptr<ModalHandler> warningBox;
     ModalHandler dlg([&](QWidget* w) {
         auto* d = qobject_cast<ui::BudgetDialog*>(w);
         s.server.exec("DELETE FROM AR_CUSTS WHERE \"Cust Acct\" = 'L003'");
         d->box("CorpCurrentBudget")->setText("5000");
-        new ModalHandler(readAndClose(warning));
+        warningBox = std::make_unique<ModalHandler>(readAndClose(warning));
         d->okButton()->click();
     });
     s.click("btnModCustBudgetInfo");

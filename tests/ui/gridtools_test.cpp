@@ -201,10 +201,10 @@ TEST(GridTools, NoMatchIsSaidAndTheCursorStays) {
     w.selectColumn("LocationName");
     QString text;
     ModalHandler dialog([&](QWidget* d) {
-        ModalHandler* inner = new ModalHandler(readAndClose(text));
+        auto inner = std::make_unique<ModalHandler>(readAndClose(text));
         d->findChild<QLineEdit*>("editValue")->setText("Warehouse");
         d->findChild<QPushButton*>("btnFirst")->click();
-        delete inner;
+        inner.reset();
         qobject_cast<QDialog*>(d)->reject();
     });
     QTest::keyClick(w.grid, Qt::Key_F, Qt::ControlModifier);

@@ -39,10 +39,8 @@ public:
         });
         state_->timer->start();
     }
-    ~ModalHandler() {
-        state_->timer->stop();
-        state_->timer->deleteLater();
-    }
+    // Never destroyed from inside its own action.
+    ~ModalHandler() { delete state_->timer; }
     ModalHandler(const ModalHandler&) = delete;
     ModalHandler& operator=(const ModalHandler&) = delete;
 

@@ -43,8 +43,9 @@ TEST(SignOnPrompt, PasswordIsNeverEchoed) {
 TEST(SignOnPrompt, CancelConfirmedEndsTheSignOn) {
     QString question;
     QString user, password;
+    std::unique_ptr<ModalHandler> confirmation;
     ModalHandler prompt([&](QWidget* d) {
-        new ModalHandler([&](QWidget* box) {
+        confirmation = std::make_unique<ModalHandler>([&](QWidget* box) {
             question = qobject_cast<QMessageBox*>(box)->text();
             qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
         });
@@ -58,11 +59,11 @@ TEST(SignOnPrompt, CancelNotConfirmedKeepsThePromptOpen) {
     QString user, password;
     bool stillOpen = false;
     ModalHandler prompt([&](QWidget* d) {
-        ModalHandler* no = new ModalHandler([](QWidget* box) {
+        auto no = std::make_unique<ModalHandler>([](QWidget* box) {
             qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
         });
         d->findChild<QPushButton*>("btnCancel")->click();
-        delete no;
+        no.reset();
         stillOpen = d->isVisible();
         d->findChild<QLineEdit*>("editUserName")->setText("acme1");
         d->findChild<QPushButton*>("btnOK")->click();
