@@ -19,7 +19,6 @@
 
 namespace davu {
 
-using corp::firstRowIndex;
 using corp::LinksOff;
 
 namespace {
@@ -70,7 +69,11 @@ public:
         invAcct_ = inv_.requireField(u"CustAcct");
         invName_ = inv_.requireField(u"LocationName");
         invDept_ = inv_.requireField(u"CorpDeptCode");
-        invoiceRow_ = firstRowIndex(inv_, [&](int r) { return inv_.valueAt(r, invNo_).toText(); });
+        // The first row of each invoice number in table order.
+        const int invoiceCount = inv_.visibleCount();
+        invoiceRow_.reserve(std::size_t(invoiceCount));
+        for (int r = 0; r < invoiceCount; ++r)
+            invoiceRow_.emplace(inv_.rawAt(r, invNo_).bytes, r);
 
         const int acct = prod_.requireField(u"CustAcct");
         const int code = prod_.requireField(u"ProductCode");
@@ -149,12 +152,12 @@ private:
         haveLast_ = true;
         last_.invoice = invoice;
         last_.invoiceUtf8 = invoice.toUtf8();
-        const auto inv = invoiceRow_.constFind(invoice);
-        last_.found = inv != invoiceRow_.cend();
+        const auto inv = invoiceRow_.find(std::string(view(last_.invoiceUtf8)));
+        last_.found = inv != invoiceRow_.end();
         if (last_.found) {
-            last_.row = *inv;
-            last_.acct = std::string(inv_.rawAt(*inv, invAcct_).bytes);
-            last_.day = inv_.valueAt(*inv, invDate_).toDate();
+            last_.row = inv->second;
+            last_.acct = std::string(inv_.rawAt(inv->second, invAcct_).bytes);
+            last_.day = inv_.valueAt(inv->second, invDate_).toDate();
         }
         return last_;
     }
@@ -206,8 +209,7 @@ private:
     const BudgetPeriods p_;
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
-    QHash<QString, int> invoiceRow_;
-    std::unordered_map<std::string, int> productRow_;
+    std::unordered_map<std::string, int> invoiceRow_, productRow_;
     std::string key_;
     InvoiceSide last_;
     bool haveLast_ = false;

@@ -84,11 +84,15 @@ void appendCell(std::string& line, const Table& table, int row, int field, Field
     case FieldType::Integer: appendNumber(line, c.num); return;
     case FieldType::Currency: {
         const std::uint64_t mag = c.num < 0 ? std::uint64_t(0) - std::uint64_t(c.num) : std::uint64_t(c.num);
-        char buf[40];
-        const int n = std::snprintf(buf, sizeof buf, "%s%llu.%04llu", c.num < 0 ? "-" : "",
-                                    static_cast<unsigned long long>(mag / Currency::kScale),
-                                    static_cast<unsigned long long>(mag % Currency::kScale));
-        line.append(buf, std::size_t(n));
+        if (c.num < 0)
+            line += '-';
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, mag / Currency::kScale);
+        line.append(buf, std::size_t(r.ptr - buf));
+        const unsigned frac = unsigned(mag % Currency::kScale);
+        const char digits[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                                char('0' + frac % 10)};
+        line.append(digits, sizeof digits);
         return;
     }
     case FieldType::Date: {
@@ -96,9 +100,11 @@ void appendCell(std::string& line, const Table& table, int row, int field, Field
         if (d.isValid() && d.year() >= 0 && d.year() <= 9999) {
             int y = 0, m = 0, day = 0;
             d.getDate(&y, &m, &day);
-            char buf[16];
-            const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-            line.append(buf, std::size_t(n));
+            const char text[10] = {char('0' + y / 1000),     char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                                   char('0' + y % 10),       '-',                      char('0' + m / 10),
+                                   char('0' + m % 10),       '-',                      char('0' + day / 10),
+                                   char('0' + day % 10)};
+            line.append(text, sizeof text);
             return;
         }
         break;
