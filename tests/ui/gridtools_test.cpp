@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -104,6 +105,21 @@ TEST(GridTools, PopupSortSetsTheDirectionForTheNextTitleClick) {
     EXPECT_EQ(w.firstName(), "Harbor Road");
     emit w.grid->titleClicked(0);
     EXPECT_EQ(w.firstName(), "Airport Way") << "a title click after a descending popup sort sorts ascending";
+}
+
+TEST(GridTools, RightClickFocusesTheGridAndPicksTheClickedCell) {
+    ToolWindow w;
+    w.expression->setFocus();
+    const QRect cell = w.grid->visualRect(w.model->index(2, 3));  // Mill Street, YTDNumOrders
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), w.grid->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(w.grid->viewport(), &click);
+    QMenu* popup = w.tools->popupMenu();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(w.window.focusWidget(), w.grid);
+    EXPECT_EQ(w.table->currentRow(), 2);
+    EXPECT_EQ(w.grid->selectedField(), "YTDNumOrders");
+    EXPECT_TRUE(w.popupItem("DisplayColumnTotal")->isEnabled());
+    popup->hide();
 }
 
 TEST(GridTools, SortingAnEmptyGridDoesNothing) {

@@ -270,6 +270,18 @@ TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
     EXPECT_TRUE(boxFrom([&] { s.click("btnModProdBudgetInfo"); }).contains("no longer on file"));
 }
 
+TEST(MainWindow, DoubleClickOnARowOpensItsView) {
+    WindowSession s;
+    s.show(Page::PendingOrders);
+    auto* grid = s.w().grid(Page::PendingOrders);
+    const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+    QString text;
+    ModalHandler box(readAndClose(text));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(text, ui::notAvailableText("order"));
+    EXPECT_EQ(s.ca.dbOrders.value(u"OrderNum").toText(), "O1");
+}
+
 TEST(MainWindow, FixedSortsOfTheProductPages) {
     WindowSession s;
     s.show(Page::Products);
