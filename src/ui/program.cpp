@@ -15,8 +15,7 @@ int runDesktop(const QString& programPath, const QStringList& args) {
     TfrmCAMain window(ca, sy, QLocale());
     ca.setWindowPort(&window);
     SessionController session(ca.AstaClientSocket1, sy, window, [&] { ca.CAStartup(window, sy); });
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(&window, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    // Closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(true);
     window.show();
     StartSessionConnection(ca.AstaClientSocket1, programPath, args);
