@@ -89,5 +89,48 @@ TEST(TableSort, UnknownFieldIsAnErrorAndAnEmptyTableSortsQuietly)
     EXPECT_NO_THROW(empty->sort("Invoice"));
 }
 
+// Many rows with few distinct keys, as the product history is sorted: every
+// row lands after all rows with smaller keys and after the earlier rows with
+// equal keys, whether the keys are narrow (names, dates) or wide (any float).
+TEST(TableSort, ManyRowsWithRepeatedKeysKeepTheirOrderWithinEqualKeys)
+{
+    const struct { const char* name; const char* fields; std::vector<bool> descending; } cases[] = {
+        {"name and date", "LocationName;InvoiceDate", {false, true}},
+        {"date, then float with both signs", "InvoiceDate;YTDQty", {false, false}},
+        {"float descending then name", "YTDQty;LocationName", {true, false}},
+    };
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 3000; ++i) {
+        const Value name = i % 11 == 0 ? Value() : Value(QString("Store %1").arg((i * 7) % 40));
+        const Value qty = i % 13 == 0 ? Value() : Value(double((i * 31) % 17) - 8.5);
+        rows.push_back({QString::number(i), name, "1", qty, QDate(2004, 1, 1).addDays((i * 17) % 90), Value()});
+    }
+    for (const auto& c : cases) {
+        auto t = testing::makeTable(locations()->fields(), rows);
+        t->sort(QString::fromLatin1(c.fields), c.descending);
+        const QStringList names = QString::fromLatin1(c.fields).split(u';');
+        const int f0 = t->fieldIndex(names[0]), f1 = t->fieldIndex(names[1]);
+        const auto cmp = [&](const Value& a, const Value& b, bool desc) {
+            if (a.isNull() || b.isNull())
+                return a.isNull() == b.isNull() ? 0 : ((a.isNull() != desc) ? -1 : 1);
+            int r = 0;
+            if (a.type() == ValueType::Text)
+                r = a.toText().compare(b.toText(), Qt::CaseInsensitive);
+            else if (a.type() == ValueType::Date)
+                r = a.toDate() < b.toDate() ? -1 : (b.toDate() < a.toDate() ? 1 : 0);
+            else
+                r = a.toDouble() < b.toDouble() ? -1 : (b.toDouble() < a.toDouble() ? 1 : 0);
+            return desc ? -r : r;
+        };
+        for (int r = 1; r < t->visibleCount(); ++r) {
+            const int a = cmp(t->valueAt(r - 1, f0), t->valueAt(r, f0), c.descending[0]);
+            const int b = a != 0 ? a : cmp(t->valueAt(r - 1, f1), t->valueAt(r, f1), c.descending[1]);
+            ASSERT_LE(b, 0) << c.name << ", row " << r;
+            if (b == 0)
+                ASSERT_LT(t->valueAt(r - 1, 0).toInt(), t->valueAt(r, 0).toInt()) << c.name << ", row " << r;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace davu
