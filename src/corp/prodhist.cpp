@@ -175,7 +175,7 @@ private:
         const auto found = productRow_.find(key_);
         if (found == productRow_.end())
             return;
-        const int* prod = &found->second;
+        const int prod = found->second;
         const bool hasQty = !v[3].isNull();
         const double qty = hasQty ? v[3].toDouble() : 0.0;
 
@@ -189,8 +189,8 @@ private:
         cells[2].bytes = view(sizeUtf8);
         cells[3].null = !hasQty;
         cells[3].real = qty;
-        cells[4] = prod_.rawAt(*prod, prodMax_);
-        cells[5] = prod_.rawAt(*prod, prodDesc_);
+        cells[4] = prod_.rawAt(prod, prodMax_);
+        cells[5] = prod_.rawAt(prod, prodDesc_);
         cells[6] = inv_.rawAt(inv.row, invDate_);
         cells[7] = inv_.rawAt(inv.row, invAcct_);
         cells[8] = inv_.rawAt(inv.row, invName_);
@@ -198,9 +198,9 @@ private:
         hist_.appendRawCells(cells);
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
-            cur[*prod].add(qty);
+            cur[std::size_t(prod)].add(qty);
         if (inDateRange(inv.day, p_.lastStart, p_.lastEnd))
-            last[*prod].add(qty);
+            last[std::size_t(prod)].add(qty);
     }
 
     Table& inv_;
