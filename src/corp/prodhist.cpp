@@ -14,8 +14,9 @@
 #include "dataset/helpers.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace davu {
 
@@ -58,11 +59,104 @@ void productKey(std::string& key, std::string_view acct, std::string_view code, 
     key += size;
 }
 
+// The first row of each key (UTF-8 bytes), for the millions of look-ups of a
+// history download: open addressing over one array of slots, the keys in one
+// block of bytes, so that a look-up costs a hash and usually one comparison.
+class KeyIndex {
+public:
+    explicit KeyIndex(std::size_t expected) { rehash(expected); }
+
+    // Keeps the row entered first for a key.
+    void insertFirst(std::string_view key, int row)
+    {
+        if ((count_ + 1) * 2 > slots_.size())
+            rehash(slots_.size());
+        const std::uint64_t h = hash(key);
+        std::size_t at = h & mask_;
+        while (slots_[at].row >= 0) {
+            if (matches(slots_[at], h, key))
+                return;
+            at = (at + 1) & mask_;
+        }
+        slots_[at] = {std::uint32_t(h >> 32), row, keys_.size(), key.size()};
+        keys_.append(key);
+        ++count_;
+    }
+
+    // The row of `key`, or -1.
+    int find(std::string_view key) const
+    {
+        const std::uint64_t h = hash(key);
+        for (std::size_t at = h & mask_; slots_[at].row >= 0; at = (at + 1) & mask_)
+            if (matches(slots_[at], h, key))
+                return slots_[at].row;
+        return -1;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t tag = 0;
+        int row = -1;  // -1: empty
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+
+    static std::uint64_t hash(std::string_view s)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+        std::size_t i = 0;
+        const auto mix = [&](std::uint64_t w) {
+            h = (h ^ w) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+        };
+        for (; i + 8 <= s.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            mix(w);
+        }
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        mix(w);
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        return h ^ (h >> 29);
+    }
+
+    bool matches(const Slot& slot, std::uint64_t h, std::string_view key) const
+    {
+        return slot.tag == std::uint32_t(h >> 32) && slot.length == key.size()
+               && std::memcmp(keys_.data() + slot.offset, key.data(), key.size()) == 0;
+    }
+
+    void rehash(std::size_t expected)
+    {
+        std::size_t cap = 16;
+        while (cap < expected * 2 + 2)
+            cap <<= 1;
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(cap, Slot());
+        mask_ = cap - 1;
+        for (const Slot& s : old) {
+            if (s.row < 0)
+                continue;
+            std::size_t at = hash(std::string_view(keys_.data() + s.offset, s.length)) & mask_;
+            while (slots_[at].row >= 0)
+                at = (at + 1) & mask_;
+            slots_[at] = s;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
 // Receives the history lines and joins each as it arrives.
 class HistoryJoin final : public RowSink {
 public:
     HistoryJoin(Table& invoices, Table& products, Table& hist, const BudgetPeriods& p)
-        : inv_(invoices), prod_(products), hist_(hist), p_(p)
+        : inv_(invoices), prod_(products), hist_(hist), p_(p), invoiceRow_(std::size_t(invoices.visibleCount())),
+          productRow_(std::size_t(products.visibleCount()))
     {
         invNo_ = inv_.requireField(u"Invoice");
         invDate_ = inv_.requireField(u"InvoiceDate");
@@ -70,10 +164,8 @@ public:
         invName_ = inv_.requireField(u"LocationName");
         invDept_ = inv_.requireField(u"CorpDeptCode");
         // The first row of each invoice number in table order.
-        const int invoiceCount = inv_.visibleCount();
-        invoiceRow_.reserve(std::size_t(invoiceCount));
-        for (int r = 0; r < invoiceCount; ++r)
-            invoiceRow_.emplace(inv_.rawAt(r, invNo_).bytes, r);
+        for (int r = 0; r < inv_.visibleCount(); ++r)
+            invoiceRow_.insertFirst(inv_.rawAt(r, invNo_).bytes, r);
 
         const int acct = prod_.requireField(u"CustAcct");
         const int code = prod_.requireField(u"ProductCode");
@@ -81,11 +173,9 @@ public:
         prodDesc_ = prod_.requireField(u"Description");
         prodMax_ = prod_.requireField(u"MaxOrderQty");
         // The first row of each key in table order, as a locate would find it.
-        const int productCount = prod_.visibleCount();
-        productRow_.reserve(std::size_t(productCount));
-        for (int r = 0; r < productCount; ++r) {
+        for (int r = 0; r < prod_.visibleCount(); ++r) {
             productKey(key_, prod_.rawAt(r, acct).bytes, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
-            productRow_.emplace(key_, r);
+            productRow_.insertFirst(key_, r);
         }
         // Cells are copied as stored, so each must have its history field's type.
         const auto same = [&](const Table& from, int f, int to) {
@@ -152,12 +242,11 @@ private:
         haveLast_ = true;
         last_.invoice = invoice;
         last_.invoiceUtf8 = invoice.toUtf8();
-        const auto inv = invoiceRow_.find(std::string(view(last_.invoiceUtf8)));
-        last_.found = inv != invoiceRow_.end();
+        last_.row = invoiceRow_.find(view(last_.invoiceUtf8));
+        last_.found = last_.row >= 0;
         if (last_.found) {
-            last_.row = inv->second;
-            last_.acct = std::string(inv_.rawAt(inv->second, invAcct_).bytes);
-            last_.day = inv_.valueAt(inv->second, invDate_).toDate();
+            last_.acct = std::string(inv_.rawAt(last_.row, invAcct_).bytes);
+            last_.day = inv_.valueAt(last_.row, invDate_).toDate();
         }
         return last_;
     }
@@ -172,10 +261,9 @@ private:
             return;  // no invoice, hence no location: never another invoice's data
         const QByteArray codeUtf8 = v[1].toText().toUtf8(), sizeUtf8 = v[2].toText().toUtf8();
         productKey(key_, inv.acct, view(codeUtf8), view(sizeUtf8));
-        const auto found = productRow_.find(key_);
-        if (found == productRow_.end())
+        const int prod = productRow_.find(key_);
+        if (prod < 0)
             return;
-        const int prod = found->second;
         const bool hasQty = !v[3].isNull();
         const double qty = hasQty ? v[3].toDouble() : 0.0;
 
@@ -209,7 +297,7 @@ private:
     const BudgetPeriods p_;
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
-    std::unordered_map<std::string, int> invoiceRow_, productRow_;
+    KeyIndex invoiceRow_, productRow_;
     std::string key_;
     InvoiceSide last_;
     bool haveLast_ = false;
