@@ -465,7 +465,7 @@ Table::RawCell Table::rawAt(int visibleRow, int field) const
     switch (d->store.kind(field)) {
     case CellKind::Text:
     case CellKind::Bytes: cell.bytes = d->store.bytes(id, field); break;
-    case CellKind::Real: cell.real = d->store.real(id, field); break;
+    case CellKind::Real: cell.real = std::bit_cast<double>(d->store.num(id, field)); break;
     default: cell.num = d->store.num(id, field); break;
     }
     return cell;

@@ -5,7 +5,9 @@
 
 #include <QIODevice>
 #include <QLocale>
+#include <array>
 #include <charconv>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -60,7 +62,14 @@ void appendNumber(std::string& line, std::int64_t n)
 // Appends one cell in the same form as csvQuoted(csvCellText(...)), straight
 // from the stored cell: no Value and no text conversion for the common types
 // (tables hold millions of cells).
-void appendCell(std::string& line, const Table& table, int row, int field, FieldType type)
+struct DayText {
+    std::int64_t day = 0;
+    bool valid = false;
+    char text[10] = {};
+};
+using DayCache = std::array<DayText, 4096>;
+
+void appendCell(std::string& line, DayCache& days, const Table& table, int row, int field, FieldType type)
 {
     const Table::RawCell c = table.rawAt(row, field);
     if (c.null)
@@ -96,18 +105,21 @@ void appendCell(std::string& line, const Table& table, int row, int field, Field
         return;
     }
     case FieldType::Date: {
-        const QDate d = QDate::fromJulianDay(c.num);
-        if (d.isValid() && d.year() >= 0 && d.year() <= 9999) {
+        // Tables hold few distinct days among millions of cells: each day's
+        // text is made once and kept in a small cache by day number.
+        DayText& cached = days[std::size_t(c.num) & (days.size() - 1)];
+        if (cached.day != c.num || !cached.valid) {
+            const QDate d = QDate::fromJulianDay(c.num);
+            if (!d.isValid() || d.year() < 0 || d.year() > 9999)
+                break;
             int y = 0, m = 0, day = 0;
             d.getDate(&y, &m, &day);
-            const char text[10] = {char('0' + y / 1000),     char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                                   char('0' + y % 10),       '-',                      char('0' + m / 10),
-                                   char('0' + m % 10),       '-',                      char('0' + day / 10),
-                                   char('0' + day % 10)};
-            line.append(text, sizeof text);
-            return;
+            cached = {c.num, true,
+                      {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                       char('0' + m / 10), char('0' + m % 10), '-', char('0' + day / 10), char('0' + day % 10)}};
         }
-        break;
+        line.append(cached.text, sizeof cached.text);
+        return;
     }
     case FieldType::Float:
         if (std::fabs(c.real) < 1e15 && c.real == std::trunc(c.real)) {
@@ -128,6 +140,7 @@ void writeTableCsv(Table& table, QIODevice& out)
     // A plain byte buffer: it keeps its capacity when emptied after each write.
     std::string buffer;
     buffer.reserve((1 << 20) + 4096);
+    const auto days = std::make_unique<DayCache>();
     const auto flush = [&]() {
         if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
             throw Error(u"Cannot write the export file: %1"_qs.arg(out.errorString()));
@@ -145,7 +158,7 @@ void writeTableCsv(Table& table, QIODevice& out)
         for (int f = 0; f < width; ++f) {
             if (f)
                 buffer += ',';
-            appendCell(buffer, table, row, f, fields[f].type);
+            appendCell(buffer, *days, table, row, f, fields[f].type);
         }
         buffer += '\n';
         if (buffer.size() >= std::size_t(1 << 20))

@@ -89,5 +89,23 @@ TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
     }
 }
 
+TEST(CsvTable, EachRowGetsItsOwnDay)
+{
+    Table t(u"dbDays"_qs);
+    t.setFields({{u"Day"_qs, FieldType::Date, 0}});
+    t.open();
+    const QDate first(2001, 5, 6);
+    // Days 4096 apart, repeated, and the year's edges.
+    for (const QDate& d : {first, first.addDays(4096), first, first.addDays(1), QDate(1999, 12, 31), QDate(2000, 1, 1)}) {
+        t.append();
+        t.setValue(0, Value(d));
+        t.post();
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    writeTableCsv(t, out);
+    EXPECT_EQ(out.data().toStdString(), "Day\n2001-05-06\n2012-07-23\n2001-05-06\n2001-05-07\n1999-12-31\n2000-01-01\n");
+}
+
 }  // namespace
 }  // namespace davu
