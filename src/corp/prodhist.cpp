@@ -253,14 +253,37 @@ private:
 
     static std::string_view view(const QByteArray& b) { return {b.constData(), std::size_t(b.size())}; }
 
+    // The UTF-8 of a value's text in `buf`, which is reused from line to line:
+    // codes are plain ASCII nearly always and then need no conversion call.
+    static std::string_view utf8Of(const Value& v, std::string& buf)
+    {
+        if (v.type() == ValueType::Text) {
+            const QString& s = std::get<QString>(v.storage());
+            buf.resize(std::size_t(s.size()));
+            const QChar* p = s.constData();
+            for (qsizetype i = 0; i < s.size(); ++i) {
+                if (p[i].unicode() >= 0x80) {
+                    const QByteArray b = s.toUtf8();
+                    buf.assign(b.constData(), std::size_t(b.size()));
+                    return buf;
+                }
+                buf[std::size_t(i)] = char(p[i].unicode());
+            }
+            return buf;
+        }
+        const QByteArray b = v.toText().toUtf8();
+        buf.assign(b.constData(), std::size_t(b.size()));
+        return buf;
+    }
+
     void line(const Value* v)
     {
         const QString invoice = v[0].toText();
         const InvoiceSide& inv = invoiceOf(invoice);
         if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
-        const QByteArray codeUtf8 = v[1].toText().toUtf8(), sizeUtf8 = v[2].toText().toUtf8();
-        productKey(key_, inv.acct, view(codeUtf8), view(sizeUtf8));
+        const std::string_view codeUtf8 = utf8Of(v[1], code_), sizeUtf8 = utf8Of(v[2], size_);
+        productKey(key_, inv.acct, codeUtf8, sizeUtf8);
         const int prod = productRow_.find(key_);
         if (prod < 0)
             return;
@@ -271,10 +294,10 @@ private:
         Table::RawCell cells[10];
         cells[0].null = inv.invoiceUtf8.isEmpty();
         cells[0].bytes = view(inv.invoiceUtf8);
-        cells[1].null = codeUtf8.isEmpty();
-        cells[1].bytes = view(codeUtf8);
-        cells[2].null = sizeUtf8.isEmpty();
-        cells[2].bytes = view(sizeUtf8);
+        cells[1].null = codeUtf8.empty();
+        cells[1].bytes = codeUtf8;
+        cells[2].null = sizeUtf8.empty();
+        cells[2].bytes = sizeUtf8;
         cells[3].null = !hasQty;
         cells[3].real = qty;
         cells[4] = prod_.rawAt(prod, prodMax_);
@@ -298,6 +321,7 @@ private:
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
     KeyIndex invoiceRow_, productRow_;
+    std::string code_, size_;  // the current line's codes as UTF-8
     std::string key_;
     InvoiceSide last_;
     bool haveLast_ = false;
