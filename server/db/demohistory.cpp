@@ -94,7 +94,7 @@ void writeDemoHistory(sqlite3* db, std::vector<DemoAccount*>& accounts, const st
             qint64 day = today - 730 + acc.random.between(0, 20);
             if (l == 0)
                 events.push_back({today, a, l});  // something bought today keeps the figures alive
-            for (; day <= today; day += acc.random.between(5, 28))
+            for (; day <= today; day += acc.random.between(12, 40))
                 events.push_back({day, a, l});
         }
     }
@@ -148,7 +148,10 @@ void writeDemoHistory(sqlite3* db, std::vector<DemoAccount*>& accounts, const st
                 price = catalog[size_t(itemIndex)].priceCents;
             }
             const DemoItem& item = catalog[size_t(itemIndex)];
-            int shipped = r.chance(0.9) ? r.between(1, 12) : r.between(13, 60);
+            // Small accounts buy about what their budgets allow, so the demo shows
+            // locations on both sides of their budgets.
+            const bool big = large[size_t(ev.account)];
+            int shipped = r.chance(0.9) ? r.between(1, big ? 12 : 4) : r.between(big ? 13 : 5, big ? 60 : 16);
             if (credit)
                 shipped = -r.between(1, 4);
             const int backOrdered = !credit && r.chance(0.05) ? r.between(1, 5) : 0;
