@@ -126,8 +126,9 @@ TEST(TableSort, ManyRowsWithRepeatedKeysKeepTheirOrderWithinEqualKeys)
             const int a = cmp(t->valueAt(r - 1, f0), t->valueAt(r, f0), c.descending[0]);
             const int b = a != 0 ? a : cmp(t->valueAt(r - 1, f1), t->valueAt(r, f1), c.descending[1]);
             ASSERT_LE(b, 0) << c.name << ", row " << r;
-            if (b == 0)
+            if (b == 0) {
                 ASSERT_LT(t->valueAt(r - 1, 0).toInt(), t->valueAt(r, 0).toInt()) << c.name << ", row " << r;
+            }
         }
     }
 }
