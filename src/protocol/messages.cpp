@@ -167,6 +167,16 @@ void Reader::end() const
 // ---- messages --------------------------------------------------------------
 
 namespace {
+// A count of items that each take at least one byte: more items than bytes left
+// is a broken message, refused before anything is reserved for them.
+std::uint64_t readCount(Reader& r)
+{
+    const std::uint64_t n = r.varint();
+    if (n > std::uint64_t(r.left()))
+        throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    return n;
+}
+
 void writeParams(Writer& w, const Params& ps)
 {
     w.varint(ps.size());
@@ -175,8 +185,7 @@ void writeParams(Writer& w, const Params& ps)
 
 Params readParams(Reader& r)
 {
-    const std::uint64_t n = r.varint();
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    const std::uint64_t n = readCount(r);
     Params ps;
     ps.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -196,8 +205,7 @@ void writeValues(Writer& w, const std::vector<Value>& vs)
 
 std::vector<Value> readValues(Reader& r)
 {
-    const std::uint64_t n = r.varint();
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    const std::uint64_t n = readCount(r);
     std::vector<Value> vs;
     vs.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) vs.push_back(r.value());
@@ -247,8 +255,7 @@ QByteArray encode(const Execute& m)
 Execute decodeExecute(const QByteArray& body)
 {
     Reader r(body); Execute m; m.id = r.u32(); m.requireRows = r.u8() != 0;
-    const std::uint64_t n = r.varint();
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    const std::uint64_t n = readCount(r);
     for (std::uint64_t i = 0; i < n; ++i) {
         Statement s; s.sql = r.str(); s.params = readParams(r);
         m.statements.push_back(std::move(s));
@@ -300,8 +307,7 @@ QByteArray encode(const RowsBegin& m)
 RowsBegin decodeRowsBegin(const QByteArray& body)
 {
     Reader r(body); RowsBegin m; m.id = r.u32();
-    const std::uint64_t n = r.varint();
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    const std::uint64_t n = readCount(r);
     for (std::uint64_t i = 0; i < n; ++i) {
         Column c; c.name = r.str();
         const std::uint8_t t = r.u8();
@@ -350,8 +356,7 @@ QByteArray encode(const ExecResult& m)
 ExecResult decodeExecResult(const QByteArray& body)
 {
     Reader r(body); ExecResult m; m.id = r.u32();
-    const std::uint64_t n = r.varint();
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    const std::uint64_t n = readCount(r);
     for (std::uint64_t i = 0; i < n; ++i) m.changed.push_back(r.zvarint());
     r.end();
     return m;
