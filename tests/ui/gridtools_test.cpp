@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "gridfixture.h"
 #include "modal.h"
 #include "ui/csvexport.h"
@@ -56,6 +57,10 @@ struct ToolWindow {
         grid->setFocus();
     }
     void reactivate() {
+        // The closed dialog goes away on a deferred delete; until it has, a shortcut
+        // may still be routed to it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         grid->setFocus();
