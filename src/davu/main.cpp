@@ -1,7 +1,7 @@
 // The davu program: the buyers' desktop client, and its headless export mode.
 #include "app/locator.h"
 #include "davu/headless.h"
-#include "ui/program.h"
+#include "ui/main/program.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,5 +1,5 @@
-#include "ui/budgetdialogs.h"
-#include "ui/budgetedits.h"
+#include "ui/main/budgetdialogs.h"
+#include "ui/main/budgetedits.h"
 #include "windowsession.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dataset/table.h"
-#include "ui/gridcolumn.h"
+#include "ui/kit/gridcolumn.h"
 
 #include <QDate>
 #include <memory>

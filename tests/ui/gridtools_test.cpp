@@ -1,9 +1,9 @@
 #include <QCoreApplication>
 #include "gridfixture.h"
 #include "modal.h"
-#include "ui/csvexport.h"
-#include "ui/gridtools.h"
-#include "ui/locatedialog.h"
+#include "ui/kit/csvexport.h"
+#include "ui/kit/gridtools.h"
+#include "ui/kit/locatedialog.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "modal.h"
-#include "ui/columnsearch.h"
-#include "ui/messages.h"
-#include "ui/signonprompt.h"
+#include "ui/kit/columnsearch.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/signonprompt.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/tests/ui/ui_screens shots/ [--demo]
 // With --demo the server holds the small demo data and an all-departments demo
 // login signs on, on today's date.
-#include "ui/budgetdialogs.h"
-#include "ui/gridtools.h"
-#include "ui/locatedialog.h"
-#include "ui/signonprompt.h"
+#include "ui/main/budgetdialogs.h"
+#include "ui/kit/gridtools.h"
+#include "ui/kit/locatedialog.h"
+#include "ui/kit/signonprompt.h"
 #include "windowsession.h"
 
 #include <QApplication>

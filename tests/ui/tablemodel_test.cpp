@@ -1,7 +1,7 @@
 #include "gridfixture.h"
 #include "modal.h"
-#include "ui/datagrid.h"
-#include "ui/tablemodel.h"
+#include "ui/kit/datagrid.h"
+#include "ui/kit/tablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

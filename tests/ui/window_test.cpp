@@ -1,7 +1,7 @@
-#include "ui/filterpages.h"
-#include "ui/gridtools.h"
-#include "ui/laterviews.h"
-#include "ui/locatedialog.h"
+#include "ui/main/filterpages.h"
+#include "ui/kit/gridtools.h"
+#include "ui/main/laterviews.h"
+#include "ui/kit/locatedialog.h"
 #include "windowsession.h"
 
 #include <QAction>

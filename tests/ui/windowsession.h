@@ -9,7 +9,7 @@
 #include "data/tdmsy.h"
 #include "modal.h"
 #include "testserver.h"
-#include "ui/camainwindow.h"
+#include "ui/main/camainwindow.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/gridcolumn.h"
+#include "ui/kit/gridcolumn.h"
 
 #include "core/currency.h"
 

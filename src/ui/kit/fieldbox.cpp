@@ -1,6 +1,6 @@
-#include "ui/fieldbox.h"
+#include "ui/kit/fieldbox.h"
 
-#include "ui/gridcolumn.h"
+#include "ui/kit/gridcolumn.h"
 
 namespace davu::ui {
 

@@ -3,7 +3,7 @@
 // fields with commas, quotes or line breaks quoted, quotes doubled), UTF-8.
 #pragma once
 
-#include "ui/tablemodel.h"
+#include "ui/kit/tablemodel.h"
 
 #include <QByteArray>
 #include <QString>

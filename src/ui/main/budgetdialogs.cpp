@@ -1,7 +1,7 @@
-#include "ui/budgetdialogs.h"
+#include "ui/main/budgetdialogs.h"
 
 #include "corp/budget.h"
-#include "ui/messages.h"
+#include "ui/kit/messages.h"
 
 #include <QGroupBox>
 #include <QLabel>

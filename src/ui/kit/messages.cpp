@@ -1,4 +1,4 @@
-#include "ui/messages.h"
+#include "ui/kit/messages.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "dataset/table.h"
-#include "ui/gridcolumn.h"
+#include "ui/kit/gridcolumn.h"
 
 #include <QAbstractTableModel>
 #include <QLocale>

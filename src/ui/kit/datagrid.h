@@ -6,7 +6,7 @@
 // so the column tools act on the column under the mouse.
 #pragma once
 
-#include "ui/tablemodel.h"
+#include "ui/kit/tablemodel.h"
 
 #include <QTableView>
 

@@ -1,10 +1,10 @@
 // The main window's layout: fixed positions inside a fixed-size window, as the
 // pages were drawn, so that every caption, box and count label has its place.
 #include "corp/tdmca.h"
-#include "ui/camainwindow.h"
-#include "ui/filterpages.h"
-#include "ui/gridtools.h"
-#include "ui/tablemodel.h"
+#include "ui/main/camainwindow.h"
+#include "ui/main/filterpages.h"
+#include "ui/kit/gridtools.h"
+#include "ui/kit/tablemodel.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

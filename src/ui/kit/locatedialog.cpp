@@ -1,6 +1,6 @@
-#include "ui/locatedialog.h"
+#include "ui/kit/locatedialog.h"
 
-#include "ui/messages.h"
+#include "ui/kit/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "ui/laterviews.h"
+#include "ui/main/laterviews.h"
 
-#include "ui/messages.h"
+#include "ui/kit/messages.h"
 
 namespace davu::ui {
 

@@ -1,10 +1,10 @@
-#include "ui/budgetedits.h"
+#include "ui/main/budgetedits.h"
 
 #include "corp/budget.h"
 #include "corp/tdmca.h"
 #include "dataset/helpers.h"
-#include "ui/budgetdialogs.h"
-#include "ui/messages.h"
+#include "ui/main/budgetdialogs.h"
+#include "ui/kit/messages.h"
 
 namespace davu::ui {
 

@@ -1,6 +1,6 @@
-#include "ui/signonprompt.h"
+#include "ui/kit/signonprompt.h"
 
-#include "ui/messages.h"
+#include "ui/kit/messages.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

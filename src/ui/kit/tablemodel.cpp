@@ -1,4 +1,4 @@
-#include "ui/tablemodel.h"
+#include "ui/kit/tablemodel.h"
 
 namespace davu::ui {
 

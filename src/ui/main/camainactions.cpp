@@ -1,11 +1,11 @@
 // What the main window's pages, buttons and menu items do.
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
-#include "ui/budgetedits.h"
-#include "ui/camainwindow.h"
-#include "ui/filterpages.h"
-#include "ui/laterviews.h"
-#include "ui/messages.h"
+#include "ui/main/budgetedits.h"
+#include "ui/main/camainwindow.h"
+#include "ui/main/filterpages.h"
+#include "ui/main/laterviews.h"
+#include "ui/kit/messages.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
-#include "ui/gridtools.h"
+#include "ui/kit/gridtools.h"
 
 #include "core/errors.h"
-#include "ui/csvexport.h"
-#include "ui/locatedialog.h"
-#include "ui/messages.h"
+#include "ui/kit/csvexport.h"
+#include "ui/kit/locatedialog.h"
+#include "ui/kit/messages.h"
 
 #include <QAction>
 #include <QFileDialog>

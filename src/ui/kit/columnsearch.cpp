@@ -1,4 +1,4 @@
-#include "ui/columnsearch.h"
+#include "ui/kit/columnsearch.h"
 
 namespace davu::ui {
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "data/windowport.h"
-#include "ui/datagrid.h"
+#include "ui/kit/datagrid.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,12 +1,12 @@
 // The main window's construction and its WindowPort.
-#include "ui/camainwindow.h"
+#include "ui/main/camainwindow.h"
 
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
-#include "ui/budgetedits.h"
-#include "ui/gridtools.h"
-#include "ui/messages.h"
-#include "ui/signonprompt.h"
+#include "ui/main/budgetedits.h"
+#include "ui/kit/gridtools.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/signonprompt.h"
 
 #include <QApplication>
 #include <QButtonGroup>

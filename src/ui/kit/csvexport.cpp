@@ -1,4 +1,4 @@
-#include "ui/csvexport.h"
+#include "ui/kit/csvexport.h"
 
 #include "core/errors.h"
 

@@ -1,9 +1,9 @@
 // The filter options, "Refresh Display" and the fixed sort buttons of the main
 // window's grid pages.
 #include "corp/tdmca.h"
-#include "ui/camainwindow.h"
-#include "ui/filterpages.h"
-#include "ui/messages.h"
+#include "ui/main/camainwindow.h"
+#include "ui/main/filterpages.h"
+#include "ui/kit/messages.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

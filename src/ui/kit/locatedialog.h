@@ -4,8 +4,8 @@
 // It remembers its last search so that "find next" can repeat it without opening.
 #pragma once
 
-#include "ui/columnsearch.h"
-#include "ui/tablemodel.h"
+#include "ui/kit/columnsearch.h"
+#include "ui/kit/tablemodel.h"
 
 #include <QDialog>
 #include <QPointer>

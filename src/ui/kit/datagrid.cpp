@@ -1,4 +1,4 @@
-#include "ui/datagrid.h"
+#include "ui/kit/datagrid.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>

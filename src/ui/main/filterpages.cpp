@@ -1,4 +1,4 @@
-#include "ui/filterpages.h"
+#include "ui/main/filterpages.h"
 
 namespace davu::ui {
 

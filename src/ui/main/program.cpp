@@ -1,9 +1,9 @@
-#include "ui/program.h"
+#include "ui/main/program.h"
 
 #include "app/session.h"
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
-#include "ui/camainwindow.h"
+#include "ui/main/camainwindow.h"
 
 #include <QApplication>
 

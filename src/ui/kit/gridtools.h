@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/currency.h"
-#include "ui/datagrid.h"
+#include "ui/kit/datagrid.h"
 
 #include <QObject>
 #include <QPointer>

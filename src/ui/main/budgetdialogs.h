@@ -8,7 +8,7 @@
 #pragma once
 
 #include "dataset/table.h"
-#include "ui/fieldbox.h"
+#include "ui/kit/fieldbox.h"
 
 #include <QDialog>
 #include <QLocale>
