@@ -107,11 +107,31 @@ ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
     }
     args << setup.extraArgs;
     expectedExitCode_ = setup.expectedExitCode;
-    if (setup.logToFile)
-        process_.setStandardErrorFile(logPath());
+    logToFile_ = setup.logToFile;
+    args_ = args;
+    start();
+}
+
+void ZelmarcServer::kill()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
+void ZelmarcServer::restart()
+{
+    kill();
+    port_ = 0;
+    start();
+}
+
+void ZelmarcServer::start()
+{
+    if (logToFile_)
+        process_.setStandardErrorFile(logPath(), QIODevice::Append);
     else
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(DAVU_ZELMARCD), args);
+    process_.start(QStringLiteral(DAVU_ZELMARCD), args_);
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "zelmarcd did not start";
         return;
