@@ -44,6 +44,13 @@ int busyWait(void* slot, int count)
     return 1;
 }
 
+// Nothing commits once the session has been given up on (idle, shutdown): a batch
+// that got past every interrupt is rolled back whole instead, as its client will
+// never hear of it.
+int refuseCommit(void* slot)
+{
+    return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
+}
 }  // namespace
 
 Session::Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<SessionSlot> slot)
@@ -252,6 +259,7 @@ bool Session::openDatabase()
         return false;
     }
     sqlite3_busy_handler(db_, busyWait, slot_.get());
+    sqlite3_commit_hook(db_, refuseCommit, slot_.get());
     slot_->setDatabase(db_);
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_progress_handler(db_, 10000, progress, &ctx_);
