@@ -1,7 +1,9 @@
 // The davu program: the buyers' desktop client, and its headless export mode.
 #include "app/locator.h"
 #include "davu/headless.h"
+#include "davu/signature.h"
 #include "ui/main/program.h"
+#include "ui/receivables/receivableswindow.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -33,6 +35,27 @@ int main(int argc, char* argv[])
         return davu::runExport(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args, *options, in, err);
     }
 
+    if (davu::wantsSignature(args)) {
+        QCoreApplication app(argc, argv);
+        QTextStream err(stderr);
+        QString error;
+        const auto options = davu::parseSignatureOptions(args, error);
+        if (!options) {
+            err << "davu: " << error << "\nusage: davu [site] --signature INVOICE --out FILE.png --user NAME"
+                << " --password-stdin [--app NAME] [--ca FILE]\n";
+            return davu::kSignatureUsage;
+        }
+        QTextStream in(stdin);
+        return davu::runSignature(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args, *options, in,
+                                  err);
+    }
+
     QApplication app(argc, argv);
+    // A staff application (--app NAME other than the buyers' ZCorpAcct) gets
+    // the receivables window.
+    const int appAt = args.indexOf(QStringLiteral("--app"));
+    if (appAt >= 0 && appAt + 1 < args.size() && args[appAt + 1] != QStringLiteral("ZCorpAcct"))
+        return davu::ui::runReceivables(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args,
+                                        args[appAt + 1]);
     return davu::ui::runDesktop(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args);
 }
