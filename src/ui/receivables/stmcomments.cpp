@@ -48,12 +48,12 @@ TfrmModStatementComments::TfrmModStatementComments(const ArSession& session, QWi
     setFixedSize(404, 120);
     const QFont fixed = commentFont();
     for (int i = 0; i < 4; ++i) {
-        caption(this, QStringLiteral("Comments %1:").arg(i + 1), QRect(2, 6 + i * 22, 62, 20));
+        caption(this, QStringLiteral("Comments %1:").arg(i + 1), QRect(0, 6 + i * 22, 66, 20));
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("editComments%1").arg(i + 1));
         box->setFont(fixed);
         box->setMaxLength(kCommentWidth);
-        box->setGeometry(66, 6 + i * 22, 334, 20);
+        box->setGeometry(68, 6 + i * 22, 334, 20);
         editComments[i] = box;
     }
     btnSave = new QPushButton(QStringLiteral("&Save"), this);

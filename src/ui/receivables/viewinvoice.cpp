@@ -52,17 +52,17 @@ TfrmViewInvoice::~TfrmViewInvoice()
 void TfrmViewInvoice::buildBillTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabBillTo"), QStringLiteral("&Bill To"));
-    values_.add(p, QStringLiteral("Customer Name"), QRect(6, 4, 200, 16));
-    values_.add(p, QStringLiteral("Address 1"), QRect(6, 20, 200, 16));
-    values_.add(p, QStringLiteral("Address 2"), QRect(6, 36, 200, 16));
-    values_.add(p, QStringLiteral("City"), QRect(6, 52, 120, 16));
-    values_.add(p, QStringLiteral("State"), QRect(128, 52, 22, 16));
-    values_.add(p, QStringLiteral("Zip"), QRect(152, 52, 60, 16));
+    values_.add(p, QStringLiteral("Customer Name"), QRect(6, 2, 200, 15));
+    values_.add(p, QStringLiteral("Address 1"), QRect(6, 17, 200, 15));
+    values_.add(p, QStringLiteral("Address 2"), QRect(6, 32, 200, 15));
+    values_.add(p, QStringLiteral("City"), QRect(6, 47, 120, 15));
+    values_.add(p, QStringLiteral("State"), QRect(128, 47, 22, 15));
+    values_.add(p, QStringLiteral("Zip"), QRect(152, 47, 60, 15));
     const char* const left[3][2] = {
         {"PO Number:", "P.O. Number"}, {"Order Source:", "Order Source"}, {"Payment Terms:", "Terms"}};
     for (int i = 0; i < 3; ++i) {
-        caption(p, QString::fromUtf8(left[i][0]), QRect(2, 72 + i * 16, 80, 16));
-        values_.add(p, QString::fromUtf8(left[i][1]), QRect(86, 72 + i * 16, 130, 16));
+        caption(p, QString::fromUtf8(left[i][0]), QRect(2, 66 + i * 16, 80, 15));
+        values_.add(p, QString::fromUtf8(left[i][1]), QRect(86, 66 + i * 16, 130, 15));
     }
     const char* const right[4][2] = {{"Invoice Date:", "Invoice Date"},
                                      {"Order Date:", "Order Date"},
@@ -77,13 +77,13 @@ void TfrmViewInvoice::buildBillTo()
 void TfrmViewInvoice::buildShipTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabShipTo"), QStringLiteral("&Ship To"));
-    values_.add(p, QStringLiteral("Ship Cust Name"), QRect(6, 4, 200, 16));
-    values_.add(p, QStringLiteral("Ship Address 1"), QRect(6, 20, 200, 16));
-    values_.add(p, QStringLiteral("Ship Address 2"), QRect(6, 36, 200, 16));
-    values_.add(p, QStringLiteral("Ship City"), QRect(6, 52, 120, 16));
-    values_.add(p, QStringLiteral("Ship state"), QRect(128, 52, 22, 16));
-    values_.add(p, QStringLiteral("Ship Zip"), QRect(152, 52, 60, 16));
-    values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 68, 200, 16));
+    values_.add(p, QStringLiteral("Ship Cust Name"), QRect(6, 2, 200, 15));
+    values_.add(p, QStringLiteral("Ship Address 1"), QRect(6, 17, 200, 15));
+    values_.add(p, QStringLiteral("Ship Address 2"), QRect(6, 32, 200, 15));
+    values_.add(p, QStringLiteral("Ship City"), QRect(6, 47, 120, 15));
+    values_.add(p, QStringLiteral("Ship state"), QRect(128, 47, 22, 15));
+    values_.add(p, QStringLiteral("Ship Zip"), QRect(152, 47, 60, 15));
+    values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 62, 200, 15));
 }
 
 void TfrmViewInvoice::buildSignature()

@@ -30,17 +30,17 @@ TfrmViewOrder::~TfrmViewOrder()
 void TfrmViewOrder::buildBillTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabBillTo"), QStringLiteral("&Bill To"));
-    values_.add(p, QStringLiteral("Customer Name"), QRect(6, 4, 200, 16));
-    values_.add(p, QStringLiteral("Address 1"), QRect(6, 20, 200, 16));
-    values_.add(p, QStringLiteral("Address 2"), QRect(6, 36, 200, 16));
-    values_.add(p, QStringLiteral("City"), QRect(6, 52, 120, 16));
-    values_.add(p, QStringLiteral("State"), QRect(128, 52, 22, 16));
-    values_.add(p, QStringLiteral("Zip"), QRect(152, 52, 60, 16));
+    values_.add(p, QStringLiteral("Customer Name"), QRect(6, 2, 200, 15));
+    values_.add(p, QStringLiteral("Address 1"), QRect(6, 17, 200, 15));
+    values_.add(p, QStringLiteral("Address 2"), QRect(6, 32, 200, 15));
+    values_.add(p, QStringLiteral("City"), QRect(6, 47, 120, 15));
+    values_.add(p, QStringLiteral("State"), QRect(128, 47, 22, 15));
+    values_.add(p, QStringLiteral("Zip"), QRect(152, 47, 60, 15));
     const char* const left[3][2] = {
         {"Order Source:", "Order Source"}, {"PO Number:", "P.O. Number"}, {"Payment Terms:", "Terms"}};
     for (int i = 0; i < 3; ++i) {
-        caption(p, QString::fromUtf8(left[i][0]), QRect(2, 72 + i * 16, 80, 16));
-        values_.add(p, QString::fromUtf8(left[i][1]), QRect(86, 72 + i * 16, 130, 16));
+        caption(p, QString::fromUtf8(left[i][0]), QRect(2, 66 + i * 16, 80, 15));
+        values_.add(p, QString::fromUtf8(left[i][1]), QRect(86, 66 + i * 16, 130, 15));
     }
     const char* const right[5][2] = {{"Order Date:", "Date"},
                                      {"Ship Date:", "Target Ship"},
@@ -56,13 +56,13 @@ void TfrmViewOrder::buildBillTo()
 void TfrmViewOrder::buildShipTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabShipTo"), QStringLiteral("&Ship To"));
-    values_.add(p, QStringLiteral("Ship Cust Name"), QRect(6, 4, 200, 16));
-    values_.add(p, QStringLiteral("Ship Address 1"), QRect(6, 20, 200, 16));
-    values_.add(p, QStringLiteral("Ship Address 2"), QRect(6, 36, 200, 16));
-    values_.add(p, QStringLiteral("Ship City"), QRect(6, 52, 120, 16));
-    values_.add(p, QStringLiteral("Ship State"), QRect(128, 52, 22, 16));
-    values_.add(p, QStringLiteral("Ship Zip"), QRect(152, 52, 60, 16));
-    values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 68, 200, 16));
+    values_.add(p, QStringLiteral("Ship Cust Name"), QRect(6, 2, 200, 15));
+    values_.add(p, QStringLiteral("Ship Address 1"), QRect(6, 17, 200, 15));
+    values_.add(p, QStringLiteral("Ship Address 2"), QRect(6, 32, 200, 15));
+    values_.add(p, QStringLiteral("Ship City"), QRect(6, 47, 120, 15));
+    values_.add(p, QStringLiteral("Ship State"), QRect(128, 47, 22, 15));
+    values_.add(p, QStringLiteral("Ship Zip"), QRect(152, 47, 60, 15));
+    values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 62, 200, 15));
     const char* const right[3][2] = {
         {"Warehouse:", "W/H Code"}, {"Delivery Route:", "Del Route"}, {"TruckRun:", "Freight Rate"}};
     for (int i = 0; i < 3; ++i) {
