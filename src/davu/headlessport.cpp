@@ -67,20 +67,4 @@ HeadlessSignOn signOnHeadless(Connection& connection, TdmSY& sy, HeadlessPort& p
     return HeadlessSignOn::Failed;
 }
 
-QString headlessOption(const QStringList& args, const QString& name, bool& present)
-{
-    present = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            present = true;
-            return i + 1 < args.size() ? args[i + 1] : QString();
-        }
-        if (args[i].startsWith(name + u'=')) {
-            present = true;
-            return args[i].mid(name.size() + 1);
-        }
-    }
-    return {};
-}
-
 }  // namespace davu

@@ -49,7 +49,4 @@ enum class HeadlessSignOn { Ready, Refused, Failed };
 HeadlessSignOn signOnHeadless(Connection& connection, TdmSY& sy, HeadlessPort& port, const QString& programPath,
                               const QStringList& args);
 
-// The value of `--name VALUE` or `--name=VALUE`; `present` tells whether it was given.
-QString headlessOption(const QStringList& args, const QString& name, bool& present);
-
 }  // namespace davu

@@ -14,42 +14,13 @@
 
 namespace davu {
 
-bool wantsSignature(const QStringList& args)
-{
-    for (const QString& a : args)
-        if (a == u"--signature" || a.startsWith(u"--signature="))
-            return true;
-    return false;
-}
-
-std::optional<SignatureOptions> parseSignatureOptions(const QStringList& args, QString& error)
+SignatureOptions signatureOptionsFrom(const cli::Invocation& inv)
 {
     SignatureOptions o;
-    bool present = false;
-    o.invoice = headlessOption(args, u"--signature"_qs, present);
-    if (o.invoice.isEmpty() || o.invoice.startsWith(u"--")) {
-        error = u"--signature needs an invoice number."_qs;
-        return std::nullopt;
-    }
-    o.out = headlessOption(args, u"--out"_qs, present);
-    if (o.out.isEmpty() || o.out.startsWith(u"--")) {
-        error = u"--signature needs --out FILE.png."_qs;
-        return std::nullopt;
-    }
-    o.user = headlessOption(args, u"--user"_qs, present);
-    if (o.user.isEmpty() || o.user.startsWith(u"--")) {
-        error = u"--signature needs --user NAME."_qs;
-        return std::nullopt;
-    }
-    if (!args.contains(u"--password-stdin"_qs)) {
-        error = u"--signature needs --password-stdin (the password is read from standard input)."_qs;
-        return std::nullopt;
-    }
-    o.app = headlessOption(args, u"--app"_qs, present);
-    if (present && (o.app.isEmpty() || o.app.startsWith(u"--"))) {
-        error = u"--app needs an application name."_qs;
-        return std::nullopt;
-    }
+    o.invoice = inv.value(u"--signature"_qs);
+    o.out = inv.value(u"--out"_qs);
+    o.user = inv.value(u"--user"_qs);
+    o.app = inv.value(u"--app"_qs);
     return o;
 }
 
@@ -64,7 +35,7 @@ void writePng(const QImage& image, const QString& path)
 
 }  // namespace
 
-int runSignature(const QString& programPath, const QStringList& args, const SignatureOptions& options,
+int runSignature(const QString& programPath, const QStringList& sessionArgs, const SignatureOptions& options,
                  QTextStream& passwordIn, QTextStream& err)
 {
     QString password = passwordIn.readLine();
@@ -86,7 +57,7 @@ int runSignature(const QString& programPath, const QStringList& args, const Sign
         err.flush();
     };
 
-    switch (signOnHeadless(connection, sy, port, programPath, args)) {
+    switch (signOnHeadless(connection, sy, port, programPath, sessionArgs)) {
     case HeadlessSignOn::Ready: break;
     case HeadlessSignOn::Refused:
         report("sign-on");

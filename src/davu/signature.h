@@ -5,9 +5,10 @@
 // staff and for tests.
 #pragma once
 
+#include "davu/commandline.h"
+
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 class QTextStream;
 
@@ -20,18 +21,23 @@ struct SignatureOptions {
     QString app;  // empty: the program's own application name
 };
 
+// Exit statuses. Unlike the other modes, 3 says that there is no picture to
+// write, so a refused sign-on is 4.
 enum SignatureStatus : int {
-    kSignatureWritten = 0,
-    kSignatureFailed = 1,    // a query failed, the connection was lost, the file could not be written
-    kSignatureUsage = 2,     // bad command line
-    kSignatureNone = 3,      // no signature to show: no invoice, no record, or the version rules
-    kSignatureRefused = 4,   // the server refused the sign-on or the session
+    kSignatureWritten = cli::kExitOk,
+    kSignatureFailed = cli::kExitFailed,  // a query failed, the connection was lost, the file could not be written
+    kSignatureUsage = cli::kExitUsage,    // bad command line (answered by the parser)
+    kSignatureNone = 3,                   // no signature to show: no invoice, no record, the version rules
+    kSignatureRefused = 4,                // the server refused the sign-on or the session
 };
 
-bool wantsSignature(const QStringList& args);
-std::optional<SignatureOptions> parseSignatureOptions(const QStringList& args, QString& error);
-// Needs a QCoreApplication (QImage writes the PNG without a display).
-int runSignature(const QString& programPath, const QStringList& args, const SignatureOptions& options,
+// The options of a parsed --signature command line (the parser has checked
+// that the required ones are there).
+SignatureOptions signatureOptionsFrom(const cli::Invocation& invocation);
+// Runs it; `sessionArgs` are what the server locator reads (site, --ca). The
+// password is the first line of `passwordIn`. Needs a QCoreApplication (QImage
+// writes the PNG without a display).
+int runSignature(const QString& programPath, const QStringList& sessionArgs, const SignatureOptions& options,
                  QTextStream& passwordIn, QTextStream& err);
 
 }  // namespace davu
