@@ -8,12 +8,6 @@ QString notAvailableText(const QString& what) {
     return QStringLiteral("The %1 view is not available yet.").arg(what);
 }
 
-void ShowCustomerAccount(QWidget* parent, const QString&) { showInformation(parent, notAvailableText("location account")); }
-
-void ShowOrder(QWidget* parent, const QString&) { showInformation(parent, notAvailableText("order")); }
-
-void ShowInvoice(QWidget* parent, const QString&) { showInformation(parent, notAvailableText("invoice")); }
-
 void ShowProductCompliance(QWidget* parent, const QString&, const QString&, const QString&) {
     showInformation(parent, notAvailableText("product compliance"));
 }

@@ -1,7 +1,12 @@
 // The windows the main window opens for one location, order, invoice or product.
 // Each is modal, made for one call and destroyed when it closes. Until a view is
 // built, its function tells the user plainly that the view is not available yet.
+// The location, order and invoice views live in ui/receivables.
 #pragma once
+
+#include "ui/receivables/custinfo.h"
+#include "ui/receivables/viewinvoice.h"
+#include "ui/receivables/vieworder.h"
 
 #include <QString>
 
@@ -9,9 +14,6 @@ class QWidget;
 
 namespace davu::ui {
 
-void ShowCustomerAccount(QWidget* parent, const QString& custAcct);
-void ShowOrder(QWidget* parent, const QString& orderNum);
-void ShowInvoice(QWidget* parent, const QString& invoice);
 void ShowProductCompliance(QWidget* parent, const QString& productCode, const QString& sizeCode,
                            const QString& description);
 
