@@ -5,6 +5,7 @@
 #include "ui/main/camainwindow.h"
 #include "ui/main/filterpages.h"
 #include "ui/main/laterviews.h"
+#include "ui/products/prodcomp.h"
 #include "ui/kit/messages.h"
 
 #include <QLabel>
@@ -161,8 +162,9 @@ void TfrmCAMain::modifyProductBudget() {
 
 void TfrmCAMain::productCompliance() {
     Table& p = ca_.dbProducts;
-    ShowProductCompliance(this, currentText(p, QStringLiteral("ProductCode")), currentText(p, QStringLiteral("SizeCode")),
-                          currentText(p, QStringLiteral("Description")));
+    ShowProductCompliance(this, ca_, sy_, currentText(p, QStringLiteral("ProductCode")),
+                          currentText(p, QStringLiteral("SizeCode")), currentText(p, QStringLiteral("Description")),
+                          locale_);
     focusGrid(Products);
 }
 

@@ -14,8 +14,4 @@ void ShowOrder(QWidget* parent, const QString&) { showInformation(parent, notAva
 
 void ShowInvoice(QWidget* parent, const QString&) { showInformation(parent, notAvailableText("invoice")); }
 
-void ShowProductCompliance(QWidget* parent, const QString&, const QString&, const QString&) {
-    showInformation(parent, notAvailableText("product compliance"));
-}
-
 }  // namespace davu::ui

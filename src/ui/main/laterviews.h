@@ -1,4 +1,5 @@
-// The windows the main window opens for one location, order, invoice or product.
+// The windows the main window opens for one location, order or invoice (the
+// product compliance window is ui/products/prodcomp.h).
 // Each is modal, made for one call and destroyed when it closes. Until a view is
 // built, its function tells the user plainly that the view is not available yet.
 #pragma once
@@ -12,8 +13,6 @@ namespace davu::ui {
 void ShowCustomerAccount(QWidget* parent, const QString& custAcct);
 void ShowOrder(QWidget* parent, const QString& orderNum);
 void ShowInvoice(QWidget* parent, const QString& invoice);
-void ShowProductCompliance(QWidget* parent, const QString& productCode, const QString& sizeCode,
-                           const QString& description);
 
 // "The <what> view is not available yet."
 QString notAvailableText(const QString& what);
