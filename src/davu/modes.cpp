@@ -1,0 +1,50 @@
+#include "davu/modes.h"
+
+#include "davu/headless.h"
+#include "ui/main/program.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace davu {
+
+namespace {
+
+int runWindow(const cli::Invocation& inv)
+{
+    return ui::runDesktop(inv.programPath, inv.sessionArgs());
+}
+
+int runExportMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto options = exportOptionsFrom(inv, error);
+    if (!options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runExport(inv.programPath, inv.sessionArgs(), *options, in, err);
+}
+
+}  // namespace
+
+const std::vector<cli::Mode>& programModes()
+{
+    // Keep these forms as the README's "Command-line contract" gives them.
+    static const std::vector<cli::Mode> modes = {
+        {QStringLiteral("[SITE] [--ca FILE]"),
+         QStringLiteral("opens the window and signs on to the site's server.\n"
+                        "SITE is a site code, or HOST:PORT; --ca names a CA certificate file to trust."),
+         cli::AppKind::Widgets, &runWindow},
+        {QStringLiteral("[SITE] --export DIR --user NAME --password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window (the password is the first line of standard input),\n"
+                        "downloads the account's data and writes locations.csv, invoices.csv, orders.csv,\n"
+                        "products.csv, prodhist.csv and summary.json into DIR; --as-of fixes today."),
+         cli::AppKind::Console, &runExportMode},
+    };
+    return modes;
+}
+
+}  // namespace davu
