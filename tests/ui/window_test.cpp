@@ -1,6 +1,8 @@
 #include "ui/main/filterpages.h"
 #include "ui/kit/gridtools.h"
-#include "ui/main/laterviews.h"
+#include "ui/receivables/custinfo.h"
+#include "ui/receivables/viewinvoice.h"
+#include "ui/receivables/vieworder.h"
 #include "ui/kit/locatedialog.h"
 #include "windowsession.h"
 
@@ -266,7 +268,7 @@ TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
     s.show(Page::Products);  // an empty product table downloads again
     EXPECT_EQ(s.label("lblNumCustProds"), "3 Products");
     s.ca.dbProducts.removeAll();
-    EXPECT_EQ(boxFrom([&] { s.click("btnProdCompliance"); }), ui::notAvailableText("product compliance"));
+    EXPECT_EQ(boxFrom([&] { s.click("btnProdCompliance"); }), "Product Compliance") << "opens on empty values";
     EXPECT_TRUE(boxFrom([&] { s.click("btnModProdBudgetInfo"); }).contains("no longer on file"));
 }
 

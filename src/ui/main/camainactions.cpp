@@ -4,7 +4,10 @@
 #include "ui/main/budgetedits.h"
 #include "ui/main/camainwindow.h"
 #include "ui/main/filterpages.h"
-#include "ui/main/laterviews.h"
+#include "ui/receivables/custinfo.h"
+#include "ui/receivables/viewinvoice.h"
+#include "ui/receivables/vieworder.h"
+#include "ui/products/prodcomp.h"
 #include "ui/kit/messages.h"
 
 #include <QLabel>
@@ -165,8 +168,9 @@ void TfrmCAMain::modifyProductBudget() {
 
 void TfrmCAMain::productCompliance() {
     Table& p = ca_.dbProducts;
-    ShowProductCompliance(this, currentText(p, QStringLiteral("ProductCode")), currentText(p, QStringLiteral("SizeCode")),
-                          currentText(p, QStringLiteral("Description")));
+    ShowProductCompliance(this, ca_, sy_, currentText(p, QStringLiteral("ProductCode")),
+                          currentText(p, QStringLiteral("SizeCode")), currentText(p, QStringLiteral("Description")),
+                          locale_);
     focusGrid(Products);
 }
 

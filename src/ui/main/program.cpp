@@ -1,5 +1,6 @@
 #include "ui/main/program.h"
 
+#include "app/helphost.h"
 #include "app/session.h"
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
@@ -14,6 +15,7 @@ int runDesktop(const QString& programPath, const QStringList& args) {
     TdmSY sy;
     TfrmCAMain window(ca, sy, QLocale());
     ca.setWindowPort(&window);
+    window.setHelpHost(ReadHelpHost(programPath));
     SessionController session(ca.AstaClientSocket1, sy, window, [&] { ca.CAStartup(window, sy); });
     // Closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(true);
