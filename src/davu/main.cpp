@@ -1,9 +1,11 @@
 // The davu program: the buyers' desktop client, and its headless export mode.
 #include "app/locator.h"
 #include "davu/headless.h"
+#include "davu/pdfmode.h"
 #include "ui/main/program.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 #include <malloc.h>
@@ -18,6 +20,22 @@ int main(int argc, char* argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+
+    if (davu::wantsPdf(args)) {
+        // Headless: fonts without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        QTextStream err(stderr);
+        QString error;
+        const auto options = davu::parsePdfOptions(args, error);
+        if (!options) {
+            err << "davu: " << error << '\n' << davu::kPdfUsageText << '\n';
+            return davu::kPdfUsage;
+        }
+        QTextStream in(stdin);
+        return davu::runPdf(davu::ProgramPathFromArgv0(QString::fromLocal8Bit(argv[0])), args, *options, in, err);
+    }
 
     if (davu::wantsExport(args)) {
         QCoreApplication app(argc, argv);
