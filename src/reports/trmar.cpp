@@ -211,7 +211,7 @@ void TrmAR::rbStatementStartFirstPass()
         reports::formatValue(day, reports::kFormatDate, reports::documentLocale());
 }
 
-reports::ReportContent TrmAR::contentFor(const TppReport& report)
+reports::ReportContent TrmAR::content(const TppReport& report)
 {
     reports::ReportContent c;
     c.locale = reports::documentLocale();
@@ -238,7 +238,7 @@ bool TrmAR::print(TppReport& report)
         rbInvoiceStartFirstPass();
     else
         rbStatementStartFirstPass();
-    const reports::ReportContent content = contentFor(report);
+    const reports::ReportContent printed = content(report);
 
     if (report.device == TppReport::Device::PDFFile) {
         QPdfWriter writer(report.textFileName);
@@ -246,7 +246,7 @@ bool TrmAR::print(TppReport& report)
         writer.setTitle(report.layout->documentName);
         writer.setCreator(u"Davu"_qs);
         reports::applyPageSetup(writer, report.layout->page);
-        reports::renderReport(writer, *report.layout, content);
+        reports::renderReport(writer, *report.layout, printed);
         return true;
     }
 
@@ -267,7 +267,7 @@ bool TrmAR::print(TppReport& report)
     reports::applyPageSetup(printer, report.layout->page);
     if (report.showPrintDialog && printDialog_ && !printDialog_(printer))
         return false;
-    reports::renderReport(printer, *report.layout, content);
+    reports::renderReport(printer, *report.layout, printed);
     return true;
 }
 

@@ -85,8 +85,11 @@ public:
     // The logo file in the folder, whatever the letter case of its name; empty when there is none.
     QString logoFile() const;
 
+    // What a document prints, read from the module's queries and the system data
+    // module's records (valid while they stay loaded).
+    reports::ReportContent content(const TppReport& report);
+
 private:
-    reports::ReportContent contentFor(const TppReport& report);
     QImage loadLogo() const;
 
     TdmSY& sy_;

@@ -4,6 +4,7 @@
 // tables, so they test what was printed, not the drawing calls.
 #pragma once
 
+#include "reports/pagination.h"
 #include "reports/renderer.h"
 
 #include <QProcess>
@@ -116,6 +117,45 @@ inline int expectBandPrinted(const PdfPage& page, const reports::Band& band, dou
                                       << at.right << " (" << found.size() << " found)";
     }
     return checked;
+}
+
+// Every band of every page of a document where the template puts it; returns
+// the number of elements checked.
+inline int expectDocument(const std::vector<PdfPage>& pdf, const reports::Template& t,
+                          const reports::ReportContent& c)
+{
+    const std::vector<reports::PagePlan> plan = reports::planPages(t, c.lineCount);
+    EXPECT_EQ(pdf.size(), plan.size());
+    int checked = 0;
+    const int count = int(plan.size());
+    for (size_t i = 0; i < std::min(pdf.size(), plan.size()); ++i) {
+        const int no = int(i) + 1;
+        const std::string page = "page " + std::to_string(no);
+        checked += expectBandPrinted(pdf[i], t.header, 0, c, -1, no, count, (page + " header").c_str());
+        for (int n = 0; n < plan[i].lineCount; ++n)
+            checked += expectBandPrinted(pdf[i], t.line, plan[i].linesTop + n * t.line.height, c,
+                                         plan[i].firstLine + n, no, count,
+                                         (page + " line " + std::to_string(plan[i].firstLine + n)).c_str());
+        if (plan[i].summary)
+            checked += expectBandPrinted(pdf[i], t.summary, plan[i].summaryTop, c, -1, no, count,
+                                         (page + " summary").c_str());
+        checked += expectBandPrinted(pdf[i], t.footer, reports::footerTop(t), c, -1, no, count,
+                                     (page + " footer").c_str());
+    }
+    return checked;
+}
+
+// The number of pictures in a PDF (poppler's pdfimages).
+inline int pdfImageCount(const QString& pdf)
+{
+    QProcess p;
+    p.start(u"pdfimages"_qs, {u"-list"_qs, pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdfimages failed on " << pdf.toStdString();
+        return -1;
+    }
+    // Two heading lines, then one line per picture.
+    return int(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size()) - 2;
 }
 
 }  // namespace davu::test

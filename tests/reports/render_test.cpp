@@ -123,28 +123,9 @@ protected:
         return file;
     }
 
-    // Every band of every page where the template puts it; returns elements checked.
     int expectDocument(const Template& t, const ReportContent& c)
     {
-        const auto pdf = readPdfWords(render(t, c));
-        const std::vector<PagePlan> plan = planPages(t, c.lineCount);
-        EXPECT_EQ(pdf.size(), plan.size());
-        int checked = 0;
-        const int count = int(plan.size());
-        for (size_t i = 0; i < std::min(pdf.size(), plan.size()); ++i) {
-            const int no = int(i) + 1;
-            const std::string page = "page " + std::to_string(no);
-            checked += expectBandPrinted(pdf[i], t.header, 0, c, -1, no, count, (page + " header").c_str());
-            for (int n = 0; n < plan[i].lineCount; ++n)
-                checked += expectBandPrinted(pdf[i], t.line, plan[i].linesTop + n * t.line.height, c,
-                                             plan[i].firstLine + n, no, count,
-                                             (page + " line " + std::to_string(plan[i].firstLine + n)).c_str());
-            if (plan[i].summary)
-                checked += expectBandPrinted(pdf[i], t.summary, plan[i].summaryTop, c, -1, no, count,
-                                             (page + " summary").c_str());
-            checked += expectBandPrinted(pdf[i], t.footer, footerTop(t), c, -1, no, count, (page + " footer").c_str());
-        }
-        return checked;
+        return davu::test::expectDocument(readPdfWords(render(t, c)), t, c);
     }
 };
 
