@@ -61,37 +61,12 @@ private:
     bool prompted_ = false;
 };
 
-QString option(const QStringList& args, const QString& name, bool& present)
-{
-    present = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            present = true;
-            return i + 1 < args.size() ? args[i + 1] : QString();
-        }
-        if (args[i].startsWith(name + u'=')) {
-            present = true;
-            return args[i].mid(name.size() + 1);
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
-bool wantsPdf(const QStringList& args)
-{
-    for (const QString& a : args)
-        if (a == u"--pdf" || a.startsWith(u"--pdf="))
-            return true;
-    return false;
-}
-
-std::optional<PdfOptions> parsePdfOptions(const QStringList& args, QString& error)
+std::optional<PdfOptions> pdfOptionsFrom(const cli::Invocation& invocation, QString& error)
 {
     PdfOptions o;
-    bool present = false;
-    const QString what = option(args, u"--pdf"_qs, present);
+    const QString what = invocation.value(u"--pdf"_qs);
     if (what.startsWith(u"invoice:")) {
         o.kind = PdfOptions::Kind::Invoice;
         o.key = what.mid(8);
@@ -103,27 +78,21 @@ std::optional<PdfOptions> parsePdfOptions(const QStringList& args, QString& erro
         error = u"--pdf needs invoice:NUMBER or statement:ACCOUNT, not \"%1\"."_qs.arg(what);
         return std::nullopt;
     }
-    o.out = option(args, u"--out"_qs, present);
-    if (o.out.isEmpty()) {
-        error = u"--pdf needs --out FILE.pdf."_qs;
+    o.out = invocation.value(u"--out"_qs);
+    o.user = invocation.value(u"--user"_qs);
+    if (o.out.isEmpty() || o.user.isEmpty()) {
+        error = u"--pdf needs --out FILE.pdf and --user NAME."_qs;
         return std::nullopt;
     }
-    o.user = option(args, u"--user"_qs, present);
-    if (o.user.isEmpty()) {
-        error = u"--pdf needs --user NAME."_qs;
-        return std::nullopt;
+    if (invocation.has(u"--app"_qs)) {
+        o.app = invocation.value(u"--app"_qs);
+        if (o.app.isEmpty()) {
+            error = u"--app needs an application name."_qs;
+            return std::nullopt;
+        }
     }
-    if (!args.contains(u"--password-stdin"_qs)) {
-        error = u"--pdf needs --password-stdin (the password is read from standard input)."_qs;
-        return std::nullopt;
-    }
-    o.app = option(args, u"--app"_qs, present);
-    if (present && o.app.isEmpty()) {
-        error = u"--app needs an application name."_qs;
-        return std::nullopt;
-    }
-    const QString asOf = option(args, u"--as-of"_qs, present);
-    if (present) {
+    if (invocation.has(u"--as-of"_qs)) {
+        const QString asOf = invocation.value(u"--as-of"_qs);
         o.asOf = QDate::fromString(asOf, Qt::ISODate);
         if (!o.asOf.isValid() || asOf.size() != 10) {
             error = u"--as-of needs a date as YYYY-MM-DD, not \"%1\"."_qs.arg(asOf);

@@ -1,0 +1,72 @@
+#include "davu/modes.h"
+
+#include "davu/headless.h"
+#include "davu/pdfmode.h"
+#include "ui/main/program.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace davu {
+
+namespace {
+
+int runWindow(const cli::Invocation& inv)
+{
+    return ui::runDesktop(inv.programPath, inv.sessionArgs());
+}
+
+int runExportMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto options = exportOptionsFrom(inv, error);
+    if (!options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runExport(inv.programPath, inv.sessionArgs(), *options, in, err);
+}
+
+int runPdfMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto options = pdfOptionsFrom(inv, error);
+    if (!options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runPdf(inv.programPath, inv.sessionArgs(), *options, in, err);
+}
+
+}  // namespace
+
+const std::vector<cli::Mode>& programModes()
+{
+    // Keep these forms as the README's "Command-line contract" gives them.
+    static const std::vector<cli::Mode> modes = {
+        {QStringLiteral("[SITE] [--ca FILE]"),
+         QStringLiteral("opens the window and signs on to the site's server.\n"
+                        "SITE is a site code, or HOST:PORT; --ca names a CA certificate file to trust."),
+         cli::AppKind::Widgets, &runWindow},
+        {QStringLiteral("[SITE] --export DIR --user NAME --password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window (the password is the first line of standard input),\n"
+                        "downloads the account's data and writes locations.csv, invoices.csv, orders.csv,\n"
+                        "products.csv, prodhist.csv and summary.json into DIR; --as-of fixes today."),
+         cli::AppKind::Console, &runExportMode},
+        {QStringLiteral("[SITE] --pdf invoice:NUMBER|statement:ACCOUNT --out FILE.pdf --user NAME --password-stdin "
+                        "[--app NAME] [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window and writes one invoice or customer statement as PDF,\n"
+                        "through the same report module as the window; --app names the application\n"
+                        "(staff sign-on: ZonveyAR), --as-of fixes the statement's print date.\n"
+                        "Exit 3 when the invoice or account is not on file (nothing written),\n"
+                        "4 when the server refuses the sign-on."),
+         cli::AppKind::Gui, &runPdfMode},
+    };
+    return modes;
+}
+
+}  // namespace davu
