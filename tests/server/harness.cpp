@@ -106,8 +106,27 @@ ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
         args << QStringLiteral("--db") << dbPath() << QStringLiteral("--spool") << spool;
     }
     args << setup.extraArgs;
+    args_ = args;
+    start();
+}
+
+void ZelmarcServer::kill()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
+void ZelmarcServer::restart()
+{
+    kill();
+    port_ = 0;
+    start();
+}
+
+void ZelmarcServer::start()
+{
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(DAVU_ZELMARCD), args);
+    process_.start(QStringLiteral(DAVU_ZELMARCD), args_);
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "zelmarcd did not start";
         return;

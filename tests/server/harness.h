@@ -49,8 +49,15 @@ public:
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
     static QString certDir();
     static QString templateDb();
+    // SIGKILL: the server ends at once, whatever it is doing.
+    void kill();
+    // Kills the server if it runs and starts it again on the same database and
+    // options (a new port).
+    void restart();
 
 private:
+    void start();
+    QStringList args_;
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
