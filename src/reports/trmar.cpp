@@ -253,7 +253,7 @@ bool TrmAR::print(TppReport& report)
     QPrinter printer(QPrinter::HighResolution);
     if (report.printerName == u"Default") {
         const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-        if (def.isNull() && !report.showPrintDialog)
+        if (def.isNull() && (!report.showPrintDialog || !printDialog_))
             throw Error(u"No default printer is set up on this computer."_qs);
         if (!def.isNull())
             printer.setPrinterName(def.printerName());

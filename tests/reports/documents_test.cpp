@@ -3,14 +3,10 @@
 // Each PDF is read back with pdftotext and compared with the template tables,
 // filled from the report module's own queries in this process, and with the
 // values of the fixture written out by hand.
-#include "app/session.h"
-#include "data/tdmsy.h"
-#include "net/connection.h"
 #include "pdfwords.h"
-#include "recordingport.h"
+#include "staffsession.h"
 #include "reports/pdfdocuments.h"
 #include "reports/trmar.h"
-#include "testserver.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,52 +19,10 @@
 namespace davu::test {
 namespace {
 
-const QString kStaffApp = u"ZonveyAR"_qs;
-const QString kPassword = u"pw-clerk"_qs;
-
-ServerOptions documentsFixture()
-{
-    QFile f(QStringLiteral(DAVU_DOCUMENTS_FIXTURE));
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(u"Cannot read the fixture %1"_qs.arg(f.fileName()));
-    ServerOptions o;
-    o.fixtureSql = QString::fromUtf8(f.readAll());
-    return o;
-}
 
 struct RunResult {
     int exitCode = -1;
     QString err;
-};
-
-// The staff session of this process, as the program signs on.
-class StaffSession {
-public:
-    Connection connection;
-    TdmSY sy;
-    RecordingWindowPort port;
-    bool started = false;
-
-    explicit StaffSession(const TestServer& server)
-    {
-        connection.setAppName(kStaffApp);
-        port.promptAnswers.push_back({true, u"clerk"_qs, kPassword});
-        controller_ = std::make_unique<SessionController>(connection, sy, port, [this] { started = true; });
-        controller_->setLocalAddressProvider([] { return u"127.0.0.1"_qs; });
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (started || !port.errors.isEmpty() || port.terminated)
-                loop.quit();
-        });
-        poll.start(10);
-        StartSessionConnection(connection, u"/nonexistent/davu"_qs,
-                               {u"127.0.0.1:%1"_qs.arg(server.port()), u"--ca"_qs, server.caFile()});
-        loop.exec();
-    }
-
-private:
-    std::unique_ptr<SessionController> controller_;
 };
 
 class DocumentsTest : public ::testing::Test {

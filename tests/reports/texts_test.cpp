@@ -1,5 +1,5 @@
 // The company heading and the fax texts: pure rules, one table each.
-#include "reports/faxrelay.h"
+#include "messaging/faxrelay.h"
 #include "reports/heading.h"
 
 #include <gtest/gtest.h>

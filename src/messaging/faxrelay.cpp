@@ -1,4 +1,4 @@
-#include "reports/faxrelay.h"
+#include "messaging/faxrelay.h"
 
 namespace davu::faxrelay {
 
