@@ -1,6 +1,7 @@
 #include "davu/modes.h"
 
 #include "davu/headless.h"
+#include "davu/pdfmode.h"
 #include "davu/signature.h"
 #include "ui/main/program.h"
 #include "ui/receivables/receivableswindow.h"
@@ -42,6 +43,19 @@ int runSignatureMode(const cli::Invocation& inv)
     return runSignature(inv.programPath, inv.sessionArgs(), signatureOptionsFrom(inv), in, err);
 }
 
+int runPdfMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto options = pdfOptionsFrom(inv, error);
+    if (!options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runPdf(inv.programPath, inv.sessionArgs(), *options, in, err);
+}
+
 }  // namespace
 
 const std::vector<cli::Mode>& programModes()
@@ -65,6 +79,14 @@ const std::vector<cli::Mode>& programModes()
                         "144 x 126 one-bit PNG; exits with 3 (and says why) when there is none to show,\n"
                         "with 4 when the sign-on is refused."),
          cli::AppKind::Console, &runSignatureMode},
+        {QStringLiteral("[SITE] --pdf invoice:NUMBER|statement:ACCOUNT --out FILE.pdf --user NAME --password-stdin "
+                        "[--app NAME] [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window and writes one invoice or customer statement as PDF,\n"
+                        "through the same report module as the window; --app names the application\n"
+                        "(staff sign-on: ZonveyAR), --as-of fixes the statement's print date.\n"
+                        "Exit 3 when the invoice or account is not on file (nothing written),\n"
+                        "4 when the server refuses the sign-on."),
+         cli::AppKind::Gui, &runPdfMode},
     };
     return modes;
 }
