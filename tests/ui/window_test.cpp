@@ -273,6 +273,36 @@ TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
     EXPECT_EQ(boxFrom([&] { s.click("btnModProdBudgetInfo"); }), ui::noneSelectedText("product"));
 }
 
+TEST(MainWindow, ViewButtonsOpenTheLocationAndInvoiceWindows) {
+    WindowSession s;
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L002")}));
+    QString seen;
+    {
+        ModalHandler view([&](QWidget* w) {
+            if (auto* c = qobject_cast<ui::TfrmCustInfo*>(w)) {
+                seen = c->windowTitle() + " " + c->control<QLabel>("lblCustName")->text();
+                c->accept();
+            }
+        });
+        s.click("btnViewCustPurchs");
+    }
+    EXPECT_EQ(seen, "Location Information Harbor Road");
+    s.show(Page::InvoiceHistory);
+    ASSERT_TRUE(s.ca.dbInvoices.locate(u"Invoice", {Value("I101")}));
+    {
+        ModalHandler view([&](QWidget* w) {
+            if (auto* v = qobject_cast<ui::TfrmViewInvoice*>(w)) {
+                seen = v->frame().numberLabel->text();
+                v->accept();
+            }
+        });
+        s.click("btnViewInvcHist");
+    }
+    EXPECT_EQ(seen, "Invoice I101");
+    EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::InvoiceHistory));
+}
+
 TEST(MainWindow, DoubleClickOnARowOpensItsView) {
     WindowSession s;
     s.show(Page::PendingOrders);
