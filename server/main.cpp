@@ -34,7 +34,11 @@ const char* kUsage =
     "       zelmarcd passwd --db FILE --login NAME [--staff]   (password on standard input)\n"
     "       zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [--files DIR]\n"
     "                [--spool DIR] [--smtp URL] [--mail-from ADDRESS] [--directory SITESFILE]\n"
-    "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n";
+    "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n"
+    "                [--max-frame-before-signon BYTES] [--greeting-timeout SECONDS] [--max-sessions N]\n"
+    "                [--max-sessions-per-peer N] [--password-checks N] [--shutdown-grace SECONDS]\n"
+    "                [--signon-failures N] [--signon-window SECONDS] [--signon-block SECONDS]\n"
+    "                [--mail-domains DOMAIN,...] [--mail-max-bytes BYTES] [--mail-per-hour N]\n";
 
 int run(const QString& command, const QStringList& args)
 {

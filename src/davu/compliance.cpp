@@ -117,7 +117,7 @@ int runComplianceMode(const cli::Invocation& inv) {
                        complianceMailComments(options->days.has_value(), options->days.value_or(QString()), list));
         errOut << "davu: the compliance list was mailed to " << alerts << ".\n";
         return cli::kExitOk;
-    });
+    }, kComplianceRefused);
 }
 
 }  // namespace davu

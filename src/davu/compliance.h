@@ -11,8 +11,10 @@
 
 namespace davu {
 
-// Exit status when no location of the account has the product and size.
+// Exit statuses besides 0, 1 and 2: no location of the account has the product
+// and size; the server refused the sign-on (as --pdf and --signature say it).
 inline constexpr int kComplianceNotContracted = 3;
+inline constexpr int kComplianceRefused = 4;
 
 int runComplianceMode(const cli::Invocation& invocation);
 

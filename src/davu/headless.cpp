@@ -110,7 +110,8 @@ std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation
 }
 
 int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
-                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work)
+                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
+                int refusedStatus)
 {
     QString password = passwordIn.readLine();
     if (password.endsWith(u'\r'))
@@ -159,7 +160,7 @@ int runHeadless(const QString& programPath, const QStringList& args, const Expor
             report("sign-on");
             err << "davu: the server refused the sign-on of " << options.user << ".\n";
             err.flush();
-            return kExportRefused;
+            return refusedStatus;
         }
         if (port.errors.isEmpty())
             port.errors << u"The connection to the server was lost."_qs;

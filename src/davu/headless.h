@@ -48,8 +48,10 @@ using HeadlessWork = std::function<int(TdmCA& ca, TdmSY& sy, QTextStream& err)>;
 // sequence and then `work`; closes the connection afterwards. A refused sign-on
 // gives kExportRefused, a failure (reported as "davu: <failure>: <text>")
 // kExportFailed. Needs a QCoreApplication. `options.dir` is not used.
+// `refusedStatus` is the exit status of a refused sign-on.
 int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
-                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work);
+                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
+                int refusedStatus = kExportRefused);
 
 // Runs the export; the password is read from `passwordIn` (one line). `args`
 // are what the locator reads (site, --ca). Needs a QCoreApplication. Messages

@@ -110,6 +110,13 @@ TEST_F(ComplianceCommand, AProductNoLocationHasEndsWithThree) {
     }
 }
 
+TEST_F(ComplianceCommand, ARefusedSignOnEndsWithFour) {
+    server.setPassword("BUYER", "another");
+    const Outcome got = run({"--compliance", "P1", "--size", "EA"});
+    EXPECT_EQ(got.exitCode, 4) << got.err.toStdString();
+    EXPECT_TRUE(got.out.isEmpty());
+}
+
 TEST_F(ComplianceCommand, BadFiltersAndDaysAreUsageErrors) {
     struct Row {
         QStringList args;

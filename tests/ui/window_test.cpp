@@ -1,6 +1,8 @@
 #include "ui/main/filterpages.h"
 #include "ui/kit/gridtools.h"
-#include "ui/main/laterviews.h"
+#include "ui/receivables/custinfo.h"
+#include "ui/receivables/viewinvoice.h"
+#include "ui/receivables/vieworder.h"
 #include "ui/kit/locatedialog.h"
 #include "windowsession.h"
 
@@ -255,10 +257,10 @@ TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
     s.click("btnRefreshInvcHist");
     EXPECT_EQ(s.label("lblNumHistInvcs"), "0 Invoices");
     emit s.w().grid(Page::InvoiceHistory)->titleClicked(0);
-    EXPECT_EQ(boxFrom([&] { s.click("btnViewInvcHist"); }), ui::notAvailableText("invoice"));
+    EXPECT_EQ(boxFrom([&] { s.click("btnViewInvcHist"); }), "Invoice  is not on file!");
     s.show(Page::Locations);
     s.ca.dbLocations.removeAll();
-    EXPECT_EQ(boxFrom([&] { s.click("btnViewCustPurchs"); }), ui::notAvailableText("location account"));
+    EXPECT_EQ(boxFrom([&] { s.click("btnViewCustPurchs"); }), "Customer  is not on file!");
     EXPECT_TRUE(boxFrom([&] { s.click("btnModCustBudgetInfo"); }).contains("no longer on file"));
     s.show(Page::Products);
     s.ca.dbProducts.removeAll();
@@ -278,7 +280,8 @@ TEST(MainWindow, DoubleClickOnARowOpensItsView) {
     QString text;
     ModalHandler box(readAndClose(text));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(text, ui::notAvailableText("order"));
+    // The fixture's orders have no bill-to record, so the view finds no header.
+    EXPECT_EQ(text, "Pending Order O1 is not on file!");
     EXPECT_EQ(s.ca.dbOrders.value(u"OrderNum").toText(), "O1");
 }
 
