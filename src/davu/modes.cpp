@@ -1,5 +1,6 @@
 #include "davu/modes.h"
 
+#include "davu/compliance.h"
 #include "davu/headless.h"
 #include "davu/pdfmode.h"
 #include "davu/signature.h"
@@ -73,6 +74,15 @@ const std::vector<cli::Mode>& programModes()
                         "downloads the account's data and writes locations.csv, invoices.csv, orders.csv,\n"
                         "products.csv, prodhist.csv and summary.json into DIR; --as-of fixes today."),
          cli::AppKind::Console, &runExportMode},
+        {QStringLiteral("[SITE] --compliance PRODUCT [--size SIZE] [--days N] [--filter EXPR] [--mail] --user NAME "
+                        "--password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window and prints, for the product and size, every location with\n"
+                        "its purchases as the compliance window lists them: only those without purchases\n"
+                        "in the last N days (--days), those passing a filter expression (--filter), or all;\n"
+                        "with --mail the list is mailed to the account's alert address instead.\n"
+                        "Exit 3 when no location of the account has the product, 4 when the server\n"
+                        "refuses the sign-on."),
+         cli::AppKind::Console, &runComplianceMode},
         {QStringLiteral("[SITE] --signature INVOICE --out FILE.png --user NAME --password-stdin [--app NAME] "
                         "[--ca FILE]"),
          QStringLiteral("signs on without a window and writes the delivery signature of the invoice as a\n"

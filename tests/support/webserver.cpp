@@ -72,7 +72,12 @@ quint16 unusedPort() {
     return probe.serverPort();
 }
 
-TestWebServer::TestWebServer(const QString& locations) {
+TestWebServer::TestWebServer(const QString& locations)
+    : TestWebServer([this, locations](const QString& state, quint16 port) {
+          return nginxConfig(state, port, root(), locations);
+      }) {}
+
+TestWebServer::TestWebServer(const ConfigMaker& config) {
     const QString program = nginxPath();
     QDir d(dir_.path());
     d.mkpath(QStringLiteral("root"));
@@ -84,7 +89,7 @@ TestWebServer::TestWebServer(const QString& locations) {
         QFile conf(d.filePath(QStringLiteral("nginx.conf")));
         if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw Error(QStringLiteral("cannot write %1").arg(conf.fileName()));
-        conf.write(nginxConfig(d.path(), port, root(), locations).toUtf8());
+        conf.write(config(d.path(), port).toUtf8());
         conf.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(program, {QStringLiteral("-p"), d.path(), QStringLiteral("-c"), conf.fileName(),

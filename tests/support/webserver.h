@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace davu::test {
 
@@ -16,6 +17,10 @@ public:
     // `locations`: nginx directives placed inside the server block, before the
     // default file serving.
     explicit TestWebServer(const QString& locations = {});
+    // The configuration made by `config` for the state folder and port given
+    // (the demo's own generator, for example).
+    using ConfigMaker = std::function<QString(const QString& stateDir, quint16 port)>;
+    explicit TestWebServer(const ConfigMaker& config);
     ~TestWebServer();
     TestWebServer(const TestWebServer&) = delete;
     TestWebServer& operator=(const TestWebServer&) = delete;
