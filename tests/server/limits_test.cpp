@@ -1,0 +1,179 @@
+// What a client can cost the server before and after sign-on: connections that
+// never greet, sessions beyond the caps, a busy session that goes idle, large
+// frames before sign-on, frames that would decode to far more than their size,
+// and a shutdown while statements run.
+#include "tests/server/harness.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace davu;
+using namespace davu::testing;
+
+namespace {
+
+const QString kStaffApp = QStringLiteral("zsql");
+
+// Keeps SQLite busy far longer than any test waits.
+const QString kLongCount = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT count(*) FROM n");
+
+ServerSetup withArgs(const QStringList& args, bool logToFile = false)
+{
+    ServerSetup s;
+    s.extraArgs = args;
+    s.logToFile = logToFile;
+    return s;
+}
+
+// The text of the ProtocolError the server ends the connection with, or "" when
+// the connection ends without one (frames of other types before it are skipped).
+QString protocolErrorText(RawClient& c)
+{
+    while (auto f = c.next()) {
+        if (f->type == proto::MsgType::ProtocolError)
+            return proto::decodeProtocolError(f->body).text;
+    }
+    return {};
+}
+
+// Waits until `ready` holds, for at most 30 s.
+template <class F>
+bool eventually(F ready)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (t.elapsed() > 30000)
+            return false;
+        QTcpSocket().waitForConnected(50);  // a short pause that needs no event loop
+    }
+    return true;
+}
+
+TEST(Greeting, ATcpConnectionThatNeverStartsTlsIsClosed)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--greeting-timeout"), QStringLiteral("1")}));
+    QTcpSocket silent;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(silent.waitForConnected(30000));
+    EXPECT_TRUE(silent.state() == QAbstractSocket::UnconnectedState || silent.waitForDisconnected(30000));
+}
+
+TEST(Greeting, ATlsClientThatNeverSaysHelloIsToldWhyAndClosed)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--greeting-timeout"), QStringLiteral("1")}));
+    RawClient client(server);
+    ASSERT_TRUE(client.encrypted()) << client.tlsError().toStdString();
+    EXPECT_TRUE(protocolErrorText(client).contains(QStringLiteral("no greeting")));
+    EXPECT_TRUE(client.closedByServer());
+}
+
+TEST(SessionCaps, APeerBeyondItsCapIsRefusedWhileOthersAreServed)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--max-sessions-per-peer"), QStringLiteral("2")}));
+    auto first = std::make_unique<RawClient>(server);
+    first->hello();
+    RawClient second(server);
+    second.hello();
+    RawClient third(server);
+    EXPECT_TRUE(protocolErrorText(third).contains(QStringLiteral("too many sessions from your address")));
+    // Another address is not affected.
+    RawClient elsewhere(server, true, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(elsewhere.hello().serverName, QStringLiteral("zelmarcd"));
+    EXPECT_TRUE(elsewhere.signOn(kGreenLogin, kGreenPassword).ok);
+    // A closed session frees its place.
+    first.reset();
+    ASSERT_TRUE(eventually([&] {
+        RawClient again(server);
+        again.sendRaw(proto::encode(proto::Hello{proto::kProtocolVersion, kCorpApp, QStringLiteral("3.21")}));
+        const auto f = again.next();
+        return f && f->type == proto::MsgType::HelloReply;
+    }));
+}
+
+TEST(SessionCaps, ConnectionsBeyondTheTotalAreRefused)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--max-sessions"), QStringLiteral("2")}));
+    RawClient a(server, true, QStringLiteral("127.0.0.2"));
+    a.hello();
+    RawClient b(server, true, QStringLiteral("127.0.0.3"));
+    b.hello();
+    RawClient c(server, true, QStringLiteral("127.0.0.4"));
+    EXPECT_TRUE(protocolErrorText(c).contains(QStringLiteral("limit of 2 sessions")));
+    EXPECT_TRUE(c.closedByServer());
+}
+
+TEST(Idle, ASessionStuckInAStatementIsStillDropped)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
+    auto c = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    c->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
+    EXPECT_TRUE(protocolErrorText(*c).contains(QStringLiteral("idle")));
+    EXPECT_TRUE(c->closedByServer());
+}
+
+TEST(FrameSize, BeforeSignOnOnlySmallFramesAreAccepted)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
+    RawClient c(server);
+    c.hello();
+    // A keep-alive of nulls just over the limit: refused by its header alone.
+    std::vector<Value> nulls(5000);
+    c.sendRaw(proto::encode(proto::Coded{1, 0, proto::kKeepAlive, nulls}));
+    EXPECT_TRUE(protocolErrorText(c).contains(QStringLiteral("exceeds the maximum of 4096")));
+    EXPECT_TRUE(c.closedByServer());
+}
+
+TEST(FrameSize, AfterSignOnTheFullMaximumApplies)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
+    auto c = signedOn(server, kHarborLogin, kHarborPassword);
+    const QueryResult r = c->query(QStringLiteral("SELECT :a AS a"), {{QStringLiteral("a"), Value(QString(20000, QLatin1Char('x')))}});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.rows[0][0].toText().size(), 20000);
+}
+
+TEST(FrameSize, NullsThatWouldDecodeToManyTimesTheFrameAreRefusedAndCostLittle)
+{
+    // 40 MiB of nulls: each a byte on the wire and dozens of bytes decoded.
+    ZelmarcServer server(withArgs({QStringLiteral("--max-frame"), QStringLiteral("67108864")}));
+    auto c = signedOn(server, kHarborLogin, kHarborPassword);
+    const qint64 before = server.peakMemoryKiB();
+    proto::Writer w;
+    w.u32(9);
+    w.u8(0);
+    w.u32(std::uint32_t(proto::kKeepAlive));
+    const std::uint64_t count = 40u * 1024u * 1024u;
+    w.varint(count);
+    w.buffer().append(QByteArray(qsizetype(count), char(ValueType::Null)));
+    c->sendRaw(w.frame(proto::MsgType::Coded));
+    EXPECT_TRUE(protocolErrorText(*c).contains(QStringLiteral("more memory than its size allows")));
+    // The frame itself is held once or twice; its decoded form never was.
+    EXPECT_LT(server.peakMemoryKiB() - before, 400 * 1024);
+}
+
+TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
+{
+    ZelmarcServer server(withArgs({}, true));
+    // A batch whose statement runs for a long time, holding the write lock...
+    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    // ... a query that runs for a long time ...
+    auto reader = signedOn(server, kGreenLogin, kGreenPassword);
+    reader->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
+    ASSERT_TRUE(eventually([&] { return server.logText().count(QStringLiteral("signed on as")) == 2; }));
+    EXPECT_EQ(server.stop(), 0);
+    const QString log = server.logText();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not end"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("exception"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("CRITICAL"))) << log.toStdString();
+    EXPECT_TRUE(writer->closedByServer());
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("12000.5"));
+}
+
+}  // namespace
