@@ -20,6 +20,8 @@ enum class AccessMode {
 
 // True for the (table, column) pairs a client may UPDATE. Case-insensitive.
 bool isWritableColumn(const QString& table, const QString& column);
+// True for the pairs that only staff sessions may UPDATE (the statement comments).
+bool isStaffWritableColumn(const QString& table, const QString& column);
 
 class AccessPolicy {
 public:
@@ -34,6 +36,8 @@ public:
     // prepare (the row is still counted), because an empty new password means
     // "no change".
     void setKeepPasswords(bool keep) { keepPasswords_ = keep; }
+    // Staff sessions may also write the staff-only columns.
+    void setStaffWrites(bool staff) { staffWrites_ = staff; }
 
     // Filled while preparing: why the last refused prepare was refused, and the
     // password columns the statement assigns.
@@ -49,6 +53,7 @@ private:
     sqlite3* db_;
     AccessMode mode_ = AccessMode::Internal;
     bool keepPasswords_ = false;
+    bool staffWrites_ = false;
     QString denial_;
     QSet<QString> passwordWrites_;
 };

@@ -341,6 +341,7 @@ void Session::onSignOn(const QByteArray& body)
         if (v.ok) {
             identity_ = out.identity;
             state_ = State::SignedOn;
+            policy_->setStaffWrites(!identity_.corporate);
             v.user = identity_.user;
             reader_.setMaxFrame(ctx_.options.maxFrame);
             logInfo(tag() + QStringLiteral(": signed on as %1 (%2)").arg(identity_.user, identity_.corporate ? QStringLiteral("corporate") : QStringLiteral("staff")));

@@ -109,8 +109,9 @@ std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation
     return o;
 }
 
-int runExport(const QString& programPath, const QStringList& args, const ExportOptions& options,
-              QTextStream& passwordIn, QTextStream& err)
+int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
+                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
+                int refusedStatus)
 {
     QString password = passwordIn.readLine();
     if (password.endsWith(u'\r'))
@@ -159,24 +160,17 @@ int runExport(const QString& programPath, const QStringList& args, const ExportO
             report("sign-on");
             err << "davu: the server refused the sign-on of " << options.user << ".\n";
             err.flush();
-            return kExportRefused;
+            return refusedStatus;
         }
         if (port.errors.isEmpty())
             port.errors << u"The connection to the server was lost."_qs;
-        report("export failed");
+        report(failure);
         return kExportFailed;
     }
 
+    int status = kExportOk;
     try {
-        // As showing the Product Summary page, then the Pending Orders page.
-        if (ca.dbProducts.isEmpty())
-            ca.CADownloadProductInfo();
-        port.resetOptionGroup(u"radgrpOrderFilter"_qs);
-        ca.dbOrders.setFiltered(false);
-        ca.dbOrders.setFilter(QString());
-        ca.dbOrders.removeAll();
-        ca.CADownloadPendingOrders();
-        writeExport(ca, options.dir);
+        status = work(ca, sy, err);
     } catch (const Error& e) {
         port.errors << e.text();
     } catch (const std::exception& e) {
@@ -184,11 +178,28 @@ int runExport(const QString& programPath, const QStringList& args, const ExportO
     }
     ca.AstaClientSocket1.closeAndWait();
     if (!port.errors.isEmpty()) {
-        report("export failed");
+        report(failure);
         return kExportFailed;
     }
     report("");
-    return kExportOk;
+    return status;
+}
+
+int runExport(const QString& programPath, const QStringList& args, const ExportOptions& options,
+              QTextStream& passwordIn, QTextStream& err)
+{
+    return runHeadless(programPath, args, options, passwordIn, err, "export failed",
+                       [&](TdmCA& ca, TdmSY&, QTextStream&) {
+                           // As showing the Product Summary page, then the Pending Orders page.
+                           if (ca.dbProducts.isEmpty())
+                               ca.CADownloadProductInfo();
+                           ca.dbOrders.setFiltered(false);
+                           ca.dbOrders.setFilter(QString());
+                           ca.dbOrders.removeAll();
+                           ca.CADownloadPendingOrders();
+                           writeExport(ca, options.dir);
+                           return int(kExportOk);
+                       });
 }
 
 }  // namespace davu

@@ -11,11 +11,15 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QTextStream;
 
 namespace davu {
+
+class TdmCA;
+class TdmSY;
 
 struct ExportOptions {
     QString dir;
@@ -34,6 +38,20 @@ enum ExportStatus : int {
 // The export's options from the parsed command line; nullopt with `error` set
 // when a value is not acceptable (a date that is not YYYY-MM-DD).
 std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation, QString& error);
+
+// What a headless mode does once the session has started; returns its exit
+// status. Errors it throws end the mode with kExportFailed and their text.
+using HeadlessWork = std::function<int(TdmCA& ca, TdmSY& sy, QTextStream& err)>;
+
+// Signs on without a window exactly as the program does (options.user, the
+// password read from `passwordIn`, options.asOf as today), runs the start-up
+// sequence and then `work`; closes the connection afterwards. A refused sign-on
+// gives kExportRefused, a failure (reported as "davu: <failure>: <text>")
+// kExportFailed. Needs a QCoreApplication. `options.dir` is not used.
+// `refusedStatus` is the exit status of a refused sign-on.
+int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
+                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
+                int refusedStatus = kExportRefused);
 
 // Runs the export; the password is read from `passwordIn` (one line). `args`
 // are what the locator reads (site, --ca). Needs a QCoreApplication. Messages

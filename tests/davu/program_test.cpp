@@ -37,7 +37,7 @@ TEST(Program, HelpPrintsEveryFormAndExitsWithoutAWindow)
 {
     const Outcome r = davu({u"--help"_qs});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(u"usage: davu [SITE] [--ca FILE]\n"_qs)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(u"usage: davu [SITE] [--app NAME] [--ca FILE]\n"_qs)) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(u"       davu --version\n"_qs)) << r.out.toStdString();
     EXPECT_EQ(r.err, QString());
 }

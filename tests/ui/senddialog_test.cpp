@@ -272,3 +272,15 @@ TEST(SendDialog, CancelEscapeAndCloseLeaveTheRecordExactlyAsPassed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SendDialog, CommentsComeBackWithTheirCrlfLineEnds) {
+    TOvSendInfo info = complianceMail();
+    info.Comments = "Product:  \tWidget\r\nCode:     \tP1 EA\r\n\r\nlast line";
+    const TOvSendInfo before = info;
+    EXPECT_TRUE(run(info, "RELAY", true, false, false, [](TfrmSendDlg& d) { clickOK(d); }));
+    EXPECT_EQ(info, before);
+}
+
+}  // namespace

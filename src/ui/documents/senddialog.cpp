@@ -218,7 +218,9 @@ send::Controls TfrmSendDlg::controls() const {
     // A cover page option outside the group's items checks none; it is kept.
     const int item = coverPageItems_->checkedId();
     c.coverPageOption = item >= 0 ? item : info_.CoverPageOption;
-    c.comments = memoComments_->toPlainText();
+    // The box keeps lines, not line ends; they come back ending in CRLF, as the
+    // mail and cover page texts are written.
+    c.comments = memoComments_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return c;
 }
 
