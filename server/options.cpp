@@ -60,6 +60,7 @@ const QStringList kServeKeys = {
     QStringLiteral("db"), QStringLiteral("listen"), QStringLiteral("cert"), QStringLiteral("key"),
     QStringLiteral("files"), QStringLiteral("spool"), QStringLiteral("smtp"), QStringLiteral("mail-from"),
     QStringLiteral("directory"), QStringLiteral("max-frame"), QStringLiteral("idle-timeout"),
+    QStringLiteral("statement-timeout"),
     QStringLiteral("log-level"), QStringLiteral("config"),
 };
 
@@ -130,6 +131,9 @@ ServeOptions parseServeOptions(const QStringList& args)
     }
     if (v.contains(QStringLiteral("idle-timeout")))
         o.idleTimeoutSeconds = int(std::min<long long>(positive(QStringLiteral("idle-timeout"), v.value(QStringLiteral("idle-timeout"))), 86400 * 7));
+    if (v.contains(QStringLiteral("statement-timeout")))
+        o.statementTimeoutSeconds = int(std::min<long long>(
+            positive(QStringLiteral("statement-timeout"), v.value(QStringLiteral("statement-timeout"))), 86400));
     o.logLevel = v.value(QStringLiteral("log-level"), o.logLevel);
     return o;
 }

@@ -24,6 +24,8 @@ struct ServeOptions {
     QString directoryFile;                                     // non-empty: directory mode
     std::uint32_t maxFrame = 64u * 1024u * 1024u;
     int idleTimeoutSeconds = 900;
+    // Time a statement (or an UPDATE batch) may spend in the database engine.
+    int statementTimeoutSeconds = 60;
     QString logLevel = QStringLiteral("info");
 };
 

@@ -45,6 +45,8 @@ public:
     QString spoolDir() const { return dir_.filePath(QStringLiteral("spool")); }
     // The first column of the first row of `sql`, read straight from the file.
     QString scalar(const QString& sql) const;
+    // Runs `sql` on the file beside the running server, as another program would.
+    void exec(const QString& sql) const;
     // Runs `zelmarcd` with the arguments; returns its exit code.
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
     static QString certDir();
