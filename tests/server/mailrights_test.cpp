@@ -48,7 +48,7 @@ TEST_P(CorporateMail, GoesOnlyWhereTheLoginMaySend)
     setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example, Partner.Example")};
     ZelmarcServer server(setup);
     exec(server, "UPDATE AR_CORPS SET CAAlertToAddress = 'Alerts <alerts@harbor-health.example>' WHERE CorpAcctLogin = 'HARBORHQ';"
-                 "INSERT INTO EM_USERS VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
+                 "INSERT OR REPLACE INTO EM_USERS VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
                  "UPDATE SY_Mastr SET FaxAddress = 'faxgate@relay.example';");
     auto client = signedOn(server, c.user, c.password, c.app);
     const Outcome o = client->coded(proto::kRelayMail, {Value(mail(c.from, c.to)), Value(std::int64_t(0))});
