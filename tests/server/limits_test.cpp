@@ -163,6 +163,7 @@ TEST(FrameSize, NullsThatWouldDecodeToManyTimesTheFrameAreRefusedAndCostLittle)
     c->sendRaw(w.frame(proto::MsgType::Coded));
     EXPECT_TRUE(protocolErrorText(*c).contains(QStringLiteral("more memory than its size allows")));
     // The frame itself is held once or twice; its decoded form never was.
+    RecordProperty("peak_growth_kib", int(server.peakMemoryKiB() - before));
     EXPECT_LT(server.peakMemoryKiB() - before, 400 * 1024);
 }
 

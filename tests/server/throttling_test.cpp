@@ -79,6 +79,7 @@ TEST(PasswordChecks, RunOneAtATimeInASmallPoolWhateverTheCrowd)
     const QStringList verdicts = signOnSideBySide(server, 12, kHarborLogin, QStringLiteral("wrong"));
     EXPECT_EQ(verdicts.count(kInvalid), 12) << verdicts.join(QLatin1Char('|')).toStdString();
     // One Argon2id check (64 MiB) at a time, not twelve.
+    RecordProperty("peak_growth_kib", int(server.peakMemoryKiB() - before));
     EXPECT_LT(server.peakMemoryKiB() - before, 200 * 1024);
 }
 
