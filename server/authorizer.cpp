@@ -1,5 +1,6 @@
 #include "server/authorizer.h"
 
+#include "server/confine.h"
 #include "server/sqlvalues.h"
 
 #include <cstring>
@@ -42,24 +43,35 @@ constexpr Editable kStaffEditable[] = {
 
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
 
-bool isConfinementTrigger(const char* name)
-{
-    static const char* const kTriggers[] = {"davu_own_corps", "davu_own_custs", "davu_own_cprod", "davu_own_orctl"};
-    for (const char* t : kTriggers)
-        if (std::strcmp(name, t) == 0)
-            return true;
-    return false;
-}
+// Before sign-on: what the system master query and a keep-alive need, nothing
+// that allocates or loops.
+constexpr const char* kPreSignOnFunctions[] = {"count", "coalesce", "ifnull", "trim", "rtrim", "ltrim", "upper", "lower"};
+// After sign-on: what the client's queries and a reasonable staff query use.
+// Left out on purpose: functions that only make large or random values
+// (zeroblob, randomblob), reach outside the database (load_extension,
+// fts3_tokenizer), tell about the schema or the library (sqlite_*), and the
+// JSON, full-text and math extensions. Every value stays bounded by the
+// connection's length limit (a frame) and the statement deadline.
+constexpr const char* kFunctions[] = {
+    "abs", "avg", "char", "coalesce", "count", "date", "datetime", "format", "glob", "group_concat", "hex",
+    "ifnull", "iif", "instr", "julianday", "length", "like", "lower", "ltrim", "max", "min", "nullif", "printf",
+    "quote", "replace", "round", "rtrim", "strftime", "substr", "substring", "sum", "time", "total", "trim",
+    "typeof", "unicode", "upper"};
 
-bool isHarmlessFunction(const QString& name)
+template <std::size_t N>
+bool listedName(const char* const (&names)[N], const QString& name)
 {
-    static const char* const kNames[] = {"count", "coalesce", "ifnull", "trim", "rtrim", "ltrim", "upper", "lower"};
-    for (const char* n : kNames)
+    for (const char* n : names)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 }  // namespace
+
+bool isAllowedFunction(const QString& name, bool preSignOn)
+{
+    return preSignOn ? listedName(kPreSignOnFunctions, name) : listedName(kFunctions, name);
+}
 
 bool isWritableColumn(const QString& table, const QString& column)
 {
@@ -89,9 +101,9 @@ AccessPolicy::~AccessPolicy()
     sqlite3_set_authorizer(db_, nullptr, nullptr);
 }
 
-int AccessPolicy::callback(void* self, int action, const char* a, const char* b, const char*, const char* trigger)
+int AccessPolicy::callback(void* self, int action, const char* a, const char* b, const char* db, const char* context)
 {
-    return static_cast<AccessPolicy*>(self)->decide(action, a, b, trigger);
+    return static_cast<AccessPolicy*>(self)->decide(action, a, b, db, context);
 }
 
 int AccessPolicy::deny(const QString& why)
@@ -101,39 +113,83 @@ int AccessPolicy::deny(const QString& why)
     return SQLITE_DENY;
 }
 
-int AccessPolicy::decide(int action, const char* a, const char* b, const char* trigger)
+// A read of a corporate session is of a shared table, of a confined table
+// (through its view: the shape rules refuse a schema name, so an unqualified
+// name finds the TEMP view first), or of a common table expression, which
+// SQLite reports like a table. Everything else that SQLite can read by name is
+// refused: the database's other tables, the schema tables, the server's own
+// objects and the built-in eponymous virtual tables.
+bool AccessPolicy::corporateMayRead(const QString& table) const
+{
+    if (isSharedTable(table) || isConfinedTable(table))
+        return true;
+    const QString t = table.toLower();
+    if (t.isEmpty() || hidden_.contains(t))
+        return false;
+    for (const char* prefix : {"sqlite_", "pragma_", "davu_"})
+        if (t.startsWith(QLatin1String(prefix)))
+            return false;
+    for (const char* vtab : {"dbstat", "json_each", "json_tree"})
+        if (t == QLatin1String(vtab))
+            return false;
+    return true;
+}
+
+int AccessPolicy::decideRead(const QString& table, const QString& column, const char* db, const char* context)
+{
+    if (mode_ == AccessMode::PreSignOn) {
+        const bool mainDb = !db || std::strcmp(db, "main") == 0;
+        if (context || !mainDb || table.compare(QLatin1String("SY_Mastr"), Qt::CaseInsensitive) != 0)
+            return deny(QStringLiteral("sign-on required"));
+    } else if (corporate_ && !corporateMayRead(table)) {
+        return deny(QStringLiteral("table %1 is not available to this login").arg(table));
+    }
+    // Hashes never leave the server, not even through an expression or a WHERE.
+    return isPasswordColumn(column) ? SQLITE_IGNORE : SQLITE_OK;
+}
+
+int AccessPolicy::decide(int action, const char* a, const char* b, const char* db, const char* context)
 {
     if (mode_ == AccessMode::Internal)
         return SQLITE_OK;
-    // Statements of the server's own temporary triggers run with the server's rights.
-    if (trigger && isConfinementTrigger(trigger))
+    // The statements of the confinement triggers run with the server's rights.
+    if (corporate_ && context && isConfinementTrigger(text(context)))
         return SQLITE_OK;
 
     const QString table = text(a);
     switch (action) {
     case SQLITE_SELECT:
+        // Before sign-on a view or common table expression could stand in for
+        // the system master table.
+        if (mode_ == AccessMode::PreSignOn && context)
+            return deny(QStringLiteral("sign-on required"));
         return SQLITE_OK;
     case SQLITE_FUNCTION:
+        if (!isAllowedFunction(text(b), mode_ == AccessMode::PreSignOn))
+            return deny(mode_ == AccessMode::PreSignOn ? QStringLiteral("sign-on required")
+                                                       : QStringLiteral("function %1 is not allowed").arg(text(b)));
+        return SQLITE_OK;
     case SQLITE_RECURSIVE:
-        // Before sign-on nobody may make the server compute: the system master
-        // query needs no function and no recursion.
-        if (mode_ == AccessMode::PreSignOn && !(action == SQLITE_FUNCTION && isHarmlessFunction(text(b))))
+        if (mode_ == AccessMode::PreSignOn)
             return deny(QStringLiteral("sign-on required"));
         return SQLITE_OK;
     case SQLITE_READ:
-        if (mode_ == AccessMode::PreSignOn && table.compare(QLatin1String("SY_Mastr"), Qt::CaseInsensitive) != 0
-            && !table.isEmpty())
-            return deny(QStringLiteral("sign-on required"));
-        // Hashes never leave the server, not even through an expression or a WHERE.
-        return isPasswordColumn(text(b)) ? SQLITE_IGNORE : SQLITE_OK;
+        return decideRead(table, text(b), db, context);
     case SQLITE_UPDATE: {
         if (mode_ == AccessMode::PreSignOn)
             return deny(QStringLiteral("sign-on required"));
+        // Table-valued pragmas and built-in virtual tables register themselves
+        // in the schema when first named.
+        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            return deny(QStringLiteral("the schema is not available to a client"));
         if (mode_ != AccessMode::Write)
             return deny(QStringLiteral("only SELECT statements may be run as queries"));
         const QString column = text(b);
         if (!isWritableColumn(table, column) && !(staffWrites_ && isStaffWritableColumn(table, column)))
             return deny(QStringLiteral("column \"%1\" of table %2 may not be changed").arg(column, table));
+        // A corporate session writes through its views only.
+        if (corporate_ && (!db || std::strcmp(db, "temp") != 0))
+            return deny(QStringLiteral("table %1 is not available to this login").arg(table));
         if (isPasswordColumn(column)) {
             if (keepPasswords_)
                 return SQLITE_IGNORE;

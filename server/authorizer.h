@@ -1,8 +1,12 @@
 // What a session's SQL may touch, enforced by SQLite's authorizer while a
-// statement is prepared. Before sign-on only reads of the system master table;
-// after it, reads of anything except password columns (they read as NULL), and
-// UPDATE of the columns the client's dialogs edit. No INSERT, DELETE, DDL,
-// PRAGMA, ATTACH or transaction control from a client ever.
+// statement is prepared. Before sign-on only reads of the real system master
+// table; after it, reads of what the login may see (a corporate login: its
+// confinement views and the shared tables, see server/confine.h; staff: any
+// table) except password columns (they read as NULL), the functions of an
+// explicit list, and UPDATE of the columns the client's dialogs edit. No
+// INSERT, DELETE, DDL, PRAGMA, ATTACH, VACUUM or transaction control from a
+// client ever. What the authorizer cannot see is checked on the statement's
+// tokens first (server/sqlrules.h).
 #pragma once
 
 #include <QSet>
@@ -13,7 +17,7 @@ namespace davu::server {
 
 enum class AccessMode {
     Internal,   // the server's own statements: everything allowed
-    PreSignOn,  // SELECT reading nothing but SY_Mastr
+    PreSignOn,  // SELECT reading nothing but the table SY_Mastr itself
     Read,       // SELECT of anything; password columns read as NULL
     Write,      // UPDATE of the editable columns; reads as in Read
 };
@@ -22,6 +26,9 @@ enum class AccessMode {
 bool isWritableColumn(const QString& table, const QString& column);
 // True for the pairs that only staff sessions may UPDATE (the statement comments).
 bool isStaffWritableColumn(const QString& table, const QString& column);
+// True for the SQL functions a signed-on client may call (before sign-on only
+// a handful of them). Case-insensitive.
+bool isAllowedFunction(const QString& name, bool preSignOn);
 
 class AccessPolicy {
 public:
@@ -32,6 +39,11 @@ public:
 
     void setMode(AccessMode m) { mode_ = m; }
     AccessMode mode() const { return mode_; }
+    // A corporate session reads confined tables only through its views and
+    // never the tables in `hidden` (lower-case names of the database's other
+    // tables and views), the schema tables or the built-in virtual tables.
+    void setCorporate(bool c, QSet<QString> hidden = {}) { corporate_ = c; hidden_ = std::move(hidden); }
+    bool corporate() const { return corporate_; }
     // Write mode: an UPDATE of a password column is silently dropped for this
     // prepare (the row is still counted), because an empty new password means
     // "no change".
@@ -46,14 +58,18 @@ public:
     const QSet<QString>& passwordWrites() const { return passwordWrites_; }
 
 private:
-    static int callback(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
-    int decide(int action, const char* a, const char* b, const char* trigger);
+    static int callback(void* self, int action, const char* a, const char* b, const char* db, const char* context);
+    int decide(int action, const char* a, const char* b, const char* db, const char* context);
+    int decideRead(const QString& table, const QString& column, const char* db, const char* context);
+    bool corporateMayRead(const QString& table) const;
     int deny(const QString& why);
 
     sqlite3* db_;
     AccessMode mode_ = AccessMode::Internal;
     bool keepPasswords_ = false;
     bool staffWrites_ = false;
+    bool corporate_ = false;
+    QSet<QString> hidden_;
     QString denial_;
     QSet<QString> passwordWrites_;
 };

@@ -66,6 +66,7 @@ const QStringList kServeKeys = {
     QStringLiteral("password-checks"), QStringLiteral("shutdown-grace"), QStringLiteral("signon-failures"),
     QStringLiteral("signon-window"), QStringLiteral("signon-block"), QStringLiteral("mail-domains"),
     QStringLiteral("mail-max-bytes"), QStringLiteral("mail-per-hour"),
+    QStringLiteral("statement-timeout"),
 };
 
 void parseListen(const QString& text, ServeOptions& o)
@@ -169,6 +170,9 @@ ServeOptions parseServeOptions(const QStringList& args)
             o.mailDomains << domain;
         }
     }
+    if (v.contains(QStringLiteral("statement-timeout")))
+        o.statementTimeoutSeconds = int(std::min<long long>(
+            positive(QStringLiteral("statement-timeout"), v.value(QStringLiteral("statement-timeout"))), 86400));
     o.logLevel = v.value(QStringLiteral("log-level"), o.logLevel);
     return o;
 }

@@ -36,6 +36,8 @@ struct ServeOptions {
     QStringList mailDomains;              // recipient domains any corporate login may mail
     qint64 mailMaxBytes = 10 * 1024 * 1024;  // one relayed mail, text and files together
     int mailPerHour = 30;                 // relayed mails per corporate login and hour
+    // Time a statement (or an UPDATE batch) may spend in the database engine.
+    int statementTimeoutSeconds = 60;
     QString logLevel = QStringLiteral("info");
 };
 

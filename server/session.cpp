@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "server/authorizer.h"
 #include "server/coded.h"
+#include "server/confine.h"
+#include "server/deadline.h"
 #include "server/log.h"
 #include "server/mailrules.h"
 #include "server/sqlrun.h"
@@ -23,14 +25,12 @@ constexpr qsizetype kChunkBytes = 256 * 1024;
 constexpr qint64 kHighWater = 1024 * 1024;
 // How long a statement waits for another session's write lock.
 constexpr int kBusyWaitMs = 10000;
+// Frame length, type, request id and row count ahead of a chunk's rows.
+constexpr std::size_t kChunkHeaderBytes = 4 + 1 + 4 + 4;
 
 const QString kSignOnRequired = QStringLiteral("sign-on required");
+const QString kSystemLocked = QStringLiteral("The Database Server is not currently available.");
 const QString kDirectoryOnly = QStringLiteral("refused: this server is a directory service and answers only message 9399");
-
-int progress(void* ctx)
-{
-    return static_cast<ServerContext*>(ctx)->stopping.load() ? 1 : 0;
-}
 
 // Waits for a lock held by another session in short steps, and not at all once
 // the session has been given up on (idle, shutdown): sqlite3_interrupt does not
@@ -44,6 +44,13 @@ int busyWait(void* slot, int count)
     return 1;
 }
 
+// Nothing commits once the session has been given up on (idle, shutdown): a batch
+// that got past every interrupt is rolled back whole instead, as its client will
+// never hear of it.
+int refuseCommit(void* slot)
+{
+    return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
+}
 }  // namespace
 
 Session::Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<SessionSlot> slot)
@@ -59,6 +66,7 @@ Session::~Session()
         sqlite3_finalize(running_->st);
     policy_.reset();
     slot_->setDatabase(nullptr);
+    clock_.reset();
     if (db_)
         sqlite3_close_v2(db_);
 }
@@ -252,9 +260,10 @@ bool Session::openDatabase()
         return false;
     }
     sqlite3_busy_handler(db_, busyWait, slot_.get());
+    sqlite3_commit_hook(db_, refuseCommit, slot_.get());
     slot_->setDatabase(db_);
     sqlite3_extended_result_codes(db_, 0);
-    sqlite3_progress_handler(db_, 10000, progress, &ctx_);
+    clock_ = std::make_unique<StatementClock>(db_, ctx_.stopping, std::chrono::seconds(ctx_.options.statementTimeoutSeconds));
     // No single value larger than a frame could ever be sent.
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(std::min<std::uint32_t>(ctx_.options.maxFrame, 0x7fffffff)));
     policy_ = std::make_unique<AccessPolicy>(db_);
@@ -322,6 +331,15 @@ void Session::onSignOn(const QByteArray& body)
         v.message = out.message;
         if (out.ok) {
             try {
+                out.identity.administrator = !out.identity.corporate && isStaffAdministrator(db_, *policy_, out.identity.user);
+                // A locked system still answers the sign-on, so that the client can
+                // tell its user why, but the session may read nothing but the system
+                // master and change nothing.
+                locked_ = !out.identity.administrator && systemLocked(db_, *policy_);
+                if (locked_) {
+                    v.message = kSystemLocked;
+                    logInfo(tag() + QStringLiteral(": %1 signed on while the system is locked: system master only").arg(out.identity.user));
+                }
                 confineToAccount(db_, *policy_, out.identity);
             } catch (const Error& e) {
                 logError(tag() + QStringLiteral(": cannot confine the session: %1").arg(e.text()));
@@ -351,7 +369,7 @@ void Session::onQuery(const QByteArray& body)
         sendError(q.id, kDirectoryOnly);
         return;
     }
-    policy_->setMode(state_ == State::SignedOn ? AccessMode::Read : AccessMode::PreSignOn);
+    policy_->setMode(state_ == State::SignedOn && !locked_ ? AccessMode::Read : AccessMode::PreSignOn);
     StmtPtr st;
     try {
         st = prepareSingle(db_, *policy_, q.sql);
@@ -361,7 +379,7 @@ void Session::onQuery(const QByteArray& body)
         bindParams(st.get(), q.params);
     } catch (const Error& e) {
         logDebug(tag() + QStringLiteral(": query %1 refused: %2").arg(q.id).arg(e.text()));
-        sendError(q.id, e.text());
+        sendError(q.id, locked_ ? kSystemLocked : e.text());
         return;
     }
     logDebug(tag() + QStringLiteral(": query %1: %2").arg(q.id).arg(q.sql.simplified().left(200)));
@@ -371,9 +389,14 @@ void Session::onQuery(const QByteArray& body)
     r.st = st.release();
     running_ = std::move(r);
     Running& run = *running_;
-    const int rc = sqlite3_step(run.st);
+    clock_->reset();
+    int rc;
+    {
+        StatementClock::Running stepping(*clock_);
+        rc = sqlite3_step(run.st);
+    }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        const QString msg = rc == SQLITE_INTERRUPT ? interruptedText(clock_.get()) : QString::fromUtf8(sqlite3_errmsg(db_));
         endQuery();
         sendError(q.id, msg);
         QMetaObject::invokeMethod(this, &Session::processPending, Qt::QueuedConnection);
@@ -419,13 +442,27 @@ void Session::pump()
         const int n = int(run.columns.size());
         while (rows < kChunkRows && w.buffer().size() < kChunkBytes) {
             if (!run.rowPending) {
-                const int rc = sqlite3_step(run.st);
+                int rc;
+                {
+                    StatementClock::Running stepping(*clock_);
+                    rc = sqlite3_step(run.st);
+                }
                 if (rc == SQLITE_DONE) { done = true; break; }
                 if (rc != SQLITE_ROW) {
-                    error = ctx_.stopping ? QStringLiteral("the server is shutting down") : QString::fromUtf8(sqlite3_errmsg(db_));
+                    error = rc == SQLITE_INTERRUPT ? interruptedText(clock_.get()) : QString::fromUtf8(sqlite3_errmsg(db_));
                     break;
                 }
+                run.rowPending = true;
             }
+            // A row that cannot fit in a frame is refused before it is built; one
+            // that does not fit beside the rows already in this chunk waits for the next.
+            const std::size_t rowBytes = rowWireBound(run.st, run.hidden);
+            if (rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame) {
+                error = QStringLiteral("a row of the result is larger than the largest frame (%1 bytes)").arg(ctx_.options.maxFrame);
+                break;
+            }
+            if (rows > 0 && std::size_t(w.buffer().size()) + rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame)
+                break;
             run.rowPending = false;
             for (int i = 0; i < n; ++i)
                 if (run.hidden[size_t(i)])
@@ -477,10 +514,17 @@ void Session::onExecute(const QByteArray& body)
         sendError(e.id, kSignOnRequired);
         return;
     }
+    if (locked_) {
+        sendError(e.id, kSystemLocked);
+        return;
+    }
     try {
         proto::ExecResult r;
         r.id = e.id;
-        r.changed = runUpdateBatch(db_, *policy_, e);
+        BatchContext bc;
+        bc.clock = clock_.get();
+        bc.honourSystemLock = !identity_.administrator;
+        r.changed = runUpdateBatch(db_, *policy_, e, bc);
         logInfo(tag() + QStringLiteral(": batch %1 of %2 statements committed").arg(e.id).arg(e.statements.size()));
         send(proto::encode(r));
     } catch (const Error& err) {
@@ -516,6 +560,10 @@ void Session::onCoded(const QByteArray& body)
     }
     if (state_ != State::SignedOn) {
         refuse(kSignOnRequired);
+        return;
+    }
+    if (locked_) {
+        refuse(kSystemLocked);
         return;
     }
     try {

@@ -22,6 +22,7 @@ class QSslSocket;
 namespace davu::server {
 
 class AccessPolicy;
+class StatementClock;
 
 class Session : public QObject {
     Q_OBJECT
@@ -82,8 +83,10 @@ private:
     Identity identity_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<AccessPolicy> policy_;
+    std::unique_ptr<StatementClock> clock_;
     std::optional<Running> running_;
     bool finished_ = false;
+    bool locked_ = false;  // signed on while the system is locked: system master only
 };
 
 }  // namespace davu::server

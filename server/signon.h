@@ -20,6 +20,7 @@ struct Identity {
     QString user;      // the login as stored
     QString corpAcct;  // corporate logins: the account and department codes
     QString corpDept;
+    bool administrator = false;  // staff with "Supervisor?" = "Y": not held back by the system lock
 };
 
 struct SignOnOutcome {

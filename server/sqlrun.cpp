@@ -1,10 +1,15 @@
 #include "server/sqlrun.h"
 
 #include "core/errors.h"
+#include "server/confine.h"
 #include "server/db/password.h"
+#include "server/deadline.h"
+#include "server/sqlrules.h"
 #include "server/sqlvalues.h"
 
-#include <QRegularExpression>
+#include <QHash>
+#include <chrono>
+#include <optional>
 
 namespace davu::server {
 
@@ -20,27 +25,69 @@ private:
     AccessMode old_;
 };
 
-// `"SomePassword" = :param` assignments: the only form in which a client may
-// set a password, so that the server sees the new value before it is stored.
-struct PasswordAssignment {
-    QString column;
-    QString param;
+void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
+{
+    ShapeContext ctx;
+    ctx.preSignOn = policy.mode() == AccessMode::PreSignOn;
+    ctx.corporate = policy.corporate();
+    const std::string why = shapeRefusal(tokens, ctx);
+    if (!why.empty())
+        throw ServerError(QString::fromStdString(why));
+}
+
+// One statement of a batch as it will run: its parameters with new passwords
+// replaced by their hashes, and whether an empty new password keeps the old one.
+struct Prepared {
+    proto::Params params;
+    bool keep = false;
+    QSet<QString> hashed;  // password columns assigned a hash
 };
 
-std::vector<PasswordAssignment> passwordAssignments(const QString& sql)
+std::vector<Prepared> preparePasswords(const AccessPolicy& policy, const proto::Execute& batch)
 {
-    static const QRegularExpression re(
-        QStringLiteral("(?:\"([^\"]*password[^\"]*)\"|\\b(\\w*password\\w*))\\s*=\\s*:(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    std::vector<PasswordAssignment> out;
-    auto it = re.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out.push_back({(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toLower(), m.captured(3)});
+    std::vector<Prepared> out;
+    QHash<QString, QString> hashes;  // new password -> its hash, one hash per distinct value
+    for (const proto::Statement& s : batch.statements) {
+        const SqlTokens tokens = tokenizeSql(s.sql.toStdString());
+        checkShape(policy, tokens);
+        const PasswordAssignments pw = passwordAssignments(tokens);
+        if (!pw.error.empty())
+            throw ServerError(QString::fromStdString(pw.error));
+        Prepared p;
+        p.params = s.params;
+        for (const PasswordAssignment& a : pw.items) {
+            const QString param = QString::fromStdString(a.param);
+            for (auto& v : p.params) {
+                if (v.name.compare(param, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (v.value.isNull() || v.value.toText().isEmpty()) {
+                    p.keep = true;
+                    continue;
+                }
+                const QString plain = v.value.toText();
+                auto it = hashes.find(plain);
+                if (it == hashes.end()) {
+                    if (std::size_t(hashes.size()) >= kMaxBatchPasswords)
+                        throw ServerError(QStringLiteral("too many new passwords in one batch"));
+                    it = hashes.insert(plain, hashPassword(plain));
+                }
+                v.value = Value(*it);
+                p.hashed.insert(QString::fromStdString(a.column));
+            }
+        }
+        out.push_back(std::move(p));
     }
     return out;
 }
 }  // namespace
+
+QString interruptedText(const StatementClock* clock)
+{
+    if (clock && clock->expired())
+        return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(clock->limit()).count());
+    return QStringLiteral("the server is shutting down");
+}
 
 void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
 {
@@ -53,9 +100,38 @@ void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
     }
 }
 
+bool systemLocked(sqlite3* db, AccessPolicy& policy)
+{
+    ModeScope scope(policy, AccessMode::Internal);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_Mastr WHERE \"System Locked?\" = 'Y'", -1, &raw, nullptr) != SQLITE_OK)
+        throw Error(lastError(db));
+    StmtPtr st(raw);
+    const int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(lastError(db));
+    return rc == SQLITE_ROW;
+}
+
+bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user)
+{
+    ModeScope scope(policy, AccessMode::Internal);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_USERS WHERE \"User Name\" = ?1 COLLATE NOCASE AND \"Supervisor?\" = 'Y'",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        throw Error(lastError(db));
+    StmtPtr st(raw);
+    bindValue(raw, 1, Value(user));
+    const int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(lastError(db));
+    return rc == SQLITE_ROW;
+}
+
 StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
+    checkShape(policy, tokenizeSql(std::string_view(text.constData(), std::size_t(text.size()))));
     policy.resetStatementFacts();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -82,31 +158,36 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
     return st;
 }
 
-std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch)
+std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
+                                         const BatchContext& ctx)
 {
     std::vector<std::int64_t> changed;
     if (batch.statements.empty())
         return changed;
+    if (batch.statements.size() > kMaxBatchStatements)
+        throw ServerError(QStringLiteral("a batch may hold at most %1 statements").arg(kMaxBatchStatements));
+    std::size_t params = 0;
+    for (const auto& s : batch.statements)
+        params += s.params.size();
+    if (params > kMaxBatchParams)
+        throw ServerError(QStringLiteral("a batch may carry at most %1 parameters").arg(kMaxBatchParams));
+
+    std::vector<Prepared> prepared;
+    {
+        ModeScope scope(policy, AccessMode::Write);
+        prepared = preparePasswords(policy, batch);
+    }
+    if (ctx.clock)
+        ctx.clock->reset();
     execInternal(db, policy, "BEGIN IMMEDIATE");
     try {
-        for (const proto::Statement& s : batch.statements) {
-            proto::Params params = s.params;
-            bool keep = false;
-            QSet<QString> hashed;
-            for (const auto& a : passwordAssignments(s.sql)) {
-                for (auto& p : params) {
-                    if (p.name.compare(a.param, Qt::CaseInsensitive) != 0)
-                        continue;
-                    if (p.value.isNull() || p.value.toText().isEmpty()) {
-                        keep = true;
-                    } else {
-                        p.value = Value(hashPassword(p.value.toText()));
-                        hashed.insert(a.column);
-                    }
-                }
-            }
+        if (ctx.honourSystemLock && systemLocked(db, policy))
+            throw ServerError(QStringLiteral("The Database Server is not currently available."));
+        for (std::size_t i = 0; i < batch.statements.size(); ++i) {
+            const proto::Statement& s = batch.statements[i];
+            const Prepared& p = prepared[i];
             ModeScope scope(policy, AccessMode::Write);
-            policy.setKeepPasswords(keep);
+            policy.setKeepPasswords(p.keep);
             StmtPtr st;
             QSet<QString> writes;
             try {
@@ -122,14 +203,21 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
             if (sqlite3_column_count(st.get()) != 0)
                 throw ServerError(QStringLiteral("an UPDATE may not return rows"));
             for (const QString& w : writes)
-                if (!hashed.contains(w))
+                if (!p.hashed.contains(w))
                     throw ServerError(QStringLiteral("a password may only be set from a parameter (\"%1\" = :name)").arg(w));
-            bindParams(st.get(), params);
+            bindParams(st.get(), p.params);
             int rc;
-            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
+            {
+                std::optional<StatementClock::Running> running;
+                if (ctx.clock)
+                    running.emplace(*ctx.clock);
+                while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
+            }
+            if (rc == SQLITE_INTERRUPT)
+                throw ServerError(interruptedText(ctx.clock));
             if (rc != SQLITE_DONE)
                 throw ServerError(lastError(db));
-            const std::int64_t n = sqlite3_changes64(db);
+            const std::int64_t n = policy.corporate() ? applyConfinedWrites(db, policy) : sqlite3_changes64(db);
             if (batch.requireRows && n == 0)
                 throw ServerError(QStringLiteral("no row changed: %1").arg(s.sql.simplified()));
             changed.push_back(n);
@@ -140,49 +228,6 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
         throw;
     }
     return changed;
-}
-
-void confineToAccount(sqlite3* db, AccessPolicy& policy, const Identity& who)
-{
-    if (!who.corporate)
-        return;
-    execInternal(db, policy,
-        "CREATE TEMP TABLE IF NOT EXISTS davu_session (login TEXT, acct TEXT, dept TEXT);"
-        "DELETE FROM temp.davu_session;");
-    {
-        ModeScope scope(policy, AccessMode::Internal);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO temp.davu_session VALUES (?1, ?2, ?3)", -1, &st, nullptr);
-        StmtPtr guard(st);
-        bindValue(st, 1, Value(who.user));
-        bindValue(st, 2, Value(who.corpAcct));
-        bindValue(st, 3, Value(who.corpDept));
-        if (sqlite3_step(st) != SQLITE_DONE)
-            throw Error(lastError(db));
-    }
-    // The trigger names are known to the authorizer, which lets exactly these
-    // run with the server's rights. A location belongs to the account when its
-    // account code matches and, for a
-    // login with a department, its department code too (empty: all departments).
-    static const char* kOwnLocation =
-        "EXISTS (SELECT 1 FROM main.AR_CUSTS C, temp.davu_session S "
-        "WHERE C.\"Cust Acct\" = OLD.\"Cust Acct\" AND coalesce(S.acct, '') <> '' AND C.CorpAcctCode = S.acct "
-        "AND (coalesce(S.dept, '') = '' OR C.CorpDeptCode = S.dept))";
-    const QByteArray sql = QByteArray(
-        "CREATE TEMP TRIGGER IF NOT EXISTS davu_own_corps BEFORE UPDATE ON main.AR_CORPS "
-        "WHEN OLD.CorpAcctLogin IS NOT (SELECT login FROM temp.davu_session) "
-        "BEGIN SELECT RAISE(ABORT, 'this record belongs to another corporate account'); END;"
-        "CREATE TEMP TRIGGER IF NOT EXISTS davu_own_custs BEFORE UPDATE ON main.AR_CUSTS "
-        "WHEN NOT EXISTS (SELECT 1 FROM temp.davu_session S WHERE coalesce(S.acct, '') <> '' "
-        "AND OLD.CorpAcctCode = S.acct AND (coalesce(S.dept, '') = '' OR OLD.CorpDeptCode = S.dept)) "
-        "BEGIN SELECT RAISE(ABORT, 'this location belongs to another corporate account'); END;"
-        "CREATE TEMP TRIGGER IF NOT EXISTS davu_own_cprod BEFORE UPDATE ON main.AR_CPROD WHEN NOT ")
-        + kOwnLocation
-        + " BEGIN SELECT RAISE(ABORT, 'this product record belongs to another corporate account'); END;"
-          "CREATE TEMP TRIGGER IF NOT EXISTS davu_own_orctl BEFORE UPDATE ON main.OB_ORCTL WHEN NOT "
-        + kOwnLocation
-        + " BEGIN SELECT RAISE(ABORT, 'this order belongs to another corporate account'); END;";
-    execInternal(db, policy, sql.constData());
 }
 
 }  // namespace davu::server

@@ -1,7 +1,8 @@
 // Running a client's SQL: preparing exactly one statement under the session's
 // access policy, and running a batch of UPDATEs as one transaction. A new password
-// assigned from a bound parameter is hashed before it is bound; an empty one
-// leaves the stored password as it is. Row streaming belongs to the session.
+// assigned from a bound parameter is hashed before the transaction begins; an
+// empty one leaves the stored password as it is. Row streaming belongs to the
+// session; confinement of corporate sessions to server/confine.h.
 #pragma once
 
 #include "protocol/messages.h"
@@ -13,26 +14,46 @@
 
 namespace davu::server {
 
+class StatementClock;
+
 struct StmtDeleter {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
+// Limits of one UPDATE batch, checked before anything runs.
+constexpr std::size_t kMaxBatchStatements = 1000;
+constexpr std::size_t kMaxBatchParams = 10000;
+constexpr std::size_t kMaxBatchPasswords = 4;  // distinct new passwords (one Argon2id hash each)
+
 // Prepares the one statement of `sql`; a second statement after it (not just
-// blanks, comments or ';') is refused. Throws davu::ServerError with the policy's
+// blanks, comments or ';') is refused, and so is a statement whose shape the
+// session may not send (server/sqlrules.h). Throws davu::ServerError with the
 // reason for a refused statement or SQLite's message for a faulty one.
 StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql);
+
+struct BatchContext {
+    StatementClock* clock = nullptr;  // the whole batch runs within one statement deadline
+    bool honourSystemLock = true;     // false for staff administrators
+};
 
 // Runs the statements in one transaction (BEGIN IMMEDIATE ... COMMIT) and returns
 // the rows changed by each. Any failure rolls everything back and throws
 // davu::ServerError; with requireRows a statement that changes nothing does too,
-// with a text beginning "no row changed".
-std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch);
+// with a text beginning "no row changed". While the system master's
+// "System Locked?" is "Y", a batch is refused unless honourSystemLock is false.
+std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
+                                         const BatchContext& ctx = {});
 
-// Corporate sessions may change only their own account's rows: temporary
-// triggers on this connection refuse an UPDATE of another account's record,
-// location, contracted product or order. Staff sessions are not confined.
-void confineToAccount(sqlite3* db, AccessPolicy& policy, const Identity& who);
+// True when the system master's "System Locked?" is exactly "Y". Throws davu::Error.
+bool systemLocked(sqlite3* db, AccessPolicy& policy);
+
+// True for a staff user whose "Supervisor?" is exactly "Y": the administrators
+// who may sign on and write while the system is locked. Throws davu::Error.
+bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user);
+
+// The text of a statement stopped by its deadline or by the server stopping.
+QString interruptedText(const StatementClock* clock);
 
 // Runs the server's own statement (no client input spliced in). Throws davu::Error.
 void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 namespace davu::server {
 
@@ -128,10 +129,23 @@ namespace {
 std::int64_t currencyUnits(double v)
 {
     const double scaled = v * double(Currency::kScale);
+    // Beyond the fixed-point range the value saturates rather than wrapping.
+    if (!(scaled < 9.2e18))
+        return std::isnan(scaled) ? 0 : std::numeric_limits<std::int64_t>::max();
+    if (!(scaled > -9.2e18))
+        return std::numeric_limits<std::int64_t>::min();
     const double whole = std::nearbyint(scaled);
     if (std::fabs(scaled - whole) < 1e-3 && std::fabs(whole) < 9e15)
         return std::int64_t(whole);
     return Currency::fromDouble(v).units();
+}
+
+std::int64_t wholeCurrencyUnits(std::int64_t whole)
+{
+    std::int64_t units;
+    if (__builtin_mul_overflow(whole, Currency::kScale, &units))
+        return whole < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return units;
 }
 
 int digits(const unsigned char* p, int n)
@@ -144,6 +158,23 @@ int digits(const unsigned char* p, int n)
     return v;
 }
 }  // namespace
+
+std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden)
+{
+    // A type byte and a length or number of at most ten bytes per cell.
+    constexpr std::size_t kCellOverhead = 16;
+    std::size_t total = 0;
+    for (int i = 0; i < int(hidden.size()); ++i) {
+        total += kCellOverhead;
+        if (hidden[std::size_t(i)])
+            continue;
+        const int t = sqlite3_column_type(st, i);
+        // Only text and blobs: asking a number for its bytes would turn it into text.
+        if (t == SQLITE_TEXT || t == SQLITE_BLOB)
+            total += std::size_t(sqlite3_column_bytes(st, i));
+    }
+    return total;
+}
 
 void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column)
 {
@@ -173,7 +204,7 @@ void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& c
     case FieldType::Currency:
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
             w.u8(std::uint8_t(ValueType::Currency));
-            w.zvarint(storage == SQLITE_INTEGER ? sqlite3_column_int64(st, i) * Currency::kScale
+            w.zvarint(storage == SQLITE_INTEGER ? wholeCurrencyUnits(sqlite3_column_int64(st, i))
                                                 : currencyUnits(sqlite3_column_double(st, i)));
             return;
         }
@@ -208,7 +239,17 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v)
     case ValueType::Null: rc = sqlite3_bind_null(st, index); break;
     case ValueType::Int: rc = sqlite3_bind_int64(st, index, v.toInt()); break;
     case ValueType::Double: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
-    case ValueType::Currency: rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble()); break;
+    case ValueType::Currency: {
+        // Money is stored as a double: beyond 2^53 ten-thousandths it no longer
+        // holds every value exactly, and near 2^63 it would read back wrapped.
+        const std::int64_t units = v.toCurrency().units();
+        if (units > kMaxStoredCurrencyUnits || units < -kMaxStoredCurrencyUnits)
+            throw ServerError(QStringLiteral("parameter %1: the amount %2 is beyond what can be stored (at most %3)")
+                                  .arg(index).arg(v.toCurrency().toDouble(), 0, 'f', 4)
+                                  .arg(double(kMaxStoredCurrencyUnits) / Currency::kScale, 0, 'f', 4));
+        rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble());
+        break;
+    }
     case ValueType::Bool: rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); break;
     case ValueType::Date: {
         const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();

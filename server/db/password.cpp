@@ -33,6 +33,12 @@ bool verifyPassword(const QString& password, const QString& stored)
         return false;
     const QByteArray pw = password.toUtf8();
     const QByteArray st = stored.toLatin1();
+    // A hash made with other costs than the server's own is refused unchecked:
+    // a planted hash with a huge memory or time cost would otherwise make every
+    // wrong sign-on of that login as expensive as its maker chose.
+    if (crypto_pwhash_str_needs_rehash(st.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return false;
     return crypto_pwhash_str_verify(st.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
 }
 

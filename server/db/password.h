@@ -1,6 +1,6 @@
 // Password hashing for stored logins: Argon2id strings from libsodium
 // (crypto_pwhash_str), interactive limits. A stored value that is not such a
-// string never verifies.
+// string never verifies, and neither does one made with other costs than these.
 #pragma once
 
 #include <QString>

@@ -98,12 +98,16 @@ TEST(TdmSY, UnknownUserGivesAnEmptyUserRecord)
     EXPECT_EQ(b.sy.qrecSyUsers.value(u"Full Name").toText(), u"");
 }
 
-TEST(TdmSY, KnownUserRecordIsOpen)
+// The server lets a corporate login read no staff user, not even one that
+// shares its name: the record is open and empty, and its fields read as empty.
+TEST(TdmSY, StaffUserOfTheSameNameStaysHiddenFromACorporateLogin)
 {
     Bound b(QStringLiteral("INSERT INTO SY_USERS (\"User Name\", \"Full Name\", UserWHCode, ODUseWHAddressFlag) "
                            "VALUES ('BUYER', 'Bea Buyer', 'EAST', 'Y');"));
-    EXPECT_EQ(b.sy.qrecSyUsers.value(u"Full Name").toText(), u"Bea Buyer");
-    EXPECT_EQ(b.sy.qrecSyUsers.value(u"UserWHCode").toText(), u"EAST");
+    EXPECT_TRUE(b.sy.qrecSyUsers.isOpen());
+    EXPECT_TRUE(b.sy.qrecSyUsers.isEmpty());
+    EXPECT_EQ(b.sy.qrecSyUsers.value(u"Full Name").toText(), u"");
+    EXPECT_EQ(b.sy.qrecSyUsers.value(u"UserWHCode").toText(), u"");
 }
 
 TEST(TdmSY, OptionsAndWarehousesAreOpenForReports)

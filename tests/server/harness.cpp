@@ -189,6 +189,19 @@ qint64 ZelmarcServer::peakMemoryKiB() const
     return -1;
 }
 
+void ZelmarcServer::exec(const QString& sql) const
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &h), SQLITE_OK);
+    sqlite3_busy_timeout(h, 10000);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    const QString msg = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << msg.toStdString();
+}
+
 QString ZelmarcServer::scalar(const QString& sql) const
 {
     sqlite3* h = nullptr;

@@ -54,6 +54,8 @@ public:
     int stop();
     // The first column of the first row of `sql`, read straight from the file.
     QString scalar(const QString& sql) const;
+    // Runs `sql` on the file beside the running server, as another program would.
+    void exec(const QString& sql) const;
     // Runs `zelmarcd` with the arguments; returns its exit code.
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
     static QString certDir();

@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace davu;
 using namespace davu::testing;
@@ -47,9 +49,19 @@ bool eventually(F ready)
     while (!ready()) {
         if (t.elapsed() > 30000)
             return false;
-        QTcpSocket().waitForConnected(50);  // a short pause that needs no event loop
+        QThread::msleep(20);
     }
     return true;
+}
+
+// True while another connection holds the database's write lock.
+bool writeLocked(const ZelmarcServer& s)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(s.dbPath().toUtf8().constData(), &h);
+    const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    return rc == SQLITE_BUSY;
 }
 
 TEST(Greeting, ATcpConnectionThatNeverStartsTlsIsClosed)
@@ -162,10 +174,13 @@ TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
     writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
         "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
         "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
-    // ... a query that runs for a long time ...
+    ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
+    // ... a batch that waits for that lock, and a query that runs for a long time.
+    auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    waiter->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}}}));
     auto reader = signedOn(server, kGreenLogin, kGreenPassword);
     reader->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
-    ASSERT_TRUE(eventually([&] { return server.logText().count(QStringLiteral("signed on as")) == 2; }));
     EXPECT_EQ(server.stop(), 0);
     const QString log = server.logText();
     EXPECT_FALSE(log.contains(QStringLiteral("did not end"))) << log.toStdString();
@@ -174,6 +189,8 @@ TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
     EXPECT_TRUE(writer->closedByServer());
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
               QStringLiteral("12000.5"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'G100'")),
+              QStringLiteral("2500"));
 }
 
 }  // namespace

@@ -19,13 +19,14 @@ TEST(ServeOptions, TheCommandLineOverridesTheConfigFile)
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("zelmarcd.conf")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("# site server\nidle-timeout = 1200\nlisten = 0.0.0.0:9500\nspool = /var/spool/zelmarc\n");
+    f.write("# site server\nidle-timeout = 1200\nlisten = 0.0.0.0:9500\nspool = /var/spool/zelmarc\nstatement-timeout = 45\n");
     f.close();
     const ServeOptions o = parseServeOptions(kRequired + QStringList{QStringLiteral("--config"), f.fileName(),
                                                                      QStringLiteral("--idle-timeout"), QStringLiteral("60")});
     EXPECT_EQ(o.idleTimeoutSeconds, 60);
     EXPECT_EQ(o.listenPort, 9500);
     EXPECT_EQ(o.spoolDir, QStringLiteral("/var/spool/zelmarc"));
+    EXPECT_EQ(o.statementTimeoutSeconds, 45);
 }
 
 TEST(ServeOptions, LimitsHaveDefaultsForFiveHundredSessionsFromOneAddressAndComeFromTheConfigFile)
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Args, BadServeOptions, ::testing::Values(
     BadOptionCase{"FrameBeforeSignOnAboveTheMaximum", kRequired + QStringList{QStringLiteral("--max-frame"), QStringLiteral("4096"),
                   QStringLiteral("--max-frame-before-signon"), QStringLiteral("8192")}, QStringLiteral("--max-frame-before-signon")},
     BadOptionCase{"MailDomainWithAnAddress", kRequired + QStringList{QStringLiteral("--mail-domains"), QStringLiteral("a@b.example")}, QStringLiteral("--mail-domains")},
+    BadOptionCase{"StatementTimeoutZero", kRequired + QStringList{QStringLiteral("--statement-timeout"), QStringLiteral("0")}, QStringLiteral("--statement-timeout")},
     BadOptionCase{"UnknownOption", kRequired + QStringList{QStringLiteral("--colour"), QStringLiteral("blue")}, QStringLiteral("unknown option --colour")},
     BadOptionCase{"ValueMissing", kRequired + QStringList{QStringLiteral("--files")}, QStringLiteral("needs a value")}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -45,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(Queries, BeforeSignOn, ::testing::Values(
     BeforeSignOnCase{"Update", QStringLiteral("UPDATE SY_Mastr SET Comp_Name = 'x'"), false},
     BeforeSignOnCase{"CountOfTheSystemMaster", QStringLiteral("SELECT count(*) FROM SY_Mastr"), true},
     BeforeSignOnCase{"RecursionReadingNoTable", QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"), false},
-    BeforeSignOnCase{"HugeBlobFromTheSystemMaster", QStringLiteral("SELECT randomblob(900000000) FROM SY_Mastr"), false}),
+    BeforeSignOnCase{"HugeBlobFromTheSystemMaster", QStringLiteral("SELECT randomblob(900000000) FROM SY_Mastr"), false},
+    BeforeSignOnCase{"CommonTableExpressionNamedLikeTheSystemMaster",
+                     QStringLiteral("WITH SY_Mastr AS (SELECT 1 AS Comp_Name) SELECT Comp_Name FROM SY_Mastr"), false},
+    BeforeSignOnCase{"SelfJoinOfACommonTableExpression", QStringLiteral(
+        "WITH SY_Mastr(Comp_Name) AS (SELECT 1 UNION ALL SELECT 2) SELECT count(*) FROM SY_Mastr a, SY_Mastr b, SY_Mastr c"), false},
+    BeforeSignOnCase{"CompoundWithTheSystemMaster", QStringLiteral("SELECT Comp_Name FROM SY_Mastr UNION SELECT 'x'"), false},
+    BeforeSignOnCase{"ValuesList", QStringLiteral("VALUES (1), (2)"), false},
+    BeforeSignOnCase{"SchemaTable", QStringLiteral("SELECT count(*) FROM sqlite_master"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerFixture, BeforeSignOnUpdatesAndCodedMessagesAreRefused)
@@ -113,8 +120,8 @@ TEST_P(BoundParameters, ArriveAsTheStoredFormsCompare)
 
 INSTANTIATE_TEST_SUITE_P(Params, BoundParameters, ::testing::Values(
     ParamCase{"TextWithAQuote", QStringLiteral("SELECT :P"), Value(QStringLiteral("O'Brien")), QStringLiteral("O'Brien")},
-    ParamCase{"DateAsIsoText", QStringLiteral("SELECT \"Order #\" FROM OB_ORCTL WHERE \"Date\" = :P"), Value(QDate(2026, 12, 1)), QStringLiteral("500002")},
-    ParamCase{"CurrencyAsNumber", QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS WHERE CorpCurrentBudget = :P"), Value(Currency::fromUnits(30002500)), QStringLiteral("G100")},
+    ParamCase{"DateAsIsoText", QStringLiteral("SELECT \"Order #\" FROM OB_ORCTL WHERE \"Date\" = :P"), Value(QDate(2026, 11, 30)), QStringLiteral("500001")},
+    ParamCase{"CurrencyAsNumber", QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS WHERE CorpCurrentBudget = :P"), Value(Currency::fromUnits(120005000)), QStringLiteral("H100")},
     ParamCase{"BoolAsOne", QStringLiteral("SELECT :P + 0"), Value(true), QStringLiteral("1")},
     ParamCase{"NullSizeCodeMatchedByIs", QStringLiteral("SELECT \"Prod Code\" FROM AR_CPROD WHERE \"Size Code\" IS :P"), Value(), QStringLiteral("GLV100")}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -122,12 +129,17 @@ INSTANTIATE_TEST_SUITE_P(Params, BoundParameters, ::testing::Values(
 TEST_F(ServerFixture, PasswordColumnsAreSentAsEmptyTextAndReadAsNullInExpressions)
 {
     auto c = signedOn(*server_, kHarborLogin, kHarborPassword);
-    const QueryResult all = c->query(QStringLiteral("SELECT CorpAcctLogin, CorpAcctPassword FROM AR_CORPS ORDER BY 1"));
+    const QueryResult own = c->query(QStringLiteral("SELECT CorpAcctLogin, CorpAcctPassword FROM AR_CORPS ORDER BY 1"));
+    ASSERT_TRUE(own.ok) << own.error.toStdString();
+    ASSERT_EQ(own.rows.size(), 1u);
+    EXPECT_EQ(own.rows[0][1], Value(QString()));
+    auto staff = signedOn(*server_, kStaffLogin, kStaffPassword, QStringLiteral("zsql"));
+    const QueryResult all = staff->query(QStringLiteral("SELECT CorpAcctLogin, CorpAcctPassword FROM AR_CORPS ORDER BY 1"));
     ASSERT_TRUE(all.ok) << all.error.toStdString();
     ASSERT_EQ(all.rows.size(), 3u);
     for (const auto& row : all.rows)
         EXPECT_EQ(row[1], Value(QString()));
-    const QueryResult expr = c->query(QStringLiteral("SELECT substr(UserPassword, 1, 9) AS head FROM SY_USERS"));
+    const QueryResult expr = staff->query(QStringLiteral("SELECT substr(UserPassword, 1, 9) AS head FROM SY_USERS"));
     ASSERT_TRUE(expr.ok);
     EXPECT_TRUE(expr.rows[0][0].isNull());
     const QueryResult probe = c->query(QStringLiteral("SELECT count(*) FROM AR_CORPS WHERE CorpAcctPassword LIKE '$argon2id$%'"));

@@ -90,8 +90,10 @@ TEST_P(Confinement, CorporateSessionsChangeOnlyTheirOwnRows)
     auto client = signedOn(server, c.login, c.password, c.app);
     const Outcome o = client->execute({c.statement});
     EXPECT_EQ(o.ok, c.allowed) << o.error.toStdString();
-    if (!c.allowed)
-        EXPECT_TRUE(o.error.contains(QStringLiteral("belongs to another corporate account"))) << o.error.toStdString();
+    // Rows of other accounts (or departments) do not exist for the session.
+    if (!c.allowed) {
+        EXPECT_TRUE(o.error.startsWith(QStringLiteral("no row changed"))) << o.error.toStdString();
+    }
 }
 
 const proto::Statement kReleaseGreenOrder = stmt(kReleaseOrder,
