@@ -37,7 +37,7 @@ struct MailSession {
     TdmSY sy;
     RecordingWindowPort port;
 
-    MailSession() : server(test::ServerOptions{kFixture}) {
+    MailSession() : server(test::ServerOptions{kFixture, false, {}}) {
         server.setPassword(QStringLiteral("BUYER"), QStringLiteral("pw"));
         connection = test::connectSignedOn(server, QStringLiteral("BUYER"), QStringLiteral("pw"));
         sy.OvInitSYData(connection.get());

@@ -58,7 +58,7 @@ const char* kLocations = R"(
 // A server and a catalogue, the system data module signed on to it.
 struct Catalogue {
     TestWebServer web{QString::fromLatin1(kLocations)};
-    TestServer server{ServerOptions{kFixture}};
+    TestServer server{ServerOptions{kFixture, false, {}}};
     std::unique_ptr<Connection> connection;
     TdmSY sy;
     std::vector<QUrl> opened;

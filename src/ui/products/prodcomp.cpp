@@ -37,7 +37,10 @@ TfrmProdComp::TfrmProdComp(TdmCA& ca, TdmSY& sy, const ComplianceItem& item, con
     }
 }
 
-TfrmProdComp::~TfrmProdComp() = default;
+TfrmProdComp::~TfrmProdComp() {
+    // The grid's model is a display link of dbProdComp: it goes before the table.
+    delete grid_;
+}
 
 QWidget* TfrmProdComp::control(const QString& name) const { return controls_.value(name); }
 
