@@ -1,6 +1,7 @@
 #include "ui/main/program.h"
 
 #include "app/helphost.h"
+#include "ui/documents/documenthooks.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ Desktop::Desktop()
     : window(ca, sy, QLocale()), session(ca.AstaClientSocket1, sy, window, [this] { ca.CAStartup(window, sy); })
 {
     ca.setWindowPort(&window);
+    window.setDocumentHooks(documentHooks(sy));
 }
 
 void Desktop::start(const QString& programPath, const QStringList& args, const LocatorConfig& config)
