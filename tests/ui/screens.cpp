@@ -90,14 +90,13 @@ int main(int argc, char** argv) {
                   [](QWidget* d) { d->findChild<QPushButton*>("btnChangeLoginPassword")->click(); });
         grabModal(dir, "d-location-budget", [&] { s.click("btnModCustBudgetInfo"); });
         // The same dialog in a comma-decimal locale, with an amount of four decimals.
+        s.w().chooseOption("radgrpCustFilter", 0);
+        s.click("btnRefreshCustPurchs");
         s.server.exec("UPDATE AR_CUSTS SET CorpLastBudget = 1234.5678 WHERE \"Cust Acct\" = 'L001'");
         s.w().setLocale(QLocale(QLocale::German, QLocale::Germany));
         s.ca.dbLocations.locate(u"CustAcct", {Value("L001")});
         grabModal(dir, "d-location-budget-german", [&] { s.click("btnModCustBudgetInfo"); });
         s.w().setLocale(usLocale());
-        s.w().control<QLineEdit>("editCustFilter")->clear();
-        s.w().chooseOption("radgrpCustFilter", 0);
-        s.click("btnRefreshCustPurchs");
         grabModal(dir, "d-nothing-selected", [&] {
             s.ca.dbLocations.setFilter(u"CustAcct = 'NONE'"_qs);
             s.ca.dbLocations.setFiltered(true);
