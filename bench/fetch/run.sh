@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Whole-result fetch: zsql against zelmarcd versus psql against PostgreSQL 15,
 # both over TLS on loopback, the same 1,000,000 rows of 10 columns on both
-# sides. Prints the medians, their ratio (zsql / psql; target <= 1.0), the time
-# a remote query takes to open the same rows, and the server's peak resident
-# memory for 100k and 1M rows (it must not grow with the size of the result,
-# because rows are streamed).
+# sides. The peer is `psql -At` (unaligned, tuples only, tab-separated: plain
+# rows as zsql prints them); psql's default aligned output, which holds the whole
+# result to work out column widths, is timed too but only for reference. Prints
+# the medians, the ratio zsql / psql -At (the figure; target <= 1.0), the cost
+# of connecting and signing on apart from the data path (zsql's sign-on checks
+# an Argon2id hash; the psql cluster trusts its local user), the time a remote
+# query takes to open the same rows, and the server's peak resident memory for
+# 100k and 1M rows (it must not grow with the size of the result, because rows
+# are streamed).
 #
 #   bench/fetch/run.sh                 # uses ./build
 #   BUILD_DIR=build-x RUNS=5 bench/fetch/run.sh
@@ -75,6 +80,8 @@ PGPORT=$(free_port)
 as_pg "$PGBIN/pg_ctl" -D "$WORK/pg/data" -l "$WORK/pg/log" -w start \
     -o "-p $PGPORT -k $WORK/pg -c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file=server.pem -c ssl_key_file=server.key" >/dev/null
 PSQL_CONN="host=127.0.0.1 port=$PGPORT user=bench dbname=postgres sslmode=verify-full sslrootcert=$WORK/certs/ca.pem"
+# Unaligned, tuples only, tab-separated: rows as plain text, as zsql prints them.
+PSQL_AT="psql \"$PSQL_CONN\" -At -F \"\$(printf '\\t')\""
 psql "$PSQL_CONN" -q -v ON_ERROR_STOP=1 <<SQL
 CREATE TABLE t (id integer, code varchar(8), name varchar(30), qty smallint, price numeric(19,4),
   amount double precision, day date, note varchar(40), flag varchar(1), total numeric(19,4));
@@ -104,22 +111,28 @@ echo "== check: both sides print the same rows (first 3)"
 start_server
 eval "$ZSQL --host 127.0.0.1 --port $ZPORT --ca $WORK/certs/ca.pem --user BENCH --password-stdin \
     -c 'SELECT * FROM t ORDER BY id LIMIT 3' < $WORK/pw"
-psql "$PSQL_CONN" -c "SELECT * FROM t ORDER BY id LIMIT 3"
+eval "$PSQL_AT -c \"SELECT * FROM t ORDER BY id LIMIT 3\""
 
 echo "== time: SELECT * FROM t ($RUNS runs each)"
 hyperfine --warmup 1 --runs "$RUNS" --export-json "$WORK/fetch.json" \
     -n zsql "$(zsql_cmd 'SELECT * FROM t')" \
-    -n psql "psql \"$PSQL_CONN\" -c \"SELECT * FROM t\" > /dev/null" \
+    -n psql-At "$PSQL_AT -c \"SELECT * FROM t\" > /dev/null" \
+    -n psql-aligned "psql \"$PSQL_CONN\" -c \"SELECT * FROM t\" > /dev/null" \
     -n zsql-signon-only "$(zsql_cmd 'SELECT 1')" \
+    -n psql-At-connect-only "$PSQL_AT -c \"SELECT 1\" > /dev/null" \
     -n remote-query-open "$OPEN_QUERY 127.0.0.1 $ZPORT $WORK/certs/ca.pem BENCH 'SELECT * FROM t' < $WORK/pw > /dev/null"
 stop_server
 
 python3 - "$WORK/fetch.json" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-z, p, s = (r[n]["median"] for n in ("zsql", "psql", "zsql-signon-only"))
-print(f"median zsql {z:.3f} s, psql {p:.3f} s, ratio zsql/psql {z / p:.2f} (target <= 1.0)")
-print(f"of which sign-on and connect (SELECT 1): {s:.3f} s")
+z, p, a = (r[n]["median"] for n in ("zsql", "psql-At", "psql-aligned"))
+zs, ps = (r[n]["median"] for n in ("zsql-signon-only", "psql-At-connect-only"))
+print(f"median zsql {z:.3f} s, psql -At {p:.3f} s: ratio zsql / psql -At {z / p:.2f} (the figure; target <= 1.0)")
+print(f"  (psql aligned, for reference only: {a:.3f} s)")
+print(f"connect and sign-on alone (SELECT 1): zsql {zs:.3f} s (Argon2id check), psql -At {ps:.3f} s (trust)")
+print(f"data path alone (whole run minus SELECT 1): zsql {z - zs:.3f} s, psql -At {p - ps:.3f} s, "
+      f"ratio {(z - zs) / (p - ps):.2f}")
 q = r["remote-query-open"]["median"]
 print(f"remote query open of the same rows (client keeps them all): {q:.3f} s, ratio to zsql {q / z:.2f}")
 PY

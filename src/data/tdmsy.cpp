@@ -72,20 +72,21 @@ void TdmSY::OvOpenSessionRecords()
     // Each record is tried on its own: one that cannot be opened stays empty
     // (its fields read as empty values) and does not keep the others closed.
     QString firstError;
-    const auto tryOpen = [&](RemoteQuery& q) {
+    const auto tryOpen = [&](RemoteQuery& q, const QString& what) {
         q.close();
         try {
             q.open();
         } catch (const Error& e) {
             q.close();
             if (firstError.isEmpty())
-                firstError = QStringLiteral("%1 could not be opened: %2").arg(q.name(), e.text());
+                firstError = QStringLiteral("%1 (%2) could not be loaded; printed documents will go without it.\n%3")
+                                 .arg(what, q.name(), e.text());
         }
     };
     qrecSyUsers.setParam(u"UserName", OvGetUserName());
-    tryOpen(qrecSyUsers);
-    tryOpen(qrecObCBOpt);
-    tryOpen(qryICWHous);
+    tryOpen(qrecSyUsers, QStringLiteral("The user record"));
+    tryOpen(qrecObCBOpt, QStringLiteral("The billing options"));
+    tryOpen(qryICWHous, QStringLiteral("The warehouse list"));
     if (!firstError.isEmpty())
         throw Error(firstError);
 }

@@ -52,7 +52,7 @@ public:
     // billing options and the warehouse list, which only the documents read. A
     // user without a row leaves the user record open and empty. A record that
     // cannot be opened is left closed and empty while the others are still
-    // opened; then one Error names the first that failed.
+    // opened; then one Error names the first that failed and says why.
     void OvOpenSessionRecords();
 
     // The connection the system master is bound to (null before OvInitSYData).

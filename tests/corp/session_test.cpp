@@ -45,11 +45,11 @@ TEST_F(CorpSessionTest, RecordsOnlyTheDocumentsReadMayFailWithoutStoppingTheSess
     const struct {
         const char* name;
         QStringList dropped;
-        const char* reported;  // the query named in the one error
+        const char* reported;  // the record named in the one error
     } cases[] = {
-        {"warehouses", {u"IC_WHOUS"_qs}, "qryICWHous"},
-        {"users", {u"SY_USERS"_qs}, "qrecSyUsers"},
-        {"options_and_warehouses", {u"OB_CBOPT"_qs, u"IC_WHOUS"_qs}, "qrecObCBOpt"},
+        {"warehouses", {u"IC_WHOUS"_qs}, "The warehouse list (qryICWHous)"},
+        {"users", {u"SY_USERS"_qs}, "The user record (qrecSyUsers)"},
+        {"options_and_warehouses", {u"OB_CBOPT"_qs, u"IC_WHOUS"_qs}, "The billing options (qrecObCBOpt)"},
     };
     for (const auto& c : cases) {
         TestServer own{sessionFixture()};
@@ -60,7 +60,7 @@ TEST_F(CorpSessionTest, RecordsOnlyTheDocumentsReadMayFailWithoutStoppingTheSess
         EXPECT_EQ(s.port.labels.value(u"lblNumLocations"_qs), u"4 Locations"_qs) << c.name;
         EXPECT_TRUE(s.sy.timerKeepAlive.isActive()) << c.name;
         ASSERT_EQ(s.port.errors.size(), 1) << c.name << ": " << s.port.errors.join(u'\n').toStdString();
-        EXPECT_TRUE(s.port.errors[0].startsWith(QString::fromLatin1(c.reported) + u" could not be opened: "_qs))
+        EXPECT_TRUE(s.port.errors[0].startsWith(QString::fromLatin1(c.reported) + u" could not be loaded"_qs))
             << c.name << ": " << s.port.errors[0].toStdString();
         const std::pair<const RemoteQuery*, const char16_t*> records[] = {
             {&s.sy.qrecSyUsers, u"SY_USERS"}, {&s.sy.qrecObCBOpt, u"OB_CBOPT"}, {&s.sy.qryICWHous, u"IC_WHOUS"}};

@@ -53,7 +53,7 @@ struct ToolWindow {
         tools->addSearchMenu(window.menuBar());
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
         grid->setFocus();
     }
     void reactivate() {
@@ -62,7 +62,7 @@ struct ToolWindow {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
         grid->setFocus();
     }
     QString firstName() const { return table->valueAt(0, 0).toText(); }

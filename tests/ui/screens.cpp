@@ -89,6 +89,20 @@ int main(int argc, char** argv) {
         grabModal(dir, "d-account-budget", [&] { s.click("btnModAcctBudgetInfo"); },
                   [](QWidget* d) { d->findChild<QPushButton*>("btnChangeLoginPassword")->click(); });
         grabModal(dir, "d-location-budget", [&] { s.click("btnModCustBudgetInfo"); });
+        // The same dialog in a comma-decimal locale, with an amount of four decimals.
+        s.w().chooseOption("radgrpCustFilter", 0);
+        s.click("btnRefreshCustPurchs");
+        s.server.exec("UPDATE AR_CUSTS SET CorpLastBudget = 1234.5678 WHERE \"Cust Acct\" = 'L001'");
+        s.w().setLocale(QLocale(QLocale::German, QLocale::Germany));
+        s.ca.dbLocations.locate(u"CustAcct", {Value("L001")});
+        grabModal(dir, "d-location-budget-german", [&] { s.click("btnModCustBudgetInfo"); });
+        s.w().setLocale(usLocale());
+        grabModal(dir, "d-nothing-selected", [&] {
+            s.ca.dbLocations.setFilter(u"CustAcct = 'NONE'"_qs);
+            s.ca.dbLocations.setFiltered(true);
+            s.click("btnModCustBudgetInfo");
+        });
+        s.ca.dbLocations.setFiltered(false);
         s.show(Page::Products);
         grabModal(dir, "d-product-budget", [&] { s.click("btnModProdBudgetInfo"); });
         s.show(Page::Locations);

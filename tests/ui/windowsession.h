@@ -30,6 +30,11 @@ inline ServerOptions windowFixture() {
     return o;
 }
 
+// How long a window may take to be shown or activated before the test gives up.
+// The waits end as soon as the window is there; the default of five seconds is
+// too short for a loaded machine running the sanitized build.
+inline constexpr int kWindowWaitMs = 60000;
+
 inline const QLocale& usLocale() {
     static const QLocale l(QLocale::English, QLocale::UnitedStates);
     return l;
@@ -67,7 +72,7 @@ public:
         });
         controller_->setLocalAddressProvider([] { return QStringLiteral("127.0.0.1"); });
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), kWindowWaitMs));
 
         ModalHandler prompt([this, spec](QWidget* d) {
             QTest::keyClicks(d->findChild<QLineEdit*>("editUserName"), spec.login.toLower());
@@ -79,7 +84,7 @@ public:
         startSessionAndWait(ca.AstaClientSocket1, server, [this] { return started || !unexpected.isEmpty(); });
         stray_.reset();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kWindowWaitMs));
     }
 
     ui::TfrmCAMain& w() { return *window; }
