@@ -49,10 +49,10 @@ TEST(CustInfo, OpensOnTheCustomerInfoPageWithTheLocationsFacts)
     EXPECT_EQ(o.label("lblCustomerName"), "Store 12");
     EXPECT_EQ(o.label("lblAddress2"), "Suite 4");
     EXPECT_EQ(o.label("lblCity") + o.label("lblState") + o.label("lblZip"), "DaytonOH45401");
-    EXPECT_EQ(o.label("lblCreditLimit"), "5,000.00");
-    EXPECT_EQ(o.label("lblCurBalance"), "1,234.50");
-    EXPECT_EQ(o.label("lblAge_Bal_3"), "34.50");
-    EXPECT_EQ(o.label("lblPendingBalance"), "750.25");
+    EXPECT_EQ(o.label("lblCreditLimit"), "$5,000.00");
+    EXPECT_EQ(o.label("lblCurBalance"), "$1,234.50");
+    EXPECT_EQ(o.label("lblAge_Bal_3"), "$34.50");
+    EXPECT_EQ(o.label("lblPendingBalance"), "$750.25");
     EXPECT_FALSE(o.button("btnReleaseOrder")->isHidden());
     for (const char* b : {"btnFaxInvoice", "btnStatementComments", "btnFaxStatement"})
         EXPECT_TRUE(o.button(b)->isHidden()) << b << ": hidden for ZCorpAcct whatever Fax Ctrl holds";

@@ -37,9 +37,10 @@ TEST(OrderView, ShowsTheHeaderTotalsAndOnlyThePrintedLines)
     EXPECT_EQ(labelText(v, "lblStatus"), "Davu Hold");
     EXPECT_EQ(labelText(v, "lblFreightRate"), "7") << "TruckRun: shows the freight rate";
     EXPECT_EQ(labelText(v, "lblMCDesc"), "Fuel Surcharge") << "the misc-charge caption is the order's own";
-    EXPECT_EQ(labelText(v, "lblMCAmt"), "2.50");
-    EXPECT_EQ(labelText(v, "lblTotalDue"), "662.00");
+    EXPECT_EQ(labelText(v, "lblMCAmt"), "$2.50");
+    EXPECT_EQ(labelText(v, "lblTotalDue"), "$662.00");
     EXPECT_EQ(labelText(v, "lblOC"), "Y");
+    EXPECT_EQ(labelText(v, "lblSalesTaxRate"), "8.25") << "a rate, not money";
     EXPECT_EQ(columnOf(v.queries().qryObOrDet, "Line #"), (QStringList{"1", "4"}));
     auto* model = v.frame().grid->tableModel();
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Ordered");

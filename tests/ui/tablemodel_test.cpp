@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CellFormatting,
     ::testing::Values(
         CellCase{"money_in_the_locales_money_form", Value(Currency::fromUnits(12345678)), CellFormat::Money, kUs, "$1,234.57"},
+        CellCase{"fixed_two_decimals_of_a_float_price", Value(1234.5), CellFormat::Fixed2, kUs, "1,234.50"},
         CellCase{"money_half_to_even", Value(Currency::fromUnits(1250)), CellFormat::Money, kUs, "$0.12"},
         CellCase{"money_negative_in_the_locales_form", Value(Currency::fromUnits(-502500)), CellFormat::Money, kUs, "($50.25)"},
         CellCase{"money_german_form", Value(Currency::fromUnits(150000000)), CellFormat::Money, kDe, "15.000,00\u00a0€"},

@@ -41,6 +41,7 @@ QString formatCell(const Value& v, CellFormat format, const QLocale& locale) {
     if (v.isNull()) return {};
     switch (format) {
     case CellFormat::Money: return v.toCurrency().toMoney(locale);
+    case CellFormat::Fixed2: return v.toCurrency().toDisplay(locale);
     case CellFormat::Date: {
         if (v.type() == ValueType::DateTime) return locale.toString(v.toDateTime(), QLocale::ShortFormat);
         const QDate d = v.toDate();
@@ -73,7 +74,8 @@ static QString plainMoney(Currency c) {
 
 QString plainCell(const Value& v, CellFormat format) {
     if (v.isNull()) return {};
-    if (format == CellFormat::Money || (format == CellFormat::Auto && v.type() == ValueType::Currency))
+    if (format == CellFormat::Money || format == CellFormat::Fixed2
+        || (format == CellFormat::Auto && v.type() == ValueType::Currency))
         return plainMoney(v.toCurrency());
     if (v.type() == ValueType::Double) return QString::number(v.toDouble(), 'g', 15);
     if (v.type() == ValueType::DateTime) return v.toDateTime().toString(Qt::ISODate);

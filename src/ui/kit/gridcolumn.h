@@ -16,6 +16,7 @@ namespace davu::ui {
 enum class CellFormat {
     Auto,    // by the field's declared type
     Money,   // the locale's money form: symbol, grouping, negative form, currency decimals
+    Fixed2,  // two decimals with the locale's grouping, no symbol ("###,###.00" prices, rates)
     Date,    // the locale's short date
     Number,  // integers plainly, floats without trailing zeros
     Text,

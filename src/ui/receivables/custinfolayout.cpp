@@ -148,7 +148,7 @@ QWidget* TfrmCustInfo::buildListPage(Page page)
           {"btnStatementComments", "Modify Statement Comments"}, {"btnFaxStatement", "Fax Customer Statement"}}},
         {"tabCProds", "dbgCProds",
          {field("Item Description", 190), titled("Prod Code", "Product Code", 70), field("Size Code"),
-          field("Current Price", 74, {}, CellFormat::Money), field("Last Sale", 67, kCentre),
+          field("Current Price", 74, {}, CellFormat::Fixed2), field("Last Sale", 67, kCentre),
           titled("Last ## Ordered", "Last Qty", 67)},
          "lblNumCProds", {}},
         {"tabCustPmts", "dbgPmtHist",

@@ -79,7 +79,7 @@ void addTotalsRow(DocumentFrame& frame, RecordLabels& values, int row, const QSt
 void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row)
 {
     const int y = 4 + row * kTotalsRowHeight;
-    values.add(frame.totals, QStringLiteral("Sales Tax Rate"), QRect(2, y, 36, 15), Qt::AlignRight, CellFormat::Money,
+    values.add(frame.totals, QStringLiteral("Sales Tax Rate"), QRect(2, y, 36, 15), Qt::AlignRight, CellFormat::Fixed2,
                false);
     caption(frame.totals, QStringLiteral("% Tax:"), QRect(38, y, 40, 15));
     values.add(frame.totals, QStringLiteral("Sales Tax"), QRect(80, y, 72, 15), Qt::AlignRight, CellFormat::Money,
@@ -93,7 +93,7 @@ std::vector<SizedColumn> lineColumns(const int (&w)[6])
             titled("## Ordered", "Ordered", w[1]),
             titled("## Shipped", "Shipped", w[2]),
             titled("## B/O", "B/O", w[3]),
-            field("Price", w[4], {}, CellFormat::Money),
+            field("Price", w[4], {}, CellFormat::Fixed2),
             field("Amount", w[5]),
             titled("Prod Code", "Product Code", 70, centre),
             field("Size Code", 0, centre),
