@@ -33,6 +33,14 @@ constexpr Editable kEditable[] = {
     {"OB_ORCTL", "Status"},
 };
 
+// The statement comments, system-wide, are edited by staff sessions only.
+constexpr Editable kStaffEditable[] = {
+    {"AR_OPTS", "Statement Comments 1"},
+    {"AR_OPTS", "Statement Comments 2"},
+    {"AR_OPTS", "Statement Comments 3"},
+    {"AR_OPTS", "Statement Comments 4"},
+};
+
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
 
 // Before sign-on: what the system master query and a keep-alive need, nothing
@@ -68,6 +76,15 @@ bool isAllowedFunction(const QString& name, bool preSignOn)
 bool isWritableColumn(const QString& table, const QString& column)
 {
     for (const auto& e : kEditable)
+        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isStaffWritableColumn(const QString& table, const QString& column)
+{
+    for (const auto& e : kStaffEditable)
         if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
             && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
             return true;
@@ -168,7 +185,7 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* d
         if (mode_ != AccessMode::Write)
             return deny(QStringLiteral("only SELECT statements may be run as queries"));
         const QString column = text(b);
-        if (!isWritableColumn(table, column))
+        if (!isWritableColumn(table, column) && !(staffWrites_ && isStaffWritableColumn(table, column)))
             return deny(QStringLiteral("column \"%1\" of table %2 may not be changed").arg(column, table));
         // A corporate session writes through its views only.
         if (corporate_ && (!db || std::strcmp(db, "temp") != 0))

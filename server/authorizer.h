@@ -24,6 +24,8 @@ enum class AccessMode {
 
 // True for the (table, column) pairs a client may UPDATE. Case-insensitive.
 bool isWritableColumn(const QString& table, const QString& column);
+// True for the pairs that only staff sessions may UPDATE (the statement comments).
+bool isStaffWritableColumn(const QString& table, const QString& column);
 // True for the SQL functions a signed-on client may call (before sign-on only
 // a handful of them). Case-insensitive.
 bool isAllowedFunction(const QString& name, bool preSignOn);
@@ -46,6 +48,8 @@ public:
     // prepare (the row is still counted), because an empty new password means
     // "no change".
     void setKeepPasswords(bool keep) { keepPasswords_ = keep; }
+    // Staff sessions may also write the staff-only columns.
+    void setStaffWrites(bool staff) { staffWrites_ = staff; }
 
     // Filled while preparing: why the last refused prepare was refused, and the
     // password columns the statement assigns.
@@ -63,6 +67,7 @@ private:
     sqlite3* db_;
     AccessMode mode_ = AccessMode::Internal;
     bool keepPasswords_ = false;
+    bool staffWrites_ = false;
     bool corporate_ = false;
     QSet<QString> hidden_;
     QString denial_;

@@ -5,6 +5,7 @@
 #include "server/log.h"
 #include "server/mail.h"
 #include "server/mailer.h"
+#include "server/mailrules.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,7 +24,8 @@ std::vector<Value> lookUpSite(const ServerContext& ctx, const std::vector<Value>
     return {Value(), Value(std::int64_t(0))};
 }
 
-std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const std::vector<Value>& params, const QString& tag)
+std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const MailRights* rights,
+                             const std::vector<Value>& params, const QString& tag)
 {
     if (params.size() < 2 || params[0].type() != ValueType::Text)
         throw Error(QStringLiteral("relayed mail needs the mail text and the number of attached files"));
@@ -36,9 +38,25 @@ std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const std:
             throw Error(QStringLiteral("attached file %1 is not binary").arg(i - 1));
         files.push_back(params[i].toBytes());
     }
+    if (rights) {
+        qint64 size = params[0].toText().toUtf8().size();
+        for (const QByteArray& f : files)
+            size += f.size();
+        if (size > ctx.options.mailMaxBytes)
+            throw Error(QStringLiteral("refused: the mail and its files take %1 bytes; the limit is %2 bytes")
+                            .arg(size).arg(ctx.options.mailMaxBytes));
+    }
     const RelayedMail mail = parseRelayedMail(params[0].toText());
     mailAddresses(mail.to);
     mailAddresses(mail.from);
+    if (rights) {
+        const QString refusal = checkMailRights(mail, *rights);
+        if (!refusal.isEmpty())
+            throw Error(refusal);
+        if (!ctx.mailQuota.take(user.toUpper(), ctx.options.mailPerHour))
+            throw Error(QStringLiteral("refused: this login has sent its %1 mails of the past hour; try again later")
+                            .arg(ctx.options.mailPerHour));
+    }
     MimeContext mc;
     mc.sender = ctx.options.mailFrom;
     mc.signedOnUser = user;

@@ -12,8 +12,13 @@
 
 namespace davu::server {
 
-// 8001: mail text, number of files, the files. Reply: "OK", spool id.
-std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const std::vector<Value>& params, const QString& tag);
+struct MailRights;
+
+// 8001: mail text, number of files, the files. Reply: "OK", spool id. With
+// `rights` (corporate logins) the sender, recipients, size and hourly quota are
+// checked before anything is spooled.
+std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const MailRights* rights,
+                             const std::vector<Value>& params, const QString& tag);
 // 8005: a client path. Reply: status ("OK" or why not), null, the bytes.
 std::vector<Value> fetchFile(const ServerContext& ctx, const std::vector<Value>& params, const QString& tag);
 // 9399: a site code. Reply: host and port, or null and 0 for an unknown site.

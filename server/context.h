@@ -1,11 +1,15 @@
 // What every session of one running server shares: the options, the TLS
 // configuration, the sign-on throttle, the site directory (directory mode) and
 // the mail sender. Created once by `serve` before the listener starts; sessions
-// only read it, except for the throttle and the mailer, which lock themselves.
+// only read it, except for the throttle, the session table, the password gate
+// and the mailer, which lock themselves.
 #pragma once
 
 #include "server/directory.h"
+#include "server/mailrules.h"
 #include "server/options.h"
+#include "server/passwordgate.h"
+#include "server/sessiontable.h"
 #include "server/throttle.h"
 
 #include <QSslConfiguration>
@@ -20,6 +24,9 @@ struct ServerContext {
     ServeOptions options;
     QSslConfiguration tls;
     SignOnThrottle throttle;
+    SessionTable sessions;
+    MailQuota mailQuota;
+    std::unique_ptr<PasswordGate> passwords;  // Argon2id checks at once
     SiteDirectory sites;
     bool directoryMode = false;
     Mailer* mailer = nullptr;          // set when an SMTP relay is configured

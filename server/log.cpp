@@ -36,12 +36,26 @@ bool parseLogLevel(const QString& text, LogLevel& out)
     return true;
 }
 
+QString escapeControls(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void logLine(LogLevel level, const QString& text)
 {
     if (int(level) < g_level.load())
         return;
     const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' '
-        + levelName(level) + ' ' + text.toUtf8() + '\n';
+        + levelName(level) + ' ' + escapeControls(text).toUtf8() + '\n';
     std::lock_guard lock(g_mutex);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

@@ -1,6 +1,7 @@
 // Leveled logging of the server to standard error, one line per event, safe from
 // any thread. Callers never pass a password or a password column's value: the log
-// says who did what, not with which secret.
+// says who did what, not with which secret. Whatever a client sent may appear
+// in a line: it is escaped, never trusted to be one line.
 #pragma once
 
 #include <QString>
@@ -14,7 +15,10 @@ void setLogLevel(LogLevel level);
 // Reads "debug", "info", "warning" or "error"; false for anything else.
 bool parseLogLevel(const QString& text, LogLevel& out);
 
+// Writes one line. Control characters in the text (line breaks above all, which
+// could forge a line) appear as \xNN.
 void logLine(LogLevel level, const QString& text);
+QString escapeControls(const QString& text);
 inline void logDebug(const QString& t) { logLine(LogLevel::Debug, t); }
 inline void logInfo(const QString& t) { logLine(LogLevel::Info, t); }
 inline void logWarning(const QString& t) { logLine(LogLevel::Warning, t); }

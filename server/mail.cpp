@@ -36,6 +36,34 @@ QByteArray headerText(const QString& v)
     return "=?UTF-8?B?" + v.toUtf8().toBase64() + "?=";
 }
 
+// An address header: each "Name <addr>" entry keeps its address as it is and
+// gets its display name encoded when it is not plain ASCII (quoted otherwise), so
+// that relays and the mail sender still find the addresses.
+QByteArray addressHeader(const QString& value)
+{
+    QList<QByteArray> out;
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    for (QString entry : oneLine(value).split(separators, Qt::SkipEmptyParts)) {
+        entry = entry.trimmed();
+        const qsizetype lt = entry.lastIndexOf(QLatin1Char('<'));
+        if (lt < 0 || !entry.endsWith(QLatin1Char('>'))) {
+            out << entry.toUtf8();
+            continue;
+        }
+        QString name = entry.left(lt).trimmed();
+        const QByteArray addr = entry.mid(lt).toUtf8();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        if (name.isEmpty())
+            out << addr;
+        else if (isAscii(name))
+            out << "\"" + QString(name).remove(QLatin1Char('"')).remove(QLatin1Char('\\')).toLatin1() + "\" " + addr;
+        else
+            out << headerText(name) + " " + addr;
+    }
+    return out.join(", ");
+}
+
 QByteArray base64Lines(const QByteArray& data)
 {
     const QByteArray b64 = data.toBase64();
@@ -131,9 +159,9 @@ QByteArray buildMime(const RelayedMail& mail, const std::vector<QByteArray>& att
     auto header = [&out](const char* name, const QByteArray& value) {
         out.append(name).append(": ").append(value).append("\r\n");
     };
-    header("From", headerText(oneLine(mail.from)));
+    header("From", addressHeader(mail.from));
     header("Sender", oneLine(ctx.sender).toUtf8());
-    header("To", headerText(oneLine(mail.to)));
+    header("To", addressHeader(mail.to));
     header("Subject", headerText(oneLine(mail.subject)));
     header("Date", QLocale::c().toString(ctx.date.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss '+0000'")).toLatin1());
     header("Message-ID", "<" + oneLine(ctx.messageId).toLatin1() + ">");

@@ -2,6 +2,7 @@
 //   zelmarcd init --db FILE
 //   zelmarcd demo --db FILE [--size small|large] [--seed N] [--files DIR]
 //   zelmarcd certs --dir DIR
+//   zelmarcd webcat --db FILE --dir DIR [--url URL]
 //   zelmarcd passwd --db FILE --login NAME [--staff]      (password on stdin)
 //   zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [...]
 // See docs/server.md for every option of `serve`.
@@ -9,6 +10,7 @@
 #include "core/errors.h"
 #include "server/admin.h"
 #include "server/certs.h"
+#include "server/db/demowebcat.h"
 #include "server/log.h"
 #include "server/options.h"
 #include "server/serve.h"
@@ -28,10 +30,15 @@ const char* kUsage =
     "usage: zelmarcd init --db FILE\n"
     "       zelmarcd demo --db FILE [--size small|large] [--seed N] [--files DIR]\n"
     "       zelmarcd certs --dir DIR\n"
+    "       zelmarcd webcat --db FILE --dir DIR [--url URL]\n"
     "       zelmarcd passwd --db FILE --login NAME [--staff]   (password on standard input)\n"
     "       zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [--files DIR]\n"
     "                [--spool DIR] [--smtp URL] [--mail-from ADDRESS] [--directory SITESFILE]\n"
-    "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n";
+    "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n"
+    "                [--max-frame-before-signon BYTES] [--greeting-timeout SECONDS] [--max-sessions N]\n"
+    "                [--max-sessions-per-peer N] [--password-checks N] [--shutdown-grace SECONDS]\n"
+    "                [--signon-failures N] [--signon-window SECONDS] [--signon-block SECONDS]\n"
+    "                [--mail-domains DOMAIN,...] [--mail-max-bytes BYTES] [--mail-per-hour N]\n";
 
 int run(const QString& command, const QStringList& args)
 {
@@ -54,6 +61,16 @@ int run(const QString& command, const QStringList& args)
         }
         r.filesDir = a.value(QStringLiteral("files"));
         loadDemo(r);
+        return 0;
+    }
+    if (command == QLatin1String("webcat")) {
+        const ArgMap a(args);
+        const QString db = a.required(QStringLiteral("db"));
+        const WebCatalogueCounts n = writeDemoWebCatalogue(db, a.required(QStringLiteral("dir")));
+        if (a.has(QStringLiteral("url")))
+            pointDemoAtWebServer(db, a.value(QStringLiteral("url")));
+        std::printf("web catalogue: %d pictures, %d brochures, %d safety data sheets, %d items left out\n",
+                    n.pictures, n.brochures, n.safetySheets, n.missing);
         return 0;
     }
     if (command == QLatin1String("certs")) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QMap>
+#include <algorithm>
 
 namespace davu::server {
 
@@ -60,8 +61,12 @@ const QStringList kServeKeys = {
     QStringLiteral("db"), QStringLiteral("listen"), QStringLiteral("cert"), QStringLiteral("key"),
     QStringLiteral("files"), QStringLiteral("spool"), QStringLiteral("smtp"), QStringLiteral("mail-from"),
     QStringLiteral("directory"), QStringLiteral("max-frame"), QStringLiteral("idle-timeout"),
+    QStringLiteral("log-level"), QStringLiteral("config"), QStringLiteral("max-frame-before-signon"),
+    QStringLiteral("greeting-timeout"), QStringLiteral("max-sessions"), QStringLiteral("max-sessions-per-peer"),
+    QStringLiteral("password-checks"), QStringLiteral("shutdown-grace"), QStringLiteral("signon-failures"),
+    QStringLiteral("signon-window"), QStringLiteral("signon-block"), QStringLiteral("mail-domains"),
+    QStringLiteral("mail-max-bytes"), QStringLiteral("mail-per-hour"),
     QStringLiteral("statement-timeout"),
-    QStringLiteral("log-level"), QStringLiteral("config"),
 };
 
 void parseListen(const QString& text, ServeOptions& o)
@@ -131,6 +136,40 @@ ServeOptions parseServeOptions(const QStringList& args)
     }
     if (v.contains(QStringLiteral("idle-timeout")))
         o.idleTimeoutSeconds = int(std::min<long long>(positive(QStringLiteral("idle-timeout"), v.value(QStringLiteral("idle-timeout"))), 86400 * 7));
+    if (v.contains(QStringLiteral("max-frame-before-signon"))) {
+        const long long m = positive(QStringLiteral("max-frame-before-signon"), v.value(QStringLiteral("max-frame-before-signon")));
+        if (m < 1024 || m > o.maxFrame)
+            throw Error(QStringLiteral("option --max-frame-before-signon must lie between 1024 bytes and --max-frame"));
+        o.maxFrameBeforeSignOn = std::uint32_t(m);
+    }
+    o.maxFrameBeforeSignOn = std::min(o.maxFrameBeforeSignOn, o.maxFrame);
+    // Whole numbers within a sane range; the name of the option in every refusal.
+    const struct { const char* name; int* target; long long max; } counts[] = {
+        {"greeting-timeout", &o.greetingTimeoutSeconds, 3600},
+        {"max-sessions", &o.maxSessions, 100000},
+        {"max-sessions-per-peer", &o.maxSessionsPerPeer, 100000},
+        {"password-checks", &o.passwordChecks, 64},
+        {"shutdown-grace", &o.shutdownGraceSeconds, 3600},
+        {"signon-failures", &o.signOnFailures, 1000},
+        {"signon-window", &o.signOnWindowSeconds, 86400},
+        {"signon-block", &o.signOnBlockSeconds, 86400 * 7},
+        {"mail-per-hour", &o.mailPerHour, 100000},
+    };
+    for (const auto& c : counts) {
+        const QString name = QLatin1String(c.name);
+        if (v.contains(name))
+            *c.target = int(std::min(positive(name, v.value(name)), c.max));
+    }
+    if (v.contains(QStringLiteral("mail-max-bytes")))
+        o.mailMaxBytes = positive(QStringLiteral("mail-max-bytes"), v.value(QStringLiteral("mail-max-bytes")));
+    if (v.contains(QStringLiteral("mail-domains"))) {
+        for (const QString& d : v.value(QStringLiteral("mail-domains")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString domain = d.trimmed().toLower();
+            if (domain.isEmpty() || domain.contains(QLatin1Char('@')) || domain.contains(QLatin1Char(' ')))
+                throw Error(QStringLiteral("option --mail-domains wants domain names separated by commas, not \"%1\"").arg(d));
+            o.mailDomains << domain;
+        }
+    }
     if (v.contains(QStringLiteral("statement-timeout")))
         o.statementTimeoutSeconds = int(std::min<long long>(
             positive(QStringLiteral("statement-timeout"), v.value(QStringLiteral("statement-timeout"))), 86400));

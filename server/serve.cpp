@@ -13,7 +13,9 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QThread>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,6 +65,10 @@ int serve(const ServeOptions& options)
 
     ServerContext ctx;
     ctx.options = options;
+    ctx.throttle.setLimits({options.signOnFailures, std::chrono::seconds(options.signOnWindowSeconds),
+                            std::chrono::seconds(options.signOnBlockSeconds)});
+    const int checks = options.passwordChecks > 0 ? options.passwordChecks : defaultPasswordChecks(QThread::idealThreadCount());
+    ctx.passwords = std::make_unique<PasswordGate>(checks);
     ctx.tls = loadTls(options);
     ctx.directoryMode = !options.directoryFile.isEmpty();
     if (ctx.directoryMode) {
@@ -107,10 +113,19 @@ int serve(const ServeOptions& options)
     std::printf("listening on %s\n", where.toUtf8().constData());
     std::fflush(stdout);
     logInfo(QStringLiteral("listening on %1%2").arg(where, ctx.directoryMode ? QStringLiteral(" (directory)") : QString()));
+    logInfo(QStringLiteral("limits: %1 sessions, %2 per peer address, %3 password checks at once, greeting %4 s, idle %5 s")
+                .arg(options.maxSessions).arg(options.maxSessionsPerPeer).arg(checks)
+                .arg(options.greetingTimeoutSeconds).arg(options.idleTimeoutSeconds));
 
     const int rc = app.exec();
     ctx.stopping = true;
-    listener.shutdown();
+    if (!listener.shutdown()) {
+        // A session's thread is still running: the process ends without waiting
+        // for it or tearing down what it may still use. The database stays
+        // consistent (SQLite rolls an unfinished transaction back on next open).
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
     mailer.reset();
     logInfo(QStringLiteral("stopped"));
     return rc;

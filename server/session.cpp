@@ -6,6 +6,7 @@
 #include "server/confine.h"
 #include "server/deadline.h"
 #include "server/log.h"
+#include "server/mailrules.h"
 #include "server/sqlrun.h"
 #include "server/sqlvalues.h"
 
@@ -22,7 +23,8 @@ namespace {
 constexpr std::uint32_t kChunkRows = 1000;
 constexpr qsizetype kChunkBytes = 256 * 1024;
 constexpr qint64 kHighWater = 1024 * 1024;
-constexpr size_t kMaxQueuedFrames = 256;
+// How long a statement waits for another session's write lock.
+constexpr int kBusyWaitMs = 10000;
 // Frame length, type, request id and row count ahead of a chunk's rows.
 constexpr std::size_t kChunkHeaderBytes = 4 + 1 + 4 + 4;
 
@@ -30,18 +32,40 @@ const QString kSignOnRequired = QStringLiteral("sign-on required");
 const QString kSystemLocked = QStringLiteral("The Database Server is not currently available.");
 const QString kDirectoryOnly = QStringLiteral("refused: this server is a directory service and answers only message 9399");
 
+// Waits for a lock held by another session in short steps, and not at all once
+// the session has been given up on (idle, shutdown): sqlite3_interrupt does not
+// end a busy wait by itself.
+int busyWait(void* slot, int count)
+{
+    constexpr int kStepMs = 20;
+    if (static_cast<SessionSlot*>(slot)->cancelled.load() || count * kStepMs >= kBusyWaitMs)
+        return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+// Nothing commits once the session has been given up on (idle, shutdown): a batch
+// that got past every interrupt is rolled back whole instead, as its client will
+// never hear of it.
+int refuseCommit(void* slot)
+{
+    return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
+}
 }  // namespace
 
-Session::Session(qintptr descriptor, ServerContext& ctx, quint64 id)
-    : ctx_(ctx), id_(id), descriptor_(descriptor), reader_(ctx.options.maxFrame)
+Session::Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<SessionSlot> slot)
+    : ctx_(ctx), id_(slot->id()), descriptor_(descriptor), slot_(std::move(slot)),
+      reader_(ctx.options.maxFrameBeforeSignOn)
 {
 }
 
 Session::~Session()
 {
+    ctx_.sessions.remove(id_);
     if (running_)
         sqlite3_finalize(running_->st);
     policy_.reset();
+    slot_->setDatabase(nullptr);
     clock_.reset();
     if (db_)
         sqlite3_close_v2(db_);
@@ -60,16 +84,8 @@ void Session::start()
         finish();
         return;
     }
-    peer_ = socket_->peerAddress().toString();
+    peer_ = slot_->peer();
     socket_->setSslConfiguration(ctx_.tls);
-    idle_ = new QTimer(this);
-    idle_->setSingleShot(true);
-    idle_->setInterval(std::chrono::seconds(ctx_.options.idleTimeoutSeconds));
-    connect(idle_, &QTimer::timeout, this, [this] {
-        logInfo(tag() + QStringLiteral(": idle for %1 s, dropped").arg(ctx_.options.idleTimeoutSeconds));
-        fail(QStringLiteral("session idle for more than %1 seconds").arg(ctx_.options.idleTimeoutSeconds));
-    });
-    idle_->start();
     connect(socket_, &QSslSocket::readyRead, this, &Session::onReadyRead);
     connect(socket_, &QSslSocket::disconnected, this, &Session::onDisconnected);
     connect(socket_, &QSslSocket::bytesWritten, this, &Session::onWritten);
@@ -87,6 +103,20 @@ void Session::start()
     socket_->startServerEncryption();
 }
 
+void Session::expire(const QString& reason)
+{
+    if (finished_)
+        return;
+    logInfo(tag() + QStringLiteral(": dropped: %1").arg(reason));
+    if (!socket_ || !socket_->isEncrypted()) {
+        if (socket_)
+            socket_->abort();
+        finish();
+        return;
+    }
+    fail(reason);
+}
+
 void Session::stop()
 {
     if (socket_ && socket_->state() != QAbstractSocket::UnconnectedState)
@@ -99,8 +129,7 @@ void Session::finish()
     if (finished_)
         return;
     finished_ = true;
-    if (idle_)
-        idle_->stop();
+    ctx_.sessions.remove(id_);
     if (running_) {
         sqlite3_finalize(running_->st);
         running_.reset();
@@ -111,8 +140,8 @@ void Session::finish()
 
 void Session::touch()
 {
-    if (idle_ && state_ != State::Closing)
-        idle_->start();
+    if (state_ != State::Closing)
+        slot_->touch();
 }
 
 void Session::send(const QByteArray& frame)
@@ -132,7 +161,6 @@ void Session::fail(const QString& reason)
         return;
     logInfo(tag() + QStringLiteral(": protocol error: %1").arg(reason));
     state_ = State::Closing;
-    pending_.clear();
     if (running_) {
         sqlite3_finalize(running_->st);
         running_.reset();
@@ -159,21 +187,10 @@ void Session::onReadyRead()
         return;
     }
     reader_.feed(socket_->readAll());
-    try {
-        while (auto f = reader_.next()) {
-            pending_.push_back(std::move(*f));
-            touch();
-        }
-    } catch (const ProtocolError& e) {
-        // A broken frame header (empty, over the maximum) ends the session at once:
-        // nothing after it can be framed, and nothing more is buffered.
-        fail(e.text());
-        return;
-    }
-    qsizetype queuedBytes = 0;
-    for (const auto& f : pending_)
-        queuedBytes += f.body.size();
-    if (pending_.size() > kMaxQueuedFrames || queuedBytes > 2 * qsizetype(ctx_.options.maxFrame)) {
+    // Frames are taken one at a time as the session gets to them, so each is held
+    // to the maximum in force when its turn comes (small before sign-on). What
+    // waits meanwhile is bounded.
+    if (reader_.buffered() > 2 * qsizetype(reader_.maxFrame()) + 65536) {
         fail(QStringLiteral("too many requests waiting for an answer"));
         return;
     }
@@ -182,9 +199,20 @@ void Session::onReadyRead()
 
 void Session::processPending()
 {
-    while (!running_ && !pending_.empty() && state_ != State::Closing) {
-        const proto::FrameReader::Frame f = std::move(pending_.front());
-        pending_.pop_front();
+    while (!running_ && state_ != State::Closing) {
+        std::optional<proto::FrameReader::Frame> next;
+        try {
+            next = reader_.next();
+        } catch (const ProtocolError& e) {
+            // A broken frame header (empty, over the maximum) ends the session at
+            // once: nothing after it can be framed.
+            fail(e.text());
+            return;
+        }
+        if (!next)
+            return;
+        touch();
+        const proto::FrameReader::Frame f = std::move(*next);
         try {
             handle(f);
         } catch (const ProtocolError& e) {
@@ -231,7 +259,9 @@ bool Session::openDatabase()
         db_ = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_handler(db_, busyWait, slot_.get());
+    sqlite3_commit_hook(db_, refuseCommit, slot_.get());
+    slot_->setDatabase(db_);
     sqlite3_extended_result_codes(db_, 0);
     clock_ = std::make_unique<StatementClock>(db_, ctx_.stopping, std::chrono::seconds(ctx_.options.statementTimeoutSeconds));
     // No single value larger than a frame could ever be sent.
@@ -258,6 +288,7 @@ void Session::onHello(const QByteArray& body)
     if (!ctx_.directoryMode && !openDatabase())
         throw ProtocolError(QStringLiteral("the server's database is not available"));
     state_ = State::AwaitSignOn;
+    slot_->greeted = true;
     logInfo(tag() + QStringLiteral(": hello from %1 %2").arg(appName_, appVersion_));
     proto::HelloReply r;
     r.serverName = ctx_.directoryMode ? QStringLiteral("zelmarcd directory") : QStringLiteral("zelmarcd");
@@ -269,21 +300,32 @@ void Session::onSignOn(const QByteArray& body)
 {
     const proto::SignOn s = proto::decodeSignOn(body);
     proto::Verdict v;
+    const bool corporate = appName_.compare(QLatin1String(kCorporateApp), Qt::CaseInsensitive) == 0;
+    const QString login = SignOnThrottle::loginKey(corporate, s.user);
+    const QString& who = s.user;
+    const QString kThrottled = QStringLiteral("Too many failed sign-on attempts; try again later.");
     if (ctx_.directoryMode) {
         v.message = kDirectoryOnly;
     } else if (state_ == State::SignedOn) {
         v.message = QStringLiteral("already signed on");
-    } else if (!ctx_.throttle.allowed(peer_)) {
-        v.message = QStringLiteral("Too many failed sign-on attempts; try again later.");
-        logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: throttled").arg(s.user));
+    } else if (const auto t = ctx_.throttle.begin(peer_, login, slot_->cancelled); t != SignOnThrottle::Verdict::Go) {
+        v.message = t == SignOnThrottle::Verdict::Refused ? kThrottled : QStringLiteral("The server is closing the session.");
+        logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: throttled").arg(who));
     } else {
         policy_->setMode(AccessMode::Internal);
         SignOnOutcome out;
-        try {
-            out = checkCredentials(db_, appName_, s.user, s.password);
-        } catch (const Error& e) {
-            logError(tag() + QStringLiteral(": sign-on check failed: %1").arg(e.text()));
-            out.message = QStringLiteral("The sign-on could not be checked; try again later.");
+        {
+            // A slot first: a session waiting here holds no Argon2id memory.
+            const PasswordGate::Slot slot(*ctx_.passwords, slot_->cancelled);
+            try {
+                if (!slot)
+                    out.message = QStringLiteral("The server is closing the session.");
+                else
+                    out = checkCredentials(db_, appName_, s.user, s.password);
+            } catch (const Error& e) {
+                logError(tag() + QStringLiteral(": sign-on check failed: %1").arg(e.text()));
+                out.message = QStringLiteral("The sign-on could not be checked; try again later.");
+            }
         }
         v.ok = out.ok;
         v.message = out.message;
@@ -305,15 +347,16 @@ void Session::onSignOn(const QByteArray& body)
                 v.message = QStringLiteral("The sign-on could not be completed; try again later.");
             }
         }
+        ctx_.throttle.finish(peer_, login, v.ok);
         if (v.ok) {
             identity_ = out.identity;
             state_ = State::SignedOn;
+            policy_->setStaffWrites(!identity_.corporate);
             v.user = identity_.user;
-            ctx_.throttle.recordSuccess(peer_);
+            reader_.setMaxFrame(ctx_.options.maxFrame);
             logInfo(tag() + QStringLiteral(": signed on as %1 (%2)").arg(identity_.user, identity_.corporate ? QStringLiteral("corporate") : QStringLiteral("staff")));
         } else {
-            ctx_.throttle.recordFailure(peer_);
-            logWarning(tag() + QStringLiteral(": sign-on of \"%1\" with %2 refused").arg(s.user, appName_));
+            logWarning(tag() + QStringLiteral(": sign-on of \"%1\" with %2 refused").arg(who, appName_));
         }
     }
     send(proto::encode(v));
@@ -525,7 +568,22 @@ void Session::onCoded(const QByteArray& body)
     }
     try {
         switch (c.code) {
-        case proto::kRelayMail: reply(relayMail(ctx_, identity_.user, c.params, tag())); return;
+        case proto::kRelayMail: {
+            std::optional<MailRights> rights;
+            if (identity_.corporate) {
+                const AccessMode mode = policy_->mode();
+                policy_->setMode(AccessMode::Internal);
+                try {
+                    rights = corporateMailRights(db_, identity_.user, identity_.corpAcct, ctx_.options.mailDomains);
+                } catch (...) {
+                    policy_->setMode(mode);
+                    throw;
+                }
+                policy_->setMode(mode);
+            }
+            reply(relayMail(ctx_, identity_.user, rights ? &*rights : nullptr, c.params, tag()));
+            return;
+        }
         case proto::kGetFile: reply(fetchFile(ctx_, c.params, tag())); return;
         default: break;
         }

@@ -9,16 +9,15 @@
 
 #include "protocol/messages.h"
 #include "server/context.h"
+#include "server/sessiontable.h"
 #include "server/signon.h"
 
 #include <QObject>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
 
 class QSslSocket;
-class QTimer;
 
 namespace davu::server {
 
@@ -28,12 +27,15 @@ class StatementClock;
 class Session : public QObject {
     Q_OBJECT
 public:
-    Session(qintptr descriptor, ServerContext& ctx, quint64 id);
+    Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<SessionSlot> slot);
     ~Session() override;
 
 public slots:
     void start();  // on the session's thread
     void stop();   // the server is shutting down
+    // The watchdog gave up on the session (no greeting, idle): it ends with a
+    // ProtocolError that says why.
+    void expire(const QString& reason);
 
 signals:
     void finished();
@@ -73,9 +75,8 @@ private:
     const quint64 id_;
     const qintptr descriptor_;
     QSslSocket* socket_ = nullptr;
-    QTimer* idle_ = nullptr;
+    std::shared_ptr<SessionSlot> slot_;
     proto::FrameReader reader_;
-    std::deque<proto::FrameReader::Frame> pending_;
     State state_ = State::AwaitHello;
     QString peer_;
     QString appName_, appVersion_;

@@ -51,7 +51,8 @@ const QString& dummyHash()
 }
 }  // namespace
 
-SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password)
+SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password,
+                               PasswordVerifier verify)
 {
     SignOnOutcome out;
     const bool corporate = appName.compare(QLatin1String(kCorporateApp), Qt::CaseInsensitive) == 0;
@@ -64,11 +65,16 @@ SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QStrin
             : lookup(db, "SELECT \"User Name\", UserPassword FROM SY_USERS "
                          "WHERE \"User Name\" = ?1 COLLATE NOCASE", login);
     }
-    bool ok = verifyPassword(password, row.found ? row.hash : dummyHash()) && row.found;
+    // The same work whatever the login: an unknown login, or one without a usable
+    // hash, is checked against a dummy hash of the same parameters, and the
+    // corporate second try (below) runs for every login or for none.
+    const bool usable = row.found && isPasswordHash(row.hash);
+    const QString& hash = usable ? row.hash : dummyHash();
+    bool ok = verify(password, hash) && usable;
     // The account dialog stores corporate passwords in capitals, so a corporate
     // password typed in lower case is accepted as well.
-    if (!ok && row.found && corporate && password.toUpper() != password)
-        ok = verifyPassword(password.toUpper(), row.hash);
+    if (!ok && corporate && password.toUpper() != password)
+        ok = verify(password.toUpper(), hash) && usable;
     if (!ok) {
         out.message = QStringLiteral("Invalid user name or password.");
         return out;

@@ -5,6 +5,8 @@
 // and the verdict frame are the session's business.
 #pragma once
 
+#include "server/db/password.h"
+
 #include <QString>
 
 struct sqlite3;
@@ -30,6 +32,11 @@ struct SignOnOutcome {
 // The same refusal text whether the login is unknown or the password wrong, so
 // that the answer does not tell which logins exist. Throws davu::Error when the
 // database cannot be read. The connection's authorizer must allow the reads.
-SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password);
+// The number of password checks does not depend on whether the login exists or
+// has a password, so the answer time does not tell either; `verify` is the check
+// (tests count its calls).
+using PasswordVerifier = bool (*)(const QString& password, const QString& storedHash);
+SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password,
+                               PasswordVerifier verify = verifyPassword);
 
 }  // namespace davu::server

@@ -1,13 +1,21 @@
-// Throttling of failed sign-ons per peer address, shared by every session. After
-// kMaxFailures failures within kWindow, the peer's further attempts are refused
-// without checking the password until kBlock has passed since the last failure.
-// Nothing waits here: a blocked attempt is answered at once, so no other session
-// is held up. The clock is passed in, so the rule can be checked without waiting.
+// Throttling of sign-ons, shared by every session, counted both per peer address
+// and per login (so that neither many addresses nor many logins give an attacker
+// more guesses). Every attempt is counted before its password is checked: while
+// it is being checked it counts as a failure, so attempts sent side by side cannot
+// slip past the limit. An attempt that would reach the limit only because of
+// attempts still being checked waits for them; one that meets `failures` real
+// failures within `window` is refused at once, and the peer or login stays
+// refused until `block` has passed since its last failure. A success withdraws its
+// own attempt and clears the failures of its own login only; the peer's record
+// keeps the failures of other logins. The clock is passed in, so the rule can be
+// checked without waiting.
 #pragma once
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -16,23 +24,46 @@ namespace davu::server {
 class SignOnThrottle {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kMaxFailures = 5;
-    static constexpr std::chrono::seconds kWindow{60};
-    static constexpr std::chrono::seconds kBlock{300};
+    struct Limits {
+        int failures = 5;
+        std::chrono::seconds window{60};
+        std::chrono::seconds block{300};
+    };
+    enum class Verdict { Go, Refused, Cancelled };
 
-    // True when the peer may try now.
-    bool allowed(const QString& peer, Clock::time_point now = Clock::now());
-    void recordFailure(const QString& peer, Clock::time_point now = Clock::now());
-    void recordSuccess(const QString& peer);
+    SignOnThrottle() = default;
+    explicit SignOnThrottle(const Limits& limits) : limits_(limits) {}
+    void setLimits(const Limits& limits);
+
+    // Counts an attempt of `login` from `peer`. Go: check the password, then call
+    // finish() exactly once. Refused: too many failures, nothing to finish.
+    // Waits (until `cancel` is set: Cancelled) while attempts still being checked
+    // fill the limit.
+    Verdict begin(const QString& peer, const QString& login, const std::atomic<bool>& cancel,
+                  Clock::time_point now = Clock::now());
+    void finish(const QString& peer, const QString& login, bool ok, Clock::time_point now = Clock::now());
+
+    // The key under which a login is counted: the application's kind and the
+    // login upper-cased, cut to a sane length.
+    static QString loginKey(bool corporate, const QString& login);
 
 private:
     struct Entry {
         std::deque<Clock::time_point> failures;
+        int inFlight = 0;
         Clock::time_point blockedUntil{};
     };
+    enum class State { Free, Full, Blocked };
+    State state(Entry& e, Clock::time_point now) const;
     void prune(Entry& e, Clock::time_point now) const;
+    void fail(Entry& e, Clock::time_point now) const;
+    void forgetQuiet(QHash<QString, Entry>& table, Clock::time_point now);
+
+    Limits limits_;
     std::mutex mutex_;
+    std::condition_variable cv_;
     QHash<QString, Entry> peers_;
+    QHash<QString, Entry> logins_;
 };
 
 }  // namespace davu::server

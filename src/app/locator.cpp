@@ -43,7 +43,8 @@ bool takesValue(const QString& option)
 {
     static const QStringList withValue = {
         QStringLiteral("--ca"), QStringLiteral("--export"), QStringLiteral("--user"),
-        QStringLiteral("--as-of"), QStringLiteral("--config")};
+        QStringLiteral("--as-of"), QStringLiteral("--config"), QStringLiteral("--app"),
+        QStringLiteral("--signature"), QStringLiteral("--out")};
     return withValue.contains(option);
 }
 

@@ -121,7 +121,8 @@ void SessionController::onLoginAttempt(bool verified)
             guarded([this] { connection_.retrySignOn(); });
         return;
     }
-    guarded([this] {
+    bool reachedStartup = false;
+    guarded([this, &reachedStartup] {
         // The access rules need the system master. If it could not be loaded when
         // the connection was established, load it now; if that fails too, the
         // session does not start.
@@ -137,10 +138,15 @@ void SessionController::onLoginAttempt(bool verified)
             refuse(QString::fromUtf16(kSystemLocked));
             return;
         }
-        sy_.OvOpenSessionRecords();
+        reachedStartup = true;
         if (startup_)
             startup_();
     });
+    // The records that only the documents read come after the start-up sequence,
+    // in a step of their own: one that cannot be opened stays empty and is
+    // reported once, and the session (downloads, keep-alive) goes on without it.
+    if (reachedStartup && connection_.isConnected())
+        guarded([this] { sy_.OvOpenSessionRecords(); });
 }
 
 void SessionController::onDisconnected()

@@ -1,5 +1,7 @@
 #include "core/currency.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -125,6 +127,27 @@ QString Currency::toDisplay(const QLocale& locale, int decimals) const
     const std::int64_t div = std::int64_t(pow10i(4 - decimals));
     const std::int64_t r = divRoundHalfEven(units_, div);
     return locale.toString(double(r) / double(pow10i(decimals)), 'f', decimals);
+}
+
+int currencyDecimals(const QLocale& locale)
+{
+    // The locale's own currency form of zero, without a symbol: its digits after
+    // the decimal separator are the currency's decimals ("0.00", "0", "0,000").
+    const QString zero = locale.toCurrencyString(0.0, QString());
+    const qsizetype at = zero.indexOf(locale.decimalPoint());
+    if (at < 0)
+        return 0;
+    int n = 0;
+    for (qsizetype i = at + locale.decimalPoint().size(); i < zero.size() && zero[i] == locale.zeroDigit().front(); ++i)
+        ++n;
+    return std::min(n, 4);
+}
+
+QString Currency::toMoney(const QLocale& locale) const
+{
+    const int decimals = currencyDecimals(locale);
+    const std::int64_t r = divRoundHalfEven(units_, std::int64_t(pow10i(4 - decimals)));
+    return locale.toCurrencyString(double(r) / double(pow10i(decimals)), locale.currencySymbol(), decimals);
 }
 
 Currency Currency::multipliedBy(double factor) const

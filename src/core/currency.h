@@ -19,6 +19,10 @@ std::int64_t divRoundHalfEven(__int128 a, __int128 b);
 // decimal text of x (so 0.00005 and 2.5 behave as written, not as stored in binary).
 double roundHalfEven(double x, int decimals);
 
+// The number of decimals of the locale's currency (2 for dollars and euros, 0 for
+// yen), at most four.
+int currencyDecimals(const QLocale& locale);
+
 class Currency {
 public:
     static constexpr std::int64_t kScale = 10000;
@@ -37,6 +41,10 @@ public:
     QString toString() const;
     // Locale money text with two decimals ("%.2n" style grouping), halves to even.
     QString toDisplay(const QLocale& locale, int decimals = 2) const;
+    // The locale's money form: its currency symbol, grouping, form for negative
+    // amounts and number of currency decimals, halves to even ("$1,234.57",
+    // "1.234,57 €", "￥1,235").
+    QString toMoney(const QLocale& locale) const;
 
     // this × factor rounded to four decimals, halves to even.
     Currency multipliedBy(double factor) const;

@@ -166,8 +166,9 @@ void TdmCA::CAUpdateProdHistCPMaxQty(const QString& custAcct, const QString& pro
     progress(u"Updating Product Purchase Records..."_qs);
     {
         LinksOff off{&dbProdHist};
-        // Compared directly rather than through a filter expression: an empty size
-        // matches only lines without a size, as "SizeCode is Null" would.
+        // Compared directly rather than through a filter expression, and as the
+        // filter compares text, without regard to case; an empty size matches only
+        // lines without a size, as "SizeCode is Null" would.
         dbProdHist.setFiltered(false);
         const int acct = dbProdHist.requireField(u"CustAcct");
         const int prod = dbProdHist.requireField(u"ProductCode");
@@ -175,9 +176,10 @@ void TdmCA::CAUpdateProdHistCPMaxQty(const QString& custAcct, const QString& pro
         const int max = dbProdHist.requireField(u"MaxOrderQty");
         const int n = dbProdHist.visibleCount();
         for (int row = 0; row < n; ++row) {
-            if (dbProdHist.valueAt(row, acct).toText() != custAcct
-                || dbProdHist.valueAt(row, prod).toText() != productCode
-                || dbProdHist.valueAt(row, size).toText() != sizeCode)
+            const auto differs = [&](int field, const QString& wanted) {
+                return dbProdHist.valueAt(row, field).toText().compare(wanted, Qt::CaseInsensitive) != 0;
+            };
+            if (differs(acct, custAcct) || differs(prod, productCode) || differs(size, sizeCode))
                 continue;
             dbProdHist.setCurrentRow(row);
             dbProdHist.edit();

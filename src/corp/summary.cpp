@@ -43,8 +43,7 @@ QString summaryDateText(QDate date, const QLocale& locale)
 
 QString summaryMoneyText(Currency amount, const QLocale& locale)
 {
-    const std::int64_t cents = divRoundHalfEven(amount.units(), Currency::kScale / 100);
-    return locale.toCurrencyString(double(cents) / 100.0, locale.currencySymbol(), 2);
+    return amount.toMoney(locale);
 }
 
 std::vector<std::pair<QString, QString>> summaryLabelTexts(const PurchaseSummary& s, const QLocale& locale)

@@ -40,7 +40,8 @@ struct PurchaseSummary {
 
 // "1-Jan-2024": day without a leading zero, the locale's short month name, year.
 QString summaryDateText(QDate date, const QLocale& locale);
-// The locale's money form with its currency symbol and two decimals (halves to even).
+// The locale's money form (Currency::toMoney): its currency symbol and its number
+// of currency decimals, as the grids show money.
 QString summaryMoneyText(Currency amount, const QLocale& locale);
 
 // The sixteen label texts, keyed by control name ("lblCYTDPurchases", ...), in

@@ -1,5 +1,6 @@
 #include "data/tdmsy.h"
 
+#include "core/errors.h"
 #include "core/text.h"
 #include "data/windowport.h"
 #include "net/connection.h"
@@ -68,13 +69,25 @@ void TdmSY::OvInitSYData(Connection* c)
 
 void TdmSY::OvOpenSessionRecords()
 {
-    qrecSyUsers.close();
+    // Each record is tried on its own: one that cannot be opened stays empty
+    // (its fields read as empty values) and does not keep the others closed.
+    QString firstError;
+    const auto tryOpen = [&](RemoteQuery& q) {
+        q.close();
+        try {
+            q.open();
+        } catch (const Error& e) {
+            q.close();
+            if (firstError.isEmpty())
+                firstError = QStringLiteral("%1 could not be opened: %2").arg(q.name(), e.text());
+        }
+    };
     qrecSyUsers.setParam(u"UserName", OvGetUserName());
-    qrecSyUsers.open();
-    qrecObCBOpt.close();
-    qrecObCBOpt.open();
-    qryICWHous.close();
-    qryICWHous.open();
+    tryOpen(qrecSyUsers);
+    tryOpen(qrecObCBOpt);
+    tryOpen(qryICWHous);
+    if (!firstError.isEmpty())
+        throw Error(firstError);
 }
 
 QString TdmSY::OvGetUserName() const

@@ -48,9 +48,11 @@ public:
     // Binds every query to the connection and opens the system master record.
     // Throws what the query throws.
     void OvInitSYData(Connection* connection);
-    // After sign-on: opens the user record (for OvGetUserName), the billing
-    // options and the warehouse list. A user without a row leaves the user
-    // record open and empty.
+    // After the start-up sequence: opens the user record (for OvGetUserName), the
+    // billing options and the warehouse list, which only the documents read. A
+    // user without a row leaves the user record open and empty. A record that
+    // cannot be opened is left closed and empty while the others are still
+    // opened; then one Error names the first that failed.
     void OvOpenSessionRecords();
 
     // The connection the system master is bound to (null before OvInitSYData).

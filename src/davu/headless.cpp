@@ -63,22 +63,6 @@ private:
     bool prompted_ = false;
 };
 
-QString optionValue(const QStringList& args, const QString& name, bool& present)
-{
-    present = false;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            present = true;
-            return i + 1 < args.size() ? args[i + 1] : QString();
-        }
-        if (args[i].startsWith(name + u'=')) {
-            present = true;
-            return args[i].mid(name.size() + 1);
-        }
-    }
-    return {};
-}
-
 void writeFile(const QString& path, const std::function<void(QIODevice&)>& body)
 {
     QSaveFile f(path);
@@ -109,34 +93,13 @@ void writeExport(TdmCA& ca, const QString& dir)
 
 }  // namespace
 
-bool wantsExport(const QStringList& args)
-{
-    for (const QString& a : args)
-        if (a == u"--export" || a.startsWith(u"--export="))
-            return true;
-    return false;
-}
-
-std::optional<ExportOptions> parseExportOptions(const QStringList& args, QString& error)
+std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation, QString& error)
 {
     ExportOptions o;
-    bool present = false;
-    o.dir = optionValue(args, u"--export"_qs, present);
-    if (o.dir.isEmpty()) {
-        error = u"--export needs a folder."_qs;
-        return std::nullopt;
-    }
-    o.user = optionValue(args, u"--user"_qs, present);
-    if (o.user.isEmpty()) {
-        error = u"--export needs --user NAME."_qs;
-        return std::nullopt;
-    }
-    if (!args.contains(u"--password-stdin"_qs)) {
-        error = u"--export needs --password-stdin (the password is read from standard input)."_qs;
-        return std::nullopt;
-    }
-    const QString asOf = optionValue(args, u"--as-of"_qs, present);
-    if (present) {
+    o.dir = invocation.value(u"--export"_qs);
+    o.user = invocation.value(u"--user"_qs);
+    if (invocation.has(u"--as-of"_qs)) {
+        const QString asOf = invocation.value(u"--as-of"_qs);
         o.asOf = QDate::fromString(asOf, Qt::ISODate);
         if (!o.asOf.isValid() || asOf.size() != 10) {
             error = u"--as-of needs a date as YYYY-MM-DD, not \"%1\"."_qs.arg(asOf);
@@ -146,8 +109,9 @@ std::optional<ExportOptions> parseExportOptions(const QStringList& args, QString
     return o;
 }
 
-int runExport(const QString& programPath, const QStringList& args, const ExportOptions& options,
-              QTextStream& passwordIn, QTextStream& err)
+int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
+                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
+                int refusedStatus)
 {
     QString password = passwordIn.readLine();
     if (password.endsWith(u'\r'))
@@ -196,24 +160,17 @@ int runExport(const QString& programPath, const QStringList& args, const ExportO
             report("sign-on");
             err << "davu: the server refused the sign-on of " << options.user << ".\n";
             err.flush();
-            return kExportRefused;
+            return refusedStatus;
         }
         if (port.errors.isEmpty())
             port.errors << u"The connection to the server was lost."_qs;
-        report("export failed");
+        report(failure);
         return kExportFailed;
     }
 
+    int status = kExportOk;
     try {
-        // As showing the Product Summary page, then the Pending Orders page.
-        if (ca.dbProducts.isEmpty())
-            ca.CADownloadProductInfo();
-        port.resetOptionGroup(u"radgrpOrderFilter"_qs);
-        ca.dbOrders.setFiltered(false);
-        ca.dbOrders.setFilter(QString());
-        ca.dbOrders.removeAll();
-        ca.CADownloadPendingOrders();
-        writeExport(ca, options.dir);
+        status = work(ca, sy, err);
     } catch (const Error& e) {
         port.errors << e.text();
     } catch (const std::exception& e) {
@@ -221,11 +178,28 @@ int runExport(const QString& programPath, const QStringList& args, const ExportO
     }
     ca.AstaClientSocket1.closeAndWait();
     if (!port.errors.isEmpty()) {
-        report("export failed");
+        report(failure);
         return kExportFailed;
     }
     report("");
-    return kExportOk;
+    return status;
+}
+
+int runExport(const QString& programPath, const QStringList& args, const ExportOptions& options,
+              QTextStream& passwordIn, QTextStream& err)
+{
+    return runHeadless(programPath, args, options, passwordIn, err, "export failed",
+                       [&](TdmCA& ca, TdmSY&, QTextStream&) {
+                           // As showing the Product Summary page, then the Pending Orders page.
+                           if (ca.dbProducts.isEmpty())
+                               ca.CADownloadProductInfo();
+                           ca.dbOrders.setFiltered(false);
+                           ca.dbOrders.setFilter(QString());
+                           ca.dbOrders.removeAll();
+                           ca.CADownloadPendingOrders();
+                           writeExport(ca, options.dir);
+                           return int(kExportOk);
+                       });
 }
 
 }  // namespace davu

@@ -6,14 +6,20 @@
 // window texts are discarded, errors and warnings go to standard error.
 #pragma once
 
+#include "davu/commandline.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QTextStream;
 
 namespace davu {
+
+class TdmCA;
+class TdmSY;
 
 struct ExportOptions {
     QString dir;
@@ -23,20 +29,33 @@ struct ExportOptions {
 
 // Exit statuses of the export.
 enum ExportStatus : int {
-    kExportOk = 0,
-    kExportFailed = 1,      // a query failed, the connection was lost or a file could not be written
-    kExportUsage = 2,       // bad command line
-    kExportRefused = 3,     // the server refused the sign-on or the session
+    kExportOk = cli::kExitOk,
+    kExportFailed = cli::kExitFailed,    // a query failed, the connection was lost or a file could not be written
+    kExportUsage = cli::kExitUsage,      // bad command line
+    kExportRefused = cli::kExitRefused,  // the server refused the sign-on or the session
 };
 
-// True when the arguments (after the program) ask for the export.
-bool wantsExport(const QStringList& args);
+// The export's options from the parsed command line; nullopt with `error` set
+// when a value is not acceptable (a date that is not YYYY-MM-DD).
+std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation, QString& error);
 
-// Reads the export options; nullopt with `error` set on a bad command line.
-std::optional<ExportOptions> parseExportOptions(const QStringList& args, QString& error);
+// What a headless mode does once the session has started; returns its exit
+// status. Errors it throws end the mode with kExportFailed and their text.
+using HeadlessWork = std::function<int(TdmCA& ca, TdmSY& sy, QTextStream& err)>;
 
-// Runs the export; the password is read from `passwordIn` (one line). Needs a
-// QCoreApplication. Messages for the user go to `err`.
+// Signs on without a window exactly as the program does (options.user, the
+// password read from `passwordIn`, options.asOf as today), runs the start-up
+// sequence and then `work`; closes the connection afterwards. A refused sign-on
+// gives kExportRefused, a failure (reported as "davu: <failure>: <text>")
+// kExportFailed. Needs a QCoreApplication. `options.dir` is not used.
+// `refusedStatus` is the exit status of a refused sign-on.
+int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
+                QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
+                int refusedStatus = kExportRefused);
+
+// Runs the export; the password is read from `passwordIn` (one line). `args`
+// are what the locator reads (site, --ca). Needs a QCoreApplication. Messages
+// for the user go to `err`.
 int runExport(const QString& programPath, const QStringList& args, const ExportOptions& options,
               QTextStream& passwordIn, QTextStream& err);
 

@@ -33,6 +33,7 @@ struct Pending {
     std::vector<std::int64_t> changed;
     std::vector<Value> reply;
     QEventLoop* loop = nullptr;
+    QTimer* quiet = nullptr;  // the inactivity limit of the wait, while it runs
 
     void finish(std::exception_ptr e = {})
     {
@@ -285,6 +286,12 @@ struct Connection::Impl {
         if (!socket) return;
         try {
             while (socket && socket->bytesAvailable() > 0) {
+                // Whatever arrives belongs to the answers being waited for (the
+                // client sends one request at a time): the link is alive, so
+                // their inactivity limits start again. A large answer on a slow
+                // link takes as long as it takes.
+                for (auto& [id, p] : pending)
+                    if (p->quiet) p->quiet->start();
                 reader.feed(socket->readAll());
                 while (auto f = reader.next()) {
                     dispatch(f->type, f->body);
@@ -453,19 +460,23 @@ struct Connection::Impl {
     {
         if (!p.done) {
             QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &loop, [this, id, &p] {
+            // An inactivity limit, not a deadline: it counts from the request or
+            // from the last data that arrived for it.
+            QTimer quiet;
+            quiet.setSingleShot(true);
+            QObject::connect(&quiet, &QTimer::timeout, &loop, [this, id, &p] {
                 pending.erase(id);  // a late answer is dropped
                 p.finish(std::make_exception_ptr(ConnectionError(
-                    QStringLiteral("The server did not answer within %1 seconds")
+                    QStringLiteral("The server sent nothing for %1 seconds")
                         .arg(timeout.count() / 1000.0))));
             });
             p.loop = &loop;
-            timer.start(timeout);
+            p.quiet = &quiet;
+            quiet.start(timeout);
             beginBusy();
             loop.exec(QEventLoop::ExcludeUserInputEvents);
             p.loop = nullptr;
+            p.quiet = nullptr;
             endBusy();
         }
         emit q->waitFinished();

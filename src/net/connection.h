@@ -8,7 +8,8 @@
 // Threading: lives on the thread that runs the event loop (the UI thread). Every
 // request waits in a local event loop that excludes user input and always ends:
 // on the answer, a server error (ServerError), a lost connection, a failed
-// connection or the time-out (ConnectionError). While a wait runs, isBusy() is
+// connection or the inactivity limit (ConnectionError): nothing arrived for the
+// request within timeout() of sending it or of the last data that did. While a wait runs, isBusy() is
 // true; owners of timers that must not fire inside a wait (the keep-alive) check
 // it and act on waitFinished() instead.
 #pragma once
@@ -69,7 +70,9 @@ public:
     void setSignOnPrompt(SignOnPrompt prompt);
     // Called with true when a wait begins and false when it ends (hourglass cursor).
     void setBusyHook(BusyHook hook);
-    void setTimeout(std::chrono::milliseconds t); // default 120 s
+    // The inactivity limit of a request's wait (and the limit of connecting and
+    // signing on); default 120 s.
+    void setTimeout(std::chrono::milliseconds t);
     std::chrono::milliseconds timeout() const;
 
     // Starts connecting and returns at once; the outcome arrives as connected()

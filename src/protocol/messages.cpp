@@ -105,11 +105,26 @@ std::int64_t Reader::zvarint()
     return std::int64_t(u >> 1) ^ -std::int64_t(u & 1);
 }
 
+void Reader::charge(qsizetype bytes)
+{
+    if (bytes < 0 || bytes > budget_)
+        throw ProtocolError(QStringLiteral("message decodes to more memory than its size allows"));
+    budget_ -= bytes;
+}
+
+void Reader::charge(std::uint64_t count, std::size_t size)
+{
+    if (size != 0 && count > std::uint64_t(budget_) / size)
+        throw ProtocolError(QStringLiteral("message decodes to more memory than its size allows"));
+    charge(qsizetype(count * size));
+}
+
 QByteArray Reader::bytes()
 {
     const std::uint64_t n = varint();
     if (n > std::uint64_t(left_))
         throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    charge(qsizetype(n));
     QByteArray b(p_, qsizetype(n));
     p_ += n;
     left_ -= qsizetype(n);
@@ -121,6 +136,7 @@ QString Reader::str()
     const std::uint64_t n = varint();
     if (n > std::uint64_t(left_))
         throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    charge(2 * qsizetype(n));  // UTF-16: at most one unit per byte
     QString s = QString::fromUtf8(p_, qsizetype(n));
     p_ += n;
     left_ -= qsizetype(n);
@@ -168,12 +184,15 @@ void Reader::end() const
 
 namespace {
 // A count of items that each take at least one byte: more items than bytes left
-// is a broken message, refused before anything is reserved for them.
-std::uint64_t readCount(Reader& r)
+// is a broken message, refused before anything is reserved for them. The items'
+// own memory (`itemSize` each) is charged against the message's budget here,
+// before anything is reserved; what they hold is charged as it is read.
+std::uint64_t readCount(Reader& r, std::size_t itemSize)
 {
     const std::uint64_t n = r.varint();
     if (n > std::uint64_t(r.left()))
         throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    r.charge(n, itemSize);
     return n;
 }
 
@@ -185,7 +204,7 @@ void writeParams(Writer& w, const Params& ps)
 
 Params readParams(Reader& r)
 {
-    const std::uint64_t n = readCount(r);
+    const std::uint64_t n = readCount(r, sizeof(Param));
     Params ps;
     ps.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -205,7 +224,7 @@ void writeValues(Writer& w, const std::vector<Value>& vs)
 
 std::vector<Value> readValues(Reader& r)
 {
-    const std::uint64_t n = readCount(r);
+    const std::uint64_t n = readCount(r, sizeof(Value));
     std::vector<Value> vs;
     vs.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) vs.push_back(r.value());
@@ -255,7 +274,7 @@ QByteArray encode(const Execute& m)
 Execute decodeExecute(const QByteArray& body)
 {
     Reader r(body); Execute m; m.id = r.u32(); m.requireRows = r.u8() != 0;
-    const std::uint64_t n = readCount(r);
+    const std::uint64_t n = readCount(r, sizeof(Statement));
     for (std::uint64_t i = 0; i < n; ++i) {
         Statement s; s.sql = r.str(); s.params = readParams(r);
         m.statements.push_back(std::move(s));
@@ -307,7 +326,7 @@ QByteArray encode(const RowsBegin& m)
 RowsBegin decodeRowsBegin(const QByteArray& body)
 {
     Reader r(body); RowsBegin m; m.id = r.u32();
-    const std::uint64_t n = readCount(r);
+    const std::uint64_t n = readCount(r, sizeof(Column));
     for (std::uint64_t i = 0; i < n; ++i) {
         Column c; c.name = r.str();
         const std::uint8_t t = r.u8();
@@ -330,6 +349,7 @@ RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns)
     Reader r(body); RowsChunk m; m.id = r.u32(); m.rows = r.u32();
     const std::uint64_t n = std::uint64_t(m.rows) * columns;
     if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    r.charge(n, sizeof(Value));
     m.values.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) m.values.push_back(r.value());
     r.end();
@@ -356,7 +376,7 @@ QByteArray encode(const ExecResult& m)
 ExecResult decodeExecResult(const QByteArray& body)
 {
     Reader r(body); ExecResult m; m.id = r.u32();
-    const std::uint64_t n = readCount(r);
+    const std::uint64_t n = readCount(r, sizeof(std::int64_t));
     for (std::uint64_t i = 0; i < n; ++i) m.changed.push_back(r.zvarint());
     r.end();
     return m;

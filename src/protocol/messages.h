@@ -39,9 +39,12 @@ private:
     QByteArray buf_;
 };
 
+constexpr qsizetype kDecodeFloor = 16 * 1024 * 1024;
+constexpr qsizetype kDecodeRatio = 4;
+
 class Reader {
 public:
-    Reader(const char* data, qsizetype size) : p_(data), left_(size) {}
+    Reader(const char* data, qsizetype size) : p_(data), left_(size), budget_(kDecodeFloor + kDecodeRatio * size) {}
     explicit Reader(const QByteArray& b) : Reader(b.constData(), b.size()) {}
     std::uint8_t u8();
     std::uint16_t u16();
@@ -53,12 +56,18 @@ public:
     QByteArray bytes();
     Value value();
     qsizetype left() const { return left_; }
+    // Counts `bytes` of decoded memory against the budget; throws ProtocolError
+    // when the message would decode to more than it allows. `count` items of
+    // `size` bytes each are charged without overflow.
+    void charge(qsizetype bytes);
+    void charge(std::uint64_t count, std::size_t size);
     // REQUIRES the whole body to have been consumed; throws ProtocolError otherwise.
     void end() const;
 private:
     void need(qsizetype n) const;
     const char* p_;
     qsizetype left_;
+    qsizetype budget_;
 };
 
 struct Param {
@@ -124,6 +133,9 @@ public:
     struct Frame { MsgType type; QByteArray body; };
     std::optional<Frame> next();
     qsizetype buffered() const { return buf_.size() - pos_; }
+    // The maximum applies to frames not yet taken.
+    void setMaxFrame(std::uint32_t maxFrame) { max_ = maxFrame; }
+    std::uint32_t maxFrame() const { return max_; }
 private:
     QByteArray buf_;
     qsizetype pos_ = 0;

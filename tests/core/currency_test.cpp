@@ -92,6 +92,25 @@ TEST(Currency, DisplayUsesTheGivenLocale)
     EXPECT_EQ(Currency::fromUnits(250).toDisplay(QLocale::c()), "0.02");  // 0.025 -> even
 }
 
+// The money form of grids and summary: symbol, grouping, negative form and the
+// currency's own number of decimals, halves to even.
+TEST(Currency, MoneyFormFollowsTheLocale)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QLocale jp(QLocale::Japanese, QLocale::Japan);
+    using davu::currencyDecimals;
+    EXPECT_EQ(currencyDecimals(us), 2);
+    EXPECT_EQ(currencyDecimals(de), 2);
+    EXPECT_EQ(currencyDecimals(jp), 0);
+    EXPECT_EQ(Currency::fromUnits(12345678).toMoney(us), u"$1,234.57"_qs);
+    EXPECT_EQ(Currency::fromUnits(-50000).toMoney(us), u"($5.00)"_qs);
+    EXPECT_EQ(Currency::fromUnits(12345678).toMoney(de), u"1.234,57\u00a0€"_qs);
+    EXPECT_EQ(Currency::fromUnits(12345000).toMoney(jp), u"￥1,234"_qs);  // 1234.5 -> even
+    EXPECT_EQ(Currency::fromUnits(12355000).toMoney(jp), u"￥1,236"_qs);  // 1235.5 -> even
+    EXPECT_EQ(Currency::fromUnits(250).toMoney(us), u"$0.02"_qs);      // 0.025 -> even
+}
+
 TEST(RoundHalfEven, DecidesOnDecimalText)
 {
     EXPECT_DOUBLE_EQ(davu::roundHalfEven(74.0 / 365.0, 4), 0.2027);

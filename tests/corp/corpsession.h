@@ -7,12 +7,11 @@
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
 #include "recordingport.h"
+#include "sessionstart.h"
 #include "testserver.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <memory>
 #include <ostream>
 
@@ -45,26 +44,13 @@ public:
         ca.setToday(today);
         ca.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         port.promptAnswers.push_back({true, login.toLower(), passwordOf(login)});
-        QEventLoop loop;
         controller_ = std::make_unique<SessionController>(ca.AstaClientSocket1, sy, port, [&] {
             ca.CAStartup(port, sy);
             started = true;
         });
         controller_->setLocalAddressProvider([] { return QStringLiteral("127.0.0.1"); });
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (started || !port.errors.isEmpty() || port.terminated)
-                loop.quit();
-        });
-        poll.start(10);
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(60000);
-        StartSessionConnection(ca.AstaClientSocket1, QStringLiteral("/nonexistent/davu"),
-                               {QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--ca"),
-                                server.caFile()});
-        loop.exec();
+        startSessionAndWait(ca.AstaClientSocket1, server,
+                            [this] { return started || !port.errors.isEmpty() || port.terminated; });
     }
 
 private:

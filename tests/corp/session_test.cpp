@@ -37,6 +37,39 @@ TEST_F(CorpSessionTest, StartupLabelsTheWindowAndStartsTheKeepAlive)
     EXPECT_TRUE(s.port.warnings.isEmpty());
 }
 
+// The user record, billing options and warehouse list are read only by the
+// documents. One that cannot be opened (here: its table is gone) stays empty and
+// is reported once; the start-up sequence and the keep-alive are not held up.
+TEST_F(CorpSessionTest, RecordsOnlyTheDocumentsReadMayFailWithoutStoppingTheSession)
+{
+    const struct {
+        const char* name;
+        QStringList dropped;
+        const char* reported;  // the query named in the one error
+    } cases[] = {
+        {"warehouses", {u"IC_WHOUS"_qs}, "qryICWHous"},
+        {"users", {u"SY_USERS"_qs}, "qrecSyUsers"},
+        {"options_and_warehouses", {u"OB_CBOPT"_qs, u"IC_WHOUS"_qs}, "qrecObCBOpt"},
+    };
+    for (const auto& c : cases) {
+        TestServer own{sessionFixture()};
+        for (const QString& table : c.dropped)
+            own.exec(u"DROP TABLE %1"_qs.arg(table));
+        CorpSession s(own, u"buyer"_qs);
+        ASSERT_TRUE(s.started) << c.name << ": " << s.port.errors.join(u'\n').toStdString();
+        EXPECT_EQ(s.port.labels.value(u"lblNumLocations"_qs), u"4 Locations"_qs) << c.name;
+        EXPECT_TRUE(s.sy.timerKeepAlive.isActive()) << c.name;
+        ASSERT_EQ(s.port.errors.size(), 1) << c.name << ": " << s.port.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(s.port.errors[0].startsWith(QString::fromLatin1(c.reported) + u" could not be opened: "_qs))
+            << c.name << ": " << s.port.errors[0].toStdString();
+        const std::pair<const RemoteQuery*, const char16_t*> records[] = {
+            {&s.sy.qrecSyUsers, u"SY_USERS"}, {&s.sy.qrecObCBOpt, u"OB_CBOPT"}, {&s.sy.qryICWHous, u"IC_WHOUS"}};
+        for (const auto& [query, table] : records)
+            EXPECT_EQ(query->isOpen(), !c.dropped.contains(QString::fromUtf16(table))) << c.name << ": " << query->name().toStdString();
+        EXPECT_TRUE(s.sy.qryICWHous.value(u"W/H Code"_qs).isNull() || !c.dropped.contains(u"IC_WHOUS"_qs)) << c.name;
+    }
+}
+
 TEST_F(CorpSessionTest, LocationCodesSelectTheRightLocations)
 {
     const struct {
@@ -195,6 +228,13 @@ TEST_F(CorpSessionTest, ProductsAndHistoryJoinAndCount)
               (QStringList{u"I100|P2|5"_qs, u"I101|P1|10"_qs, u"I100|P1|10"_qs, u"I100|P1|10"_qs,
                            u"I102|P1|10"_qs, u"I103|P1|10"_qs, u"I105|P1|0"_qs}));
     EXPECT_EQ(s.port.optionGroupResets.last(), u"radgrpProdHistFilter"_qs);
+
+    // Codes match without regard to case, as the filter "CustAcct='l001' and
+    // ProductCode='p1' and SizeCode='ea'" would: L001's Widget lines, not L002's.
+    s.ca.CAUpdateProdHistCPMaxQty(u"l001"_qs, u"p1"_qs, u"ea"_qs, 7);
+    EXPECT_EQ(rowsOf(s.ca.dbProdHist, {u"Invoice"_qs, u"ProductCode"_qs, u"MaxOrderQty"_qs}),
+              (QStringList{u"I100|P2|5"_qs, u"I101|P1|7"_qs, u"I100|P1|7"_qs, u"I100|P1|7"_qs,
+                           u"I102|P1|7"_qs, u"I103|P1|7"_qs, u"I105|P1|0"_qs}));
 }
 
 TEST_F(CorpSessionTest, ReleaseOnlyHeldUnlockedOrders)

@@ -80,6 +80,10 @@ TEST(SummaryTexts, DatesAndMoneyInTheLocaleForms)
     };
     for (const auto& c : amounts)
         EXPECT_EQ(summaryMoneyText(money(c.amount), us).toStdString(), c.text) << c.name;
+
+    // The currency's own number of decimals, as the grids show money.
+    EXPECT_EQ(summaryMoneyText(money("1234.5"), QLocale(QLocale::Japanese, QLocale::Japan)), u"￥1,234"_qs);
+    EXPECT_EQ(summaryMoneyText(money("1234.5"), QLocale(QLocale::German, QLocale::Germany)), u"1.234,50\u00a0€"_qs);
 }
 
 TEST(SummaryTexts, SixteenLabelsAndTheJsonKeys)

@@ -2,6 +2,7 @@
 // prompt and verdicts, request waits, errors, lost connections and time-outs.
 #include "core/errors.h"
 #include "net/connection.h"
+#include "slowlink.h"
 #include "testserver.h"
 
 #include <QEventLoop>
@@ -371,6 +372,56 @@ TEST(ServerTimeout, SilentServerEndsTheWaitWithConnectionError)
     Collect again;
     c->query("SELECT Comp_Name FROM SY_Mastr", {}, again);
     EXPECT_EQ(again.values, std::vector<Value>{Value("Northwind Supply")});
+}
+
+// A large answer over a slow line: about 2.4 MB at 96 KiB every 50 ms needs at
+// least 25 ticks, over a second in all and so more than the one-second limit, but
+// something arrives all the time. The limit counts from the last data, so the
+// answer arrives whole.
+TEST(SlowLine, SteadyAnswerLongerThanTheLimitArrivesWhole)
+{
+    TestServer server({.fixtureSql = kFixture});
+    server.setPassword("ACME", "secret1");
+    SlowLink link(server.port(), 96 * 1024, 50ms);
+    auto c = connectSignedOn(server, "ACME", "secret1", "ZCorpAcct", link.port());
+    c->setTimeout(1s);
+    const qint64 before = link.forwarded();
+    Collect rows;
+    c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
+             "SELECT x, hex(zeroblob(500)) AS pad FROM n",
+             {}, rows);
+    EXPECT_TRUE(rows.ended);
+    EXPECT_EQ(rows.total, 2400u);
+    EXPECT_GT(link.forwarded() - before, 2400 * 1000);
+}
+
+// The same line falling silent half-way: the wait ends one limit after the last data.
+TEST(SlowLine, LineThatFallsSilentEndsTheWait)
+{
+    TestServer server({.fixtureSql = kFixture});
+    server.setPassword("ACME", "secret1");
+    SlowLink link(server.port(), 96 * 1024, 50ms);
+    auto c = connectSignedOn(server, "ACME", "secret1", "ZCorpAcct", link.port());
+    c->setTimeout(1s);
+    struct StallAfterFirstChunk : Collect {
+        SlowLink* link = nullptr;
+        void rows(std::vector<Value>&& v, std::uint32_t n) override
+        {
+            Collect::rows(std::move(v), n);
+            link->stall();
+        }
+    } rows;
+    rows.link = &link;
+    try {
+        c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
+                 "SELECT x, hex(zeroblob(500)) AS pad FROM n",
+                 {}, rows);
+        FAIL() << "no error";
+    } catch (const ConnectionError& e) {
+        EXPECT_EQ(e.text(), "The server sent nothing for 1 seconds");
+    }
+    EXPECT_GE(rows.chunks, 1);
+    EXPECT_FALSE(rows.ended);
 }
 
 }  // namespace

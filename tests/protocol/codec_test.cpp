@@ -271,4 +271,63 @@ TEST(Truncation, EveryPrefixOfACodedRequestIsRefused)
     EXPECT_NO_THROW(decodeCoded(body));
 }
 
+// Bodies whose every item takes a byte on the wire but dozens decoded: a body
+// large enough to decode beyond its budget is refused before anything is built;
+// the same items in a small body still decode.
+struct BlowUpCase {
+    const char* name;
+    std::function<QByteArray(std::uint64_t items)> body;
+    std::function<void(const QByteArray&)> decode;
+};
+
+QByteArray manyItems(const QByteArray& head, std::uint64_t items, const QByteArray& item)
+{
+    Writer w;
+    w.buffer().append(head);
+    w.varint(items);
+    QByteArray b = w.buffer();
+    b.reserve(b.size() + qsizetype(items) * item.size());
+    for (std::uint64_t i = 0; i < items; ++i)
+        b.append(item);
+    return b;
+}
+
+class DecodedSize : public ::testing::TestWithParam<BlowUpCase> {};
+
+TEST_P(DecodedSize, IsBoundedByTheBodysSize)
+{
+    const std::uint64_t many = std::uint64_t(kDecodeFloor);  // each decodes to far more than a byte
+    EXPECT_THROW(GetParam().decode(GetParam().body(many)), ProtocolError);
+    EXPECT_NO_THROW(GetParam().decode(GetParam().body(1000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, DecodedSize, ::testing::Values(
+    BlowUpCase{"CodedNulls", [](std::uint64_t n) { return manyItems(hexBytes("00000001" "01" "00001f40"), n, hexBytes("00")); },
+               [](const QByteArray& b) { decodeCoded(b); }},
+    BlowUpCase{"CodedReplyEmptyTexts", [](std::uint64_t n) { return manyItems(hexBytes("00000001"), n / 2, hexBytes("0600")); },
+               [](const QByteArray& b) { decodeCodedReply(b); }},
+    BlowUpCase{"QueryNullParamsWithoutNames", [](std::uint64_t n) { return manyItems(hexBytes("00000001" "00"), n / 2, hexBytes("0000")); },
+               [](const QByteArray& b) { decodeQuery(b); }},
+    BlowUpCase{"ExecuteEmptyStatements", [](std::uint64_t n) { return manyItems(hexBytes("00000001" "00"), n / 2, hexBytes("0000")); },
+               [](const QByteArray& b) { decodeExecute(b); }},
+    BlowUpCase{"ExecResultZeros", [](std::uint64_t n) { return manyItems(hexBytes("00000001"), n * 2, hexBytes("00")); },
+               [](const QByteArray& b) { decodeExecResult(b); }},
+    BlowUpCase{"RowsBeginEmptyColumns", [](std::uint64_t n) { return manyItems(hexBytes("00000001"), n / 6, hexBytes("000000000000")); },
+               [](const QByteArray& b) { decodeRowsBegin(b); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodedSize, AChunkOfRowsFullOfNullsIsRefusedBeyondTheBudget)
+{
+    Writer w;
+    w.u32(1);
+    w.u32(std::uint32_t(kDecodeFloor / 16));
+    QByteArray b = w.buffer() + QByteArray(kDecodeFloor, char(ValueType::Null));
+    EXPECT_THROW(decodeRowsChunk(b, 16), ProtocolError);
+    // An ordinary chunk: 1,000 rows of 200 null columns.
+    Writer ok;
+    ok.u32(1);
+    ok.u32(1000);
+    EXPECT_NO_THROW(decodeRowsChunk(ok.buffer() + QByteArray(200000, char(ValueType::Null)), 200));
+}
+
 }  // namespace

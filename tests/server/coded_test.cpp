@@ -82,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileDownload, ::testing::Values(
     FileCase{"MissingFile", QStringLiteral("\\orvex\\nothing.jpg"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The distributor lets corporate logins mail the customer's own domain.
+ServerSetup mailSetup()
+{
+    ServerSetup s;
+    s.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example")};
+    return s;
+}
+
 const QString kMailText = QStringLiteral(
     "Subject: Compliance list\r\n"
     "To: buyer@harbor.example\r\n"
@@ -93,7 +101,7 @@ const QString kMailText = QStringLiteral(
 
 TEST(RelayedMail, IsSpooledAsOneMimeMessageWithItsAttachments)
 {
-    ZelmarcServer server;
+    ZelmarcServer server(mailSetup());
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const QByteArray pdf("%PDF-1.4 fake", 13);
     const Outcome o = c->coded(proto::kRelayMail, {Value(kMailText), Value(std::int64_t(2)), Value(pdf), Value(QByteArray("n"))});
@@ -114,9 +122,9 @@ TEST(RelayedMail, IsSpooledAsOneMimeMessageWithItsAttachments)
 
 TEST(RelayedMail, ALineBreakInsideAHeaderValueCannotAddAHeader)
 {
-    ZelmarcServer server;
+    ZelmarcServer server(mailSetup());
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QString text = QStringLiteral("Subject: hello\rBcc: victim@else.example\r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\nbody");
+    const QString text = QStringLiteral("Subject: hello\rBcc: victim@else.example\r\nTo: buyer@harbor.example\r\nFrom: harborhq@kestrel.example\r\n\r\nbody");
     ASSERT_TRUE(c->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))}).ok);
     const QStringList files = spooled(server);
     ASSERT_EQ(files.size(), 1);
@@ -135,7 +143,7 @@ class BadMail : public ::testing::TestWithParam<BadMailCase> {};
 
 TEST_P(BadMail, IsRefusedAndNothingIsSpooled)
 {
-    ZelmarcServer server;
+    ZelmarcServer server(mailSetup());
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const Outcome o = c->coded(proto::kRelayMail, GetParam().params);
     EXPECT_FALSE(o.ok);
@@ -152,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Mails, BadMail, ::testing::Values(
 
 TEST(RelayedMail, ASpoolFolderThatCannotBeWrittenGivesAnError)
 {
-    ServerSetup setup;
+    ServerSetup setup = mailSetup();
     setup.spoolIsAFile = true;
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);

@@ -106,8 +106,32 @@ ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
         args << QStringLiteral("--db") << dbPath() << QStringLiteral("--spool") << spool;
     }
     args << setup.extraArgs;
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(DAVU_ZELMARCD), args);
+    expectedExitCode_ = setup.expectedExitCode;
+    logToFile_ = setup.logToFile;
+    args_ = args;
+    start();
+}
+
+void ZelmarcServer::kill()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
+void ZelmarcServer::restart()
+{
+    kill();
+    port_ = 0;
+    start();
+}
+
+void ZelmarcServer::start()
+{
+    if (logToFile_)
+        process_.setStandardErrorFile(logPath(), QIODevice::Append);
+    else
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(DAVU_ZELMARCD), args_);
     if (!process_.waitForStarted()) {
         ADD_FAILURE() << "zelmarcd did not start";
         return;
@@ -135,7 +159,34 @@ ZelmarcServer::~ZelmarcServer()
         return;
     }
     EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process_.exitCode(), 0);
+    EXPECT_EQ(process_.exitCode(), expectedExitCode_);
+}
+
+int ZelmarcServer::stop()
+{
+    if (process_.state() != QProcess::Running)
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    process_.terminate();
+    if (!process_.waitForFinished(60000)) {
+        process_.kill();
+        process_.waitForFinished();
+        return -1;
+    }
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString ZelmarcServer::logText() const
+{
+    return readText(logPath());
+}
+
+qint64 ZelmarcServer::peakMemoryKiB() const
+{
+    const QString status = readText(QStringLiteral("/proc/%1/status").arg(pid()));
+    for (const QString& line : status.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("VmHWM:")))
+            return line.mid(6).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong();
+    return -1;
 }
 
 void ZelmarcServer::exec(const QString& sql) const
@@ -166,8 +217,10 @@ QString ZelmarcServer::scalar(const QString& sql) const
     return out;
 }
 
-RawClient::RawClient(const ZelmarcServer& server, bool trustCa) : socket_(std::make_unique<QSslSocket>())
+RawClient::RawClient(const ZelmarcServer& server, bool trustCa, const QString& from) : socket_(std::make_unique<QSslSocket>())
 {
+    if (!from.isEmpty())
+        socket_->bind(QHostAddress(from));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     if (trustCa)
         tls.addCaCertificates(ZelmarcServer::certDir() + QStringLiteral("/ca.pem"));
@@ -176,7 +229,12 @@ RawClient::RawClient(const ZelmarcServer& server, bool trustCa) : socket_(std::m
     QObject::connect(socket_.get(), &QSslSocket::sslErrors, [this](const QList<QSslError>& errors) {
         if (!errors.isEmpty()) tlsError_ = errors.first().errorString();
     });
-    socket_->connectToHostEncrypted(QStringLiteral("localhost"), server.port());
+    // By address when bound (a bound socket cannot switch to IPv6 for "localhost");
+    // the certificate names localhost.
+    if (from.isEmpty())
+        socket_->connectToHostEncrypted(QStringLiteral("localhost"), server.port());
+    else
+        socket_->connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("localhost"));
     if (!socket_->waitForEncrypted(30000) && tlsError_.isEmpty())
         tlsError_ = socket_->errorString();
 }

@@ -29,6 +29,8 @@ struct ServerSetup {
     QStringList extraArgs;        // appended to `serve`
     bool directory = false;       // directory mode with kSites
     bool spoolIsAFile = false;    // --spool names a regular file: nothing can be written there
+    bool logToFile = false;       // standard error goes to logPath() instead of the test's
+    int expectedExitCode = 0;     // on SIGTERM
 };
 
 inline const char* kSites = "# site directory of the tests\nQMX  qmx.example 9401\nABC srv.example 9410\n";
@@ -43,6 +45,13 @@ public:
     QString dbPath() const { return dir_.filePath(QStringLiteral("zelmarc.db")); }
     QString filesDir() const { return dir_.filePath(QStringLiteral("files")); }
     QString spoolDir() const { return dir_.filePath(QStringLiteral("spool")); }
+    QString logPath() const { return dir_.filePath(QStringLiteral("server.log")); }
+    QString logText() const;  // with ServerSetup::logToFile
+    qint64 pid() const { return process_.processId(); }
+    // Peak resident memory of the server (VmHWM) in KiB.
+    qint64 peakMemoryKiB() const;
+    // SIGTERM; waits for the exit. The exit code, or -1 after a crash.
+    int stop();
     // The first column of the first row of `sql`, read straight from the file.
     QString scalar(const QString& sql) const;
     // Runs `sql` on the file beside the running server, as another program would.
@@ -51,11 +60,20 @@ public:
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
     static QString certDir();
     static QString templateDb();
+    // SIGKILL: the server ends at once, whatever it is doing.
+    void kill();
+    // Kills the server if it runs and starts it again on the same database and
+    // options (a new port).
+    void restart();
 
 private:
+    void start();
+    QStringList args_;
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
+    int expectedExitCode_ = 0;
+    bool logToFile_ = false;
 };
 
 struct QueryResult {
@@ -77,8 +95,9 @@ struct Outcome {
 class RawClient {
 public:
     // Connects with TLS; trustCa=false leaves the test CA out, as a client
-    // without it would.
-    explicit RawClient(const ZelmarcServer& server, bool trustCa = true);
+    // without it would. `from` binds the client's end to another loopback
+    // address (127.0.0.2, ...), so the server sees another peer.
+    explicit RawClient(const ZelmarcServer& server, bool trustCa = true, const QString& from = {});
     bool encrypted() const;
     QString tlsError() const { return tlsError_; }
 

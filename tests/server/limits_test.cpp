@@ -1,241 +1,196 @@
-// What one session can cost the server and which exact rules bind its writes:
-// statement deadlines for every kind of session and inside batches, rows that
-// could never fit in a frame, batch sizes and password hashing, the form in
-// which a password may be set, planted password hashes, the order release of
-// corporate logins, the system lock and currency values beyond what is stored.
+// What a client can cost the server before and after sign-on: connections that
+// never greet, sessions beyond the caps, a busy session that goes idle, large
+// frames before sign-on, frames that would decode to far more than their size,
+// and a shutdown while statements run.
 #include "tests/server/harness.h"
 
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QThread>
 #include <gtest/gtest.h>
-
-#include <limits>
+#include <sqlite3.h>
 
 using namespace davu;
 using namespace davu::testing;
 
 namespace {
 
-proto::Statement stmt(const QString& sql, proto::Params params = {}) { return {sql, std::move(params)}; }
-proto::Param p(const char* name, Value v) { return {QString::fromLatin1(name), std::move(v)}; }
+const QString kStaffApp = QStringLiteral("zsql");
 
-const QString kEndless = QStringLiteral(
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
-const QString kSetLocationBudget = QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1");
-const QString kSetStatus = QStringLiteral("UPDATE OB_ORCTL SET \"Status Code\" = :p1, \"Status\" = :p2 WHERE \"Order #\" = :k1");
-const QString kHarborHash = QStringLiteral("SELECT CorpAcctPassword FROM AR_CORPS WHERE CorpAcctLogin = 'HARBORHQ'");
+// Keeps SQLite busy far longer than any test waits.
+const QString kLongCount = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT count(*) FROM n");
 
-std::unique_ptr<RawClient> staff(const ZelmarcServer& s) { return signedOn(s, kStaffLogin, kStaffPassword, QStringLiteral("zsql")); }
-
-TEST(StatementDeadline, StopsAnEndlessQueryOfEveryKindOfSessionAndTheSessionGoesOn)
+ServerSetup withArgs(const QStringList& args, bool logToFile = false)
 {
-    ZelmarcServer server({{QStringLiteral("--statement-timeout"), QStringLiteral("1")}});
-    std::unique_ptr<RawClient> clients[] = {signedOn(server, kHarborLogin, kHarborPassword), staff(server)};
-    for (auto& c : clients) {
-        const QueryResult r = c->query(kEndless);
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.contains(QStringLiteral("ran longer than 1 seconds"))) << r.error.toStdString();
-        const QueryResult after = c->query(QStringLiteral("SELECT Comp_Name FROM SY_Mastr"));
-        ASSERT_TRUE(after.ok) << after.error.toStdString();
+    ServerSetup s;
+    s.extraArgs = args;
+    s.logToFile = logToFile;
+    return s;
+}
+
+// The text of the ProtocolError the server ends the connection with, or "" when
+// the connection ends without one (frames of other types before it are skipped).
+QString protocolErrorText(RawClient& c)
+{
+    while (auto f = c.next()) {
+        if (f->type == proto::MsgType::ProtocolError)
+            return proto::decodeProtocolError(f->body).text;
     }
+    return {};
 }
 
-TEST(StatementDeadline, StopsASlowBatchAndFreesTheDatabaseForOthers)
+// Waits until `ready` holds, for at most 30 s.
+template <class F>
+bool eventually(F ready)
 {
-    ZelmarcServer server({{QStringLiteral("--statement-timeout"), QStringLiteral("1")}});
-    auto harbor = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome slow = harbor->execute({stmt(QStringLiteral(
-        "UPDATE AR_CUSTS SET CorpLastBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-        "SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"))});
-    EXPECT_FALSE(slow.ok);
-    EXPECT_TRUE(slow.error.contains(QStringLiteral("ran longer than 1 seconds"))) << slow.error.toStdString();
-    auto green = signedOn(server, kGreenLogin, kGreenPassword);
-    const Outcome other = green->execute({stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(5))), p("k1", Value(QStringLiteral("G100")))})});
-    EXPECT_TRUE(other.ok) << other.error.toStdString();
-    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("11000"));
+    QElapsedTimer t;
+    t.start();
+    while (!ready()) {
+        if (t.elapsed() > 30000)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }
 
-TEST(RowSize, ARowThatCannotFitInAFrameIsRefusedAndSmallerRowsAreChunkedWithinIt)
+// True while another connection holds the database's write lock.
+bool writeLocked(const ZelmarcServer& s)
 {
-    ZelmarcServer server({{QStringLiteral("--max-frame"), QStringLiteral("100000")}});
-    auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QueryResult wide = c->query(QStringLiteral("SELECT printf('%.*c', 60000, 'x') AS a, printf('%.*c', 60000, 'y') AS b"));
-    EXPECT_FALSE(wide.ok);
-    EXPECT_TRUE(wide.error.contains(QStringLiteral("larger than the largest frame"))) << wide.error.toStdString();
-    const QueryResult many = c->query(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT printf('%.*c', 40000, 'x') FROM n"));
-    ASSERT_TRUE(many.ok) << many.error.toStdString();
-    EXPECT_EQ(many.rows.size(), 10u);
-    EXPECT_LE(many.largestChunk, 2u);  // two rows of 40,000 bytes fill a 100,000-byte frame
+    sqlite3* h = nullptr;
+    sqlite3_open(s.dbPath().toUtf8().constData(), &h);
+    const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    return rc == SQLITE_BUSY;
 }
 
-TEST(BatchLimits, TooManyStatementsAreRefusedBeforeAnythingRuns)
+TEST(Greeting, ATcpConnectionThatNeverStartsTlsIsClosed)
 {
-    ZelmarcServer server;
-    auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    std::vector<proto::Statement> batch(1001, stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(7))), p("k1", Value(QStringLiteral("H100")))}));
-    const Outcome o = c->execute(batch);
-    EXPECT_FALSE(o.ok);
-    EXPECT_TRUE(o.error.contains(QStringLiteral("at most 1000 statements"))) << o.error.toStdString();
-    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("12000.5"));
+    ZelmarcServer server(withArgs({QStringLiteral("--greeting-timeout"), QStringLiteral("1")}));
+    QTcpSocket silent;
+    silent.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(silent.waitForConnected(30000));
+    EXPECT_TRUE(silent.state() == QAbstractSocket::UnconnectedState || silent.waitForDisconnected(30000));
 }
 
-const QString kSetPassword = QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1");
-
-TEST(BatchLimits, OneHashPerDistinctNewPasswordAndOnlyAFewOfThem)
+TEST(Greeting, ATlsClientThatNeverSaysHelloIsToldWhyAndClosed)
 {
-    ZelmarcServer server;
-    auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    std::vector<proto::Statement> same;
-    for (int i = 0; i < 40; ++i)
-        same.push_back(stmt(kSetPassword, {p("pw", Value(QStringLiteral("HERON"))), p("k1", Value(kHarborLogin))}));
-    const Outcome ok = c->execute(same);
-    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
-    RawClient again(server);
-    again.hello();
-    EXPECT_TRUE(again.signOn(kHarborLogin, QStringLiteral("HERON")).ok);
-
-    const QString before = server.scalar(kHarborHash);
-    std::vector<proto::Statement> distinct;
-    for (int i = 0; i < 5; ++i)
-        distinct.push_back(stmt(kSetPassword, {p("pw", Value(QStringLiteral("PW%1").arg(i))), p("k1", Value(kHarborLogin))}));
-    const Outcome refused = c->execute(distinct);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.error.contains(QStringLiteral("too many new passwords"))) << refused.error.toStdString();
-    EXPECT_EQ(server.scalar(kHarborHash), before);
+    ZelmarcServer server(withArgs({QStringLiteral("--greeting-timeout"), QStringLiteral("1")}));
+    RawClient client(server);
+    ASSERT_TRUE(client.encrypted()) << client.tlsError().toStdString();
+    EXPECT_TRUE(protocolErrorText(client).contains(QStringLiteral("no greeting")));
+    EXPECT_TRUE(client.closedByServer());
 }
 
-struct PasswordFormCase {
-    const char* name;
-    QString sql;
-};
-
-class PasswordForms : public ::testing::TestWithParam<PasswordFormCase> {};
-
-TEST_P(PasswordForms, OnlyOneBoundParameterMaySetAPassword)
+TEST(SessionCaps, APeerBeyondItsCapIsRefusedWhileOthersAreServed)
 {
-    ZelmarcServer server;
-    const QString before = server.scalar(kHarborHash);
-    auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->execute({stmt(GetParam().sql, {p("p", Value(QStringLiteral("SECRET"))), p("k1", Value(kHarborLogin))})});
-    EXPECT_FALSE(o.ok);
-    EXPECT_TRUE(o.error.contains(QStringLiteral("only be set from a parameter"))) << o.error.toStdString();
-    EXPECT_EQ(server.scalar(kHarborHash), before);
+    ZelmarcServer server(withArgs({QStringLiteral("--max-sessions-per-peer"), QStringLiteral("2")}));
+    auto first = std::make_unique<RawClient>(server);
+    first->hello();
+    RawClient second(server);
+    second.hello();
+    RawClient third(server);
+    EXPECT_TRUE(protocolErrorText(third).contains(QStringLiteral("too many sessions from your address")));
+    // Another address is not affected.
+    RawClient elsewhere(server, true, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(elsewhere.hello().serverName, QStringLiteral("zelmarcd"));
+    EXPECT_TRUE(elsewhere.signOn(kGreenLogin, kGreenPassword).ok);
+    // A closed session frees its place.
+    first.reset();
+    ASSERT_TRUE(eventually([&] {
+        RawClient again(server);
+        again.sendRaw(proto::encode(proto::Hello{proto::kProtocolVersion, kCorpApp, QStringLiteral("3.21")}));
+        const auto f = again.next();
+        return f && f->type == proto::MsgType::HelloReply;
+    }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sql, PasswordForms, ::testing::Values(
-    PasswordFormCase{"LiteralBesideACommentThatLooksRight", QStringLiteral(
-        "UPDATE AR_CORPS SET /* CorpAcctPassword = :p */ CorpAcctPassword = 'plain-text' WHERE CorpAcctLogin = :k1")},
-    PasswordFormCase{"LiteralWithTheRightFormInAString", QStringLiteral(
-        "UPDATE AR_CORPS SET CorpAcctPassword = 'plain-text' WHERE CorpAcctLogin = :k1 AND 'CorpAcctPassword = :p' <> ''")},
-    PasswordFormCase{"ParameterInsideAnExpression", QStringLiteral(
-        "UPDATE AR_CORPS SET CorpAcctPassword = :p || 'x' WHERE CorpAcctLogin = :k1")},
-    PasswordFormCase{"RowValueAssignment", QStringLiteral(
-        "UPDATE AR_CORPS SET (CACurrentBudget, CorpAcctPassword) = (1, :p) WHERE CorpAcctLogin = :k1")},
-    PasswordFormCase{"PositionalParameter", QStringLiteral(
-        "UPDATE AR_CORPS SET CorpAcctPassword = ? WHERE CorpAcctLogin = :k1")}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(StoredHashes, AHashWithOtherCostsThanTheServersIsRefusedEvenWithTheRightPassword)
+TEST(SessionCaps, ConnectionsBeyondTheTotalAreRefused)
 {
-    ZelmarcServer server;
-    // Argon2id of "Tide-42" with 8 MiB and three passes: not the server's own costs.
-    server.exec(QStringLiteral("UPDATE AR_CORPS SET CorpAcctPassword = "
-        "'$argon2id$v=19$m=8192,t=3,p=1$dV9AuAH+Wzsdf5/s4H2nYg$3yVHNl79xWAhnoT9BrbP8izE7nj9WrU6LC3I6eAeYyI' "
-        "WHERE CorpAcctLogin = 'HARBORHQ'"));
+    ZelmarcServer server(withArgs({QStringLiteral("--max-sessions"), QStringLiteral("2")}));
+    RawClient a(server, true, QStringLiteral("127.0.0.2"));
+    a.hello();
+    RawClient b(server, true, QStringLiteral("127.0.0.3"));
+    b.hello();
+    RawClient c(server, true, QStringLiteral("127.0.0.4"));
+    EXPECT_TRUE(protocolErrorText(c).contains(QStringLiteral("limit of 2 sessions")));
+    EXPECT_TRUE(c.closedByServer());
+}
+
+TEST(Idle, ASessionStuckInAStatementIsStillDropped)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
+    auto c = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    c->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
+    EXPECT_TRUE(protocolErrorText(*c).contains(QStringLiteral("idle")));
+    EXPECT_TRUE(c->closedByServer());
+}
+
+TEST(FrameSize, BeforeSignOnOnlySmallFramesAreAccepted)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
     RawClient c(server);
     c.hello();
-    EXPECT_FALSE(c.signOn(kHarborLogin, kHarborPassword).ok);
+    // A keep-alive of nulls just over the limit: refused by its header alone.
+    std::vector<Value> nulls(5000);
+    c.sendRaw(proto::encode(proto::Coded{1, 0, proto::kKeepAlive, nulls}));
+    EXPECT_TRUE(protocolErrorText(c).contains(QStringLiteral("exceeds the maximum of 4096")));
+    EXPECT_TRUE(c.closedByServer());
 }
 
-struct OrderCase {
-    const char* name;
-    const char* order;
-    const char* code;
-    const char* status;
-    QString error;  // empty: allowed
-};
-
-class CorporateOrders : public ::testing::TestWithParam<OrderCase> {};
-
-TEST_P(CorporateOrders, MayOnlyReleaseUnlockedHeldOrdersOfTheirOwn)
+TEST(FrameSize, AfterSignOnTheFullMaximumApplies)
 {
-    const OrderCase& c = GetParam();
-    ZelmarcServer server;
-    const QString statusSql = QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '%1'").arg(QLatin1String(c.order));
-    const QString before = server.scalar(statusSql);
-    auto client = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = client->execute({stmt(kSetStatus, {p("p1", Value(QString::fromLatin1(c.code))),
-                                                         p("p2", Value(QString::fromLatin1(c.status))),
-                                                         p("k1", Value(QString::fromLatin1(c.order)))})});
-    if (c.error.isEmpty()) {
-        ASSERT_TRUE(o.ok) << o.error.toStdString();
-        EXPECT_EQ(server.scalar(statusSql), QString::fromLatin1(c.status));
-    } else {
-        EXPECT_FALSE(o.ok);
-        EXPECT_TRUE(o.error.contains(c.error)) << o.error.toStdString();
-        EXPECT_EQ(server.scalar(statusSql), before);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Orders, CorporateOrders, ::testing::Values(
-    OrderCase{"ReleaseOfAHeldUnlockedOrder", "500001", "N", "New Order", {}},
-    OrderCase{"ReleaseOfALockedOrder", "500003", "N", "New Order", QStringLiteral("may only release")},
-    OrderCase{"AnyOtherStatus", "500001", "X", "Shipped!!", QStringLiteral("may only release")},
-    OrderCase{"BackToHold", "500001", "H", "Davu Hold", QStringLiteral("may only release")},
-    OrderCase{"OrderOfAnotherDepartment", "500004", "N", "New Order", QStringLiteral("no row changed")},
-    OrderCase{"OrderOfAnotherAccount", "500002", "X", "Shipped!!", QStringLiteral("no row changed")}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SystemLock, LeavesSessionsNothingButTheSystemMasterExceptForStaffAdministrators)
-{
-    ZelmarcServer server;
-    auto early = signedOn(server, kHarborLogin, kHarborPassword);
-    server.exec(QStringLiteral("UPDATE SY_Mastr SET \"System Locked?\" = 'Y'"));
-    const proto::Statement budget = stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(9))), p("k1", Value(QStringLiteral("H100")))});
-    const QString locked = QStringLiteral("The Database Server is not currently available.");
-
-    // The sign-on is answered, so that the client can say why it stops, but the
-    // session reads the system master and nothing else, and changes nothing.
-    for (const QString& app : {kCorpApp, QStringLiteral("zsql")}) {
-        RawClient c(server);
-        c.hello(app);
-        const proto::Verdict v = app == kCorpApp ? c.signOn(kHarborLogin, kHarborPassword) : c.signOn(kStaffLogin, kStaffPassword);
-        ASSERT_TRUE(v.ok) << v.message.toStdString();
-        EXPECT_EQ(v.message, locked);
-        EXPECT_TRUE(c.query(QStringLiteral("SELECT T.\"System Locked?\" FROM SY_Mastr T")).ok);
-        const QueryResult r = c.query(QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS"));
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, locked);
-        const Outcome o = c.execute({budget});
-        EXPECT_FALSE(o.ok);
-        EXPECT_EQ(o.error, locked);
-    }
-
-    const Outcome o = early->execute({budget});
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.error, locked);
-
-    server.exec(QStringLiteral("UPDATE SY_USERS SET \"Supervisor?\" = 'Y' WHERE \"User Name\" = 'ADMIN'"));
-    auto admin = staff(server);
-    EXPECT_TRUE(admin->query(QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS")).ok);
-    const Outcome a = admin->execute({budget});
-    EXPECT_TRUE(a.ok) << a.error.toStdString();
-}
-
-TEST(CurrencyRange, AValueBeyondWhatIsStoredIsRefusedAndAStoredOneNeverWraps)
-{
-    ZelmarcServer server;
+    ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->execute({stmt(kSetLocationBudget,
-        {p("p1", Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::max()))), p("k1", Value(QStringLiteral("H100")))})});
-    EXPECT_FALSE(o.ok);
-    EXPECT_TRUE(o.error.contains(QStringLiteral("beyond what can be stored"))) << o.error.toStdString();
-    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("12000.5"));
-
-    server.exec(QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1e300, CorpMaxOrderTotal = -1e300 WHERE \"Cust Acct\" = 'H100'"));
-    const QueryResult r = c->query(QStringLiteral("SELECT CorpLastBudget, CorpMaxOrderTotal FROM AR_CUSTS"));
+    const QueryResult r = c->query(QStringLiteral("SELECT :a AS a"), {{QStringLiteral("a"), Value(QString(20000, QLatin1Char('x')))}});
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.rows[0][0], Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::max())));
-    EXPECT_EQ(r.rows[0][1], Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::min())));
+    EXPECT_EQ(r.rows[0][0].toText().size(), 20000);
+}
+
+TEST(FrameSize, NullsThatWouldDecodeToManyTimesTheFrameAreRefusedAndCostLittle)
+{
+    // 40 MiB of nulls: each a byte on the wire and dozens of bytes decoded.
+    ZelmarcServer server(withArgs({QStringLiteral("--max-frame"), QStringLiteral("67108864")}));
+    auto c = signedOn(server, kHarborLogin, kHarborPassword);
+    const qint64 before = server.peakMemoryKiB();
+    proto::Writer w;
+    w.u32(9);
+    w.u8(0);
+    w.u32(std::uint32_t(proto::kKeepAlive));
+    const std::uint64_t count = 40u * 1024u * 1024u;
+    w.varint(count);
+    w.buffer().append(QByteArray(qsizetype(count), char(ValueType::Null)));
+    c->sendRaw(w.frame(proto::MsgType::Coded));
+    EXPECT_TRUE(protocolErrorText(*c).contains(QStringLiteral("more memory than its size allows")));
+    // The frame itself is held once or twice; its decoded form never was.
+    EXPECT_LT(server.peakMemoryKiB() - before, 400 * 1024);
+}
+
+TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
+{
+    ZelmarcServer server(withArgs({}, true));
+    // A batch whose statement runs for a long time, holding the write lock...
+    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
+    // ... a batch that waits for that lock, and a query that runs for a long time.
+    auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    waiter->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}}}));
+    auto reader = signedOn(server, kGreenLogin, kGreenPassword);
+    reader->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
+    EXPECT_EQ(server.stop(), 0);
+    const QString log = server.logText();
+    EXPECT_FALSE(log.contains(QStringLiteral("did not end"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("exception"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("CRITICAL"))) << log.toStdString();
+    EXPECT_TRUE(writer->closedByServer());
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("12000.5"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'G100'")),
+              QStringLiteral("2500"));
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST(MailDelivery, ASpooledMessageIsHandedToTheRelayAndMovedToSent)
     auto relay = std::make_unique<LoopbackRelay>();
     ServerSetup setup;
     setup.extraArgs = {QStringLiteral("--smtp"), QStringLiteral("smtp://127.0.0.1:%1").arg(relay->port()),
-                       QStringLiteral("--mail-from"), QStringLiteral("zelmarcd@kestrel.example")};
+                       QStringLiteral("--mail-from"), QStringLiteral("zelmarcd@kestrel.example"),
+                       QStringLiteral("--mail-domains"), QStringLiteral("harbor.example")};
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const Outcome o = c->coded(proto::kRelayMail, {Value(QStringLiteral(
@@ -94,6 +95,27 @@ TEST(MailDelivery, ASpooledMessageIsHandedToTheRelayAndMovedToSent)
         QThread::msleep(100);
     EXPECT_TRUE(QFileInfo::exists(sent));
     EXPECT_FALSE(QFileInfo::exists(server.spoolDir() + QLatin1Char('/') + id + QStringLiteral(".eml")));
+}
+
+TEST(MailDelivery, ARecipientWithANonAsciiDisplayNameIsDelivered)
+{
+    auto relay = std::make_unique<LoopbackRelay>();
+    ServerSetup setup;
+    setup.extraArgs = {QStringLiteral("--smtp"), QStringLiteral("smtp://127.0.0.1:%1").arg(relay->port()),
+                       QStringLiteral("--mail-domains"), QStringLiteral("harbor.example")};
+    ZelmarcServer server(setup);
+    auto c = signedOn(server, kHarborLogin, kHarborPassword);
+    const Outcome o = c->coded(proto::kRelayMail, {Value(QStringLiteral(
+        "Subject: Bestellung\r\nTo: Zo\u00eb M\u00fcller <buyer@harbor.example>\r\n"
+        "From: H\u00e4fen Einkauf <harborhq@kestrel.example>\r\n\r\nHallo.")), Value(std::int64_t(0))});
+    ASSERT_TRUE(o.ok) << o.error.toStdString();
+    relay->finish();
+    const QByteArray& t = relay->transcript();
+    EXPECT_TRUE(t.contains("RCPT TO:<buyer@harbor.example>")) << t.toStdString();
+    const QByteArray name = QStringLiteral("Zo\u00eb M\u00fcller").toUtf8().toBase64();
+    EXPECT_TRUE(t.contains("To: =?UTF-8?B?" + name + "?= <buyer@harbor.example>")) << t.toStdString();
+    EXPECT_TRUE(t.contains("From: =?UTF-8?B?" + QStringLiteral("H\u00e4fen Einkauf").toUtf8().toBase64()
+                           + "?= <harborhq@kestrel.example>")) << t.toStdString();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include "core/errors.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <sqlite3.h>
 
@@ -156,10 +158,35 @@ void TestServer::kill()
     paused_ = false;
 }
 
+namespace {
+// True when every thread of the process has stopped ("T" in /proc/PID/task/*/stat).
+bool allThreadsStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (ids.isEmpty()) return false;
+    for (const QString& id : ids) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;  // a thread that just ended
+        const QByteArray line = stat.readAll();
+        // "pid (name) S ...": the state follows the last ')'.
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || close + 2 >= line.size() || line[close + 2] != 'T') return false;
+    }
+    return true;
+}
+}  // namespace
+
 void TestServer::pause()
 {
     if (process_.state() != QProcess::Running || paused_) return;
-    ::kill(pid_t(process_.processId()), SIGSTOP);
+    const qint64 pid = process_.processId();
+    ::kill(pid_t(pid), SIGSTOP);
+    // The signal stops the threads a moment later; until every one has stopped,
+    // a request sent now could still be answered.
+    QDeadlineTimer limit(30000);
+    while (!allThreadsStopped(pid) && !limit.hasExpired())
+        QThread::yieldCurrentThread();
     paused_ = true;
 }
 
@@ -210,11 +237,11 @@ QList<QStringList> TestServer::select(const QString& sql) const
 }
 
 std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& user, const QString& password,
-                                            const QString& app)
+                                            const QString& app, quint16 viaPort)
 {
     auto c = std::make_unique<Connection>();
     c->setAddress(QStringLiteral("127.0.0.1"));
-    c->setPort(s.port());
+    c->setPort(viaPort ? viaPort : s.port());
     c->setCaFile(s.caFile());
     c->setAppName(app);
     auto asked = std::make_shared<bool>(false);

@@ -38,7 +38,7 @@ public:
     QString logText() const;  // what the server wrote to standard error so far
 
     void kill();    // SIGKILL, for lost-connection tests
-    void pause();   // SIGSTOP: the server stops answering (time-out tests)
+    void pause();   // SIGSTOP, returning once every thread has stopped (time-out tests)
     void resume();  // SIGCONT
     void setPassword(const QString& login, const QString& pw, bool staff = false);
     void exec(const QString& sql);  // direct SQL on the db file (setup)
@@ -58,8 +58,9 @@ QString zelmarcdPath();
 // The CA, server certificate and key made once per test process.
 QString certDir();
 
-// A Connection signed on to the server (throws davu::Error when refused).
+// A Connection signed on to the server (throws davu::Error when refused), through
+// `viaPort` on 127.0.0.1 when given (a relay such as SlowLink).
 std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& user, const QString& password,
-                                            const QString& app = "ZCorpAcct");
+                                            const QString& app = "ZCorpAcct", quint16 viaPort = 0);
 
 }  // namespace davu::test

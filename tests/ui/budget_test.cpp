@@ -50,6 +50,30 @@ TEST(BudgetDialogs, LocationBudgetClearedFallsBackToTheDefault) {
     EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::Locations));
 }
 
+// A list without rows (here: filtered to none) has no current location or
+// product: the warning says so instead of naming an empty record.
+TEST(BudgetDialogs, NothingSelectedSaysSo) {
+    WindowSession s;
+    const struct {
+        const char* name;
+        Page page;
+        const char* button;
+        const char* warning;
+    } cases[] = {
+        {"location", Page::Locations, "btnModCustBudgetInfo", "No location is selected: choose one in the list first."},
+        {"product", Page::Products, "btnModProdBudgetInfo", "No product is selected: choose one in the list first."},
+    };
+    for (const auto& c : cases) {
+        s.show(c.page);
+        Table& t = s.tableOf(c.page);
+        t.setFilter(u"CustAcct = 'NONE'"_qs);
+        t.setFiltered(true);
+        ASSERT_TRUE(t.isEmpty()) << c.name;
+        EXPECT_EQ(boxFrom([&] { s.click(c.button); }), QString::fromLatin1(c.warning)) << c.name;
+        t.setFiltered(false);
+    }
+}
+
 TEST(BudgetDialogs, CancelChangesNothing) {
     WindowSession s;
     s.show(Page::Products);
@@ -162,6 +186,87 @@ TEST(BudgetDialogs, AccountOkWithoutTypingAPasswordKeepsIt) {
     ASSERT_TRUE(h.fired());
     EXPECT_EQ(serverValue(s, "SELECT CorpAcctPassword FROM AR_CORPS"), before);
 }
+
+// Stored amounts with more than two decimals are shown whole, and OK without
+// typing sends nothing: a trigger refuses any UPDATE, so one sent would show up
+// as an error box.
+TEST(BudgetDialogs, OkWithoutTypingKeepsEveryDecimalAndSendsNothing) {
+    WindowSession s;
+    s.server.exec("UPDATE AR_CUSTS SET CorpCurrentBudget = 1234.5678, CorpLastBudget = 100.125 "
+                  "WHERE \"Cust Acct\" = 'L001'");
+    s.server.exec("CREATE TRIGGER no_update BEFORE UPDATE ON AR_CUSTS "
+                  "BEGIN SELECT RAISE(ABORT, 'an update was sent'); END;");
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
+    QStringList shown;
+    QString afterwards;
+    std::unique_ptr<ModalHandler> after;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        for (const char* f : {"CorpCurrentBudget", "CorpLastBudget", "CorpMaxOrderTotal"}) shown << d->box(f)->text();
+        d->okButton()->click();
+        after = std::make_unique<ModalHandler>(readAndClose(afterwards));
+    });
+    s.click("btnModCustBudgetInfo");
+    ASSERT_TRUE(dlg.fired());
+    EXPECT_EQ(shown, (QStringList{"1234.5678", "100.125", "400.00"}));
+    EXPECT_EQ(afterwards, QString());
+    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 1234.5678);
+    EXPECT_EQ(serverValue(s, "SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 100.125);
+}
+
+struct LocaleCase {
+    const char* name;
+    QLocale locale;
+    const char* shown;      // L001's current-year budget, 12000
+    const char* ambiguous;  // refused
+    const char* warning;
+    const char* typed;      // then accepted
+    double stored;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+
+class BudgetDialogLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+// The boxes show and read amounts as the window's locale writes them; a text that
+// could be read two ways keeps the dialog open with a warning.
+TEST_P(BudgetDialogLocale, ShowsAndReadsAmounts) {
+    const LocaleCase& c = GetParam();
+    WindowSession s;
+    s.w().setLocale(c.locale);
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
+    QString shown, warning;
+    bool stillOpen = false;
+    ModalHandler dlg([&](QWidget* w) {
+        auto* d = qobject_cast<ui::BudgetDialog*>(w);
+        shown = d->box("CorpCurrentBudget")->text();
+        d->box("CorpCurrentBudget")->setText(QString::fromUtf8(c.ambiguous));
+        auto box = std::make_unique<ModalHandler>(readAndClose(warning));
+        d->okButton()->click();
+        box.reset();
+        stillOpen = d->isVisible();
+        d->box("CorpCurrentBudget")->setText(QString::fromUtf8(c.typed));
+        d->okButton()->click();
+    });
+    s.click("btnModCustBudgetInfo");
+    ASSERT_TRUE(dlg.fired());
+    EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+    EXPECT_EQ(warning, QString::fromUtf8(c.warning));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), c.stored);
+    EXPECT_EQ(serverValue(s, "SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 10000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, BudgetDialogLocale,
+    ::testing::Values(
+        LocaleCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "12000.00", "1,500",
+                   "'1,500' could mean 1500 or 1.5: type the amount without thousands separators.", "1500.25", 1500.25},
+        LocaleCase{"German", QLocale(QLocale::German, QLocale::Germany), "12000,00", "1.500",
+                   "'1.500' could mean 1500 or 1,5: type the amount without thousands separators.", "1500,25", 1500.25}),
+    [](const ::testing::TestParamInfo<LocaleCase>& i) { return std::string(i.param.name); });
 
 TEST(BudgetDialogs, RefusedUpdateShowsTheErrorAndKeepsTheFigures) {
     WindowSession s;

@@ -61,10 +61,12 @@ TEST_P(CellFormatting, ShowsValuesInTheUsersLocale) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CellFormatting,
     ::testing::Values(
-        CellCase{"money_grouped_two_decimals", Value(Currency::fromUnits(12345678)), CellFormat::Money, kUs, "1,234.57"},
-        CellCase{"money_half_to_even", Value(Currency::fromUnits(1250)), CellFormat::Money, kUs, "0.12"},
-        CellCase{"money_negative", Value(Currency::fromUnits(-502500)), CellFormat::Money, kUs, "-50.25"},
-        CellCase{"money_german_separators", Value(Currency::fromUnits(150000000)), CellFormat::Money, kDe, "15.000,00"},
+        CellCase{"money_in_the_locales_money_form", Value(Currency::fromUnits(12345678)), CellFormat::Money, kUs, "$1,234.57"},
+        CellCase{"money_half_to_even", Value(Currency::fromUnits(1250)), CellFormat::Money, kUs, "$0.12"},
+        CellCase{"money_negative_in_the_locales_form", Value(Currency::fromUnits(-502500)), CellFormat::Money, kUs, "($50.25)"},
+        CellCase{"money_german_form", Value(Currency::fromUnits(150000000)), CellFormat::Money, kDe, "15.000,00\u00a0€"},
+        CellCase{"money_with_the_currencys_decimals", Value(Currency::fromUnits(12345000)), CellFormat::Money,
+                 QLocale(QLocale::Japanese, QLocale::Japan), "￥1,234"},
         CellCase{"date_short_us", Value(QDate(2024, 3, 15)), CellFormat::Date, kUs, "3/15/24"},
         CellCase{"date_short_german", Value(QDate(2024, 3, 15)), CellFormat::Date, kDe, "15.03.24"},
         CellCase{"null_is_empty", Value(), CellFormat::Money, kUs, ""},
@@ -81,7 +83,7 @@ TEST(TableModel, TitlesAlignmentAndFormatsFollowTheColumns) {
     EXPECT_EQ(m.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
     EXPECT_TRUE(m.index(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     EXPECT_TRUE(m.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
-    EXPECT_EQ(columnTexts(m, 2), (QStringList{"1,200.50", "15,000.00", "", "-50.25"}));
+    EXPECT_EQ(columnTexts(m, 2), (QStringList{"$1,200.50", "$15,000.00", "", "($50.25)"}));
     EXPECT_EQ(m.index(1, 4).data().toString(), "2/14/24");
 }
 

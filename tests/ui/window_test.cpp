@@ -1,6 +1,9 @@
+#include "ui/main/budgetedits.h"
 #include "ui/main/filterpages.h"
 #include "ui/kit/gridtools.h"
-#include "ui/main/laterviews.h"
+#include "ui/receivables/custinfo.h"
+#include "ui/receivables/viewinvoice.h"
+#include "ui/receivables/vieworder.h"
 #include "ui/kit/locatedialog.h"
 #include "windowsession.h"
 
@@ -147,7 +150,7 @@ TEST(MainWindow, PagesDownloadWhenShown) {
     ASSERT_TRUE(s.ca.qryArInCtl.locate(u"Invoice #", {Value("I101")}));
     const int row = s.ca.qryArInCtl.currentRow();
     auto* open = s.w().grid(Page::OpenInvoices)->model();
-    EXPECT_EQ(open->index(row, 5).data().toString(), "1,500.50");
+    EXPECT_EQ(open->index(row, 5).data().toString(), "$1,500.50");
     EXPECT_EQ(open->index(row, 3).data().toString(), "2/2/24");
     EXPECT_EQ(open->index(row, 0).data().toString(), "Harbor Road");
     EXPECT_EQ(s.w().statusPanel(1), "");
@@ -255,19 +258,49 @@ TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
     s.click("btnRefreshInvcHist");
     EXPECT_EQ(s.label("lblNumHistInvcs"), "0 Invoices");
     emit s.w().grid(Page::InvoiceHistory)->titleClicked(0);
-    EXPECT_EQ(boxFrom([&] { s.click("btnViewInvcHist"); }), ui::notAvailableText("invoice"));
+    EXPECT_EQ(boxFrom([&] { s.click("btnViewInvcHist"); }), "Invoice  is not on file!");
     s.show(Page::Locations);
     s.ca.dbLocations.removeAll();
-    EXPECT_EQ(boxFrom([&] { s.click("btnViewCustPurchs"); }), ui::notAvailableText("location account"));
-    EXPECT_TRUE(boxFrom([&] { s.click("btnModCustBudgetInfo"); }).contains("no longer on file"));
+    EXPECT_EQ(boxFrom([&] { s.click("btnViewCustPurchs"); }), "Customer  is not on file!");
+    EXPECT_EQ(boxFrom([&] { s.click("btnModCustBudgetInfo"); }), ui::noneSelectedText("location"));
     s.show(Page::Products);
     s.ca.dbProducts.removeAll();
     s.show(Page::Summary);
     s.show(Page::Products);  // an empty product table downloads again
     EXPECT_EQ(s.label("lblNumCustProds"), "3 Products");
     s.ca.dbProducts.removeAll();
-    EXPECT_EQ(boxFrom([&] { s.click("btnProdCompliance"); }), ui::notAvailableText("product compliance"));
-    EXPECT_TRUE(boxFrom([&] { s.click("btnModProdBudgetInfo"); }).contains("no longer on file"));
+    EXPECT_EQ(boxFrom([&] { s.click("btnProdCompliance"); }), "Product Compliance") << "opens on empty values";
+    EXPECT_EQ(boxFrom([&] { s.click("btnModProdBudgetInfo"); }), ui::noneSelectedText("product"));
+}
+
+TEST(MainWindow, ViewButtonsOpenTheLocationAndInvoiceWindows) {
+    WindowSession s;
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L002")}));
+    QString seen;
+    {
+        ModalHandler view([&](QWidget* w) {
+            if (auto* c = qobject_cast<ui::TfrmCustInfo*>(w)) {
+                seen = c->windowTitle() + " " + c->control<QLabel>("lblCustName")->text();
+                c->accept();
+            }
+        });
+        s.click("btnViewCustPurchs");
+    }
+    EXPECT_EQ(seen, "Location Information Harbor Road");
+    s.show(Page::InvoiceHistory);
+    ASSERT_TRUE(s.ca.dbInvoices.locate(u"Invoice", {Value("I101")}));
+    {
+        ModalHandler view([&](QWidget* w) {
+            if (auto* v = qobject_cast<ui::TfrmViewInvoice*>(w)) {
+                seen = v->frame().numberLabel->text();
+                v->accept();
+            }
+        });
+        s.click("btnViewInvcHist");
+    }
+    EXPECT_EQ(seen, "Invoice I101");
+    EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::InvoiceHistory));
 }
 
 TEST(MainWindow, DoubleClickOnARowOpensItsView) {
@@ -278,7 +311,8 @@ TEST(MainWindow, DoubleClickOnARowOpensItsView) {
     QString text;
     ModalHandler box(readAndClose(text));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(text, ui::notAvailableText("order"));
+    // The fixture's orders have no bill-to record, so the view finds no header.
+    EXPECT_EQ(text, "Pending Order O1 is not on file!");
     EXPECT_EQ(s.ca.dbOrders.value(u"OrderNum").toText(), "O1");
 }
 
@@ -389,8 +423,9 @@ TEST(MainWindow, LostConnectionWhileAPageDownloads) {
     const QString text = boxFrom([&] { s.show(Page::PendingOrders); });
     EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(s.w().statusPanel(0), "No Connection");
+    // The state text arrives through the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.w().statusPanel(0) == "No Connection"; }, 30000))
+        << s.w().statusPanel(0).toStdString();
     s.show(Page::Locations);  // the window stays usable on the local tables
     s.w().chooseOption("radgrpCustFilter", 1);
     s.click("btnRefreshCustPurchs");

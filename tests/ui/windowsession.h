@@ -8,16 +8,15 @@
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
 #include "modal.h"
+#include "sessionstart.h"
 #include "testserver.h"
 #include "ui/main/camainwindow.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -77,20 +76,7 @@ public:
             // Anything modal after the prompt is an unexpected message.
             stray_ = std::make_unique<ModalHandler>([this](QWidget* w) { readAndClose(unexpected)(w); });
         });
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (started || !unexpected.isEmpty()) loop.quit();
-        });
-        poll.start(10);
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(60000);
-        StartSessionConnection(ca.AstaClientSocket1, QStringLiteral("/nonexistent/davu"),
-                               {QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--ca"),
-                                server.caFile()});
-        loop.exec();
+        startSessionAndWait(ca.AstaClientSocket1, server, [this] { return started || !unexpected.isEmpty(); });
         stray_.reset();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -174,6 +174,27 @@ const Promise kPromises[] = {
     {"signature blobs hold three bytes a point",
      "SELECT COUNT(*) FROM OB_SIGNS WHERE LENGTH(SignBlob) <> 3 * SignPixels OR SignPixels < 2", 0, 0},
     {"signatures end a stroke last", "SELECT COUNT(*) FROM OB_SIGNS WHERE HEX(SUBSTR(SignBlob, -1, 1)) <> '03'", 0, 0},
+    // What the receivables views show for every account.
+    {"accounts without pending orders",
+     R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM OB_ORCTL O JOIN AR_CUSTS C
+        ON C."Cust Acct" = O."Cust Acct" WHERE C.CorpAcctCode = A.CorpAcctCode))", 0, 0},
+    {"accounts without open invoices",
+     R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM AR_INCTL I JOIN AR_CUSTS C
+        ON C."Cust Acct" = I."Cust Acct" WHERE C.CorpAcctCode = A.CorpAcctCode))", 0, 0},
+    {"accounts without payments",
+     R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM GL_ACHST G JOIN AR_CUSTS C
+        ON C."Cust Acct" = G.Sub WHERE C.CorpAcctCode = A.CorpAcctCode AND G."Trans Type" = 'PA'))", 0, 0},
+    {"accounts without delivery signatures",
+     R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM OB_SIGNS S JOIN OB_INHST H
+        ON H."Order #" = S.OrderNum JOIN AR_CUSTS C ON C."Cust Acct" = H."Cust Acct"
+        WHERE C.CorpAcctCode = A.CorpAcctCode))", 0, 0},
+    {"recent invoices without a signature",
+     R"(SELECT COUNT(*) FROM OB_INHST H WHERE H."Invoice Date" >= '2026-01-01' AND Trx_Type = 'IN'
+        AND NOT EXISTS (SELECT 1 FROM OB_SIGNS S WHERE S.OrderNum = H."Order #"))", 1, 100000},
+    {"order lines that do not print", R"(SELECT COUNT(*) FROM OB_ORDET WHERE "Invc_Prnt_Line?" = 'N')", 1, 100000},
+    {"a version that shows the signature page", R"(SELECT COUNT(*) FROM SY_Mastr WHERE "Version Number" > '5.32')",
+     1, 1},
+    {"statement comments", R"(SELECT COUNT(*) FROM AR_OPTS WHERE "Statement Comments 1" <> '')", 1, 1},
     {"items with notes", R"(SELECT COUNT(*) FROM IC_ITEMS WHERE "Price List Notes" <> '')", 1, 100000},
     {"a mail address for the first account only", "SELECT COUNT(*) FROM EM_USERS E JOIN AR_CORPS C ON C.CorpAcctLogin = E.\"Mail ID\"", 1, 1},
     {"staff users", "SELECT COUNT(*) FROM SY_USERS", 1, 100},

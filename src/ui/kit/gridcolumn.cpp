@@ -40,7 +40,7 @@ static QString numberText(const Value& v, const QLocale& locale) {
 QString formatCell(const Value& v, CellFormat format, const QLocale& locale) {
     if (v.isNull()) return {};
     switch (format) {
-    case CellFormat::Money: return v.toCurrency().toDisplay(locale);
+    case CellFormat::Money: return v.toCurrency().toMoney(locale);
     case CellFormat::Date: {
         if (v.type() == ValueType::DateTime) return locale.toString(v.toDateTime(), QLocale::ShortFormat);
         const QDate d = v.toDate();
@@ -49,7 +49,7 @@ QString formatCell(const Value& v, CellFormat format, const QLocale& locale) {
     case CellFormat::Number: return numberText(v, locale);
     case CellFormat::Auto:
         switch (v.type()) {
-        case ValueType::Currency: return v.toCurrency().toDisplay(locale);
+        case ValueType::Currency: return v.toCurrency().toMoney(locale);
         case ValueType::Date: return locale.toString(v.toDate(), QLocale::ShortFormat);
         case ValueType::DateTime: return locale.toString(v.toDateTime(), QLocale::ShortFormat);
         case ValueType::Int:

@@ -15,7 +15,7 @@ namespace davu::ui {
 
 enum class CellFormat {
     Auto,    // by the field's declared type
-    Money,   // two decimals with the locale's grouping ("%.2n" style)
+    Money,   // the locale's money form: symbol, grouping, negative form, currency decimals
     Date,    // the locale's short date
     Number,  // integers plainly, floats without trailing zeros
     Text,
@@ -47,7 +47,7 @@ QString formatCell(const Value& v, CellFormat format, const QLocale& locale);
 // Numbers right-aligned unless the column says otherwise; text left.
 Qt::Alignment defaultAlignment(FieldType type);
 
-// Plain text for files (CSV): money with two decimals and no grouping, dates as
+// Plain text for files (CSV): money with two decimals, no symbol and no grouping, dates as
 // YYYY-MM-DD, so that spreadsheets read the values as numbers and dates.
 QString plainCell(const Value& v, CellFormat format);
 

@@ -17,7 +17,8 @@ QFont bold(QFont f) {
 }
 }  // namespace
 
-BudgetDialog::BudgetDialog(Table& record, QSize client, QWidget* parent) : QDialog(parent), record_(record) {
+BudgetDialog::BudgetDialog(Table& record, QSize client, QWidget* parent)
+    : QDialog(parent), record_(record), locale_(parent ? parent->locale() : QLocale()) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFont(windowFont(font()));
@@ -39,9 +40,10 @@ QLineEdit* BudgetDialog::addBox(QWidget* parent, const QString& field, FieldType
     auto* e = new QLineEdit(parent);
     e->setObjectName(QStringLiteral("dbe") + field);
     e->setGeometry(geometry);
-    e->setText(boxText(record_.value(field), type));
+    const QString shown = boxText(record_.value(field), type, locale_);
+    e->setText(shown);
     if (type != FieldType::String) e->setAlignment(Qt::AlignRight);
-    boxes_.push_back({e, field, type});
+    boxes_.push_back({e, field, type, shown});
     return e;
 }
 
@@ -73,21 +75,31 @@ void BudgetDialog::refuse(QLineEdit* box, const QString& warning) {
     box->selectAll();
 }
 
+bool BudgetDialog::changed(const QLineEdit* box) const {
+    for (const FieldBox& b : boxes_)
+        if (b.box == box) return b.box->text().trimmed() != b.shown.trimmed();
+    return false;
+}
+
 void BudgetDialog::accept() {
     // The value being typed reaches the record before the dialog closes.
     if (ok_) ok_->setFocus();
-    std::vector<Value> values;
+    // Only what the user changed is read and written: a box still showing the
+    // stored value leaves the field as it is, to the last decimal.
+    std::vector<std::pair<const FieldBox*, Value>> typed;
     for (const FieldBox& b : boxes_) {
-        auto v = parseBox(b.box->text(), b.type, locale_);
+        if (!changed(b.box)) continue;
+        QString warning;
+        auto v = parseBox(b.box->text(), b.type, locale_, &warning);
         if (!v) {
-            refuse(b.box, invalidBoxText(b.box->text(), b.type));
+            refuse(b.box, warning);
             return;
         }
-        values.push_back(*v);
+        typed.emplace_back(&b, *v);
     }
     if (!checkMore()) return;
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        if (!(record_.value(boxes_[i].field) == values[i])) record_.setValue(boxes_[i].field, values[i]);
+    for (const auto& [b, value] : typed) {
+        if (!(record_.value(b->field) == value)) record_.setValue(b->field, value);
     }
     writeMore();
     QDialog::accept();
@@ -160,6 +172,9 @@ void TfrmModAcctInfo::showPasswordPanel() {
 
 bool TfrmModAcctInfo::checkMore() {
     QLineEdit* month = box(QStringLiteral("CABudgetStartMonth"));
+    // A month stored out of range is the calculation's to warn about; the
+    // dialog refuses only one that is typed.
+    if (!changed(month)) return true;
     const auto v = parseBox(month->text(), FieldType::SmallInt, locale_);
     if (!v || !isValidStartMonth(int(v->toInt()))) {
         refuse(month, startMonthText());

@@ -2,9 +2,11 @@
 // dialog (TfrmModLocInfo) and the product dialog (TfrmModCPInfo). Each shows one
 // record's values in edit boxes and, on OK, checks what was typed and writes it
 // into the record (a Table in edit mode); sending the change to the server is the
-// caller's (budgetedits.h). A box whose text its field cannot take, or a budget
-// start month outside 1 to 12, keeps the dialog open: beep, a warning with one OK
-// button, and the focus back in that box.
+// caller's (budgetedits.h). Boxes show and read amounts in the locale of the
+// parent window. Only boxes whose text the user changed are read and written, so
+// OK without typing changes nothing. A changed box whose text its field cannot
+// take, or a typed budget start month outside 1 to 12, keeps the dialog open:
+// beep, a warning with one OK button, and the focus back in that box.
 #pragma once
 
 #include "dataset/table.h"
@@ -43,6 +45,8 @@ protected:
     // Writes what is not a plain bound box (the password).
     virtual void writeMore() {}
     void refuse(QLineEdit* box, const QString& warning);
+    // True when the box no longer shows the text it started with.
+    bool changed(const QLineEdit* box) const;
 
     Table& record_;
     std::vector<FieldBox> boxes_;

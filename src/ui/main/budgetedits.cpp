@@ -46,6 +46,10 @@ QString recordGoneText(const QString& what) {
     return QStringLiteral("The %1 is no longer on file on the server; the change was not saved.").arg(what.simplified());
 }
 
+QString noneSelectedText(const QString& what) {
+    return QStringLiteral("No %1 is selected: choose one in the list first.").arg(what);
+}
+
 BudgetRecords::BudgetRecords(TdmCA& ca)
     : qrecArCusts(QStringLiteral("qrecArCusts"), &ca.AstaClientSocket1),
       qrecArCProd(QStringLiteral("qrecArCProd"), &ca.AstaClientSocket1) {
@@ -87,6 +91,10 @@ bool ModifyAccountInfo(QWidget* parent, TdmCA& ca) {
 }
 
 bool ModifyLocationBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, const QString& custAcct) {
+    if (custAcct.isEmpty()) {
+        showWarning(parent, noneSelectedText(QStringLiteral("location")));
+        return false;
+    }
     RemoteQuery& rec = records.qrecArCusts;
     {
         BusyCursor busy;
@@ -124,6 +132,10 @@ bool ModifyLocationBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, co
 
 void ModifyProductBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, const QString& custAcct,
                          const QString& productCode, const QString& sizeCode) {
+    if (custAcct.isEmpty() || productCode.isEmpty()) {
+        showWarning(parent, noneSelectedText(QStringLiteral("product")));
+        return;
+    }
     RemoteQuery& rec = records.qrecArCProd;
     Table& prod = ca.dbProducts;
     std::int64_t oldMax = 0;

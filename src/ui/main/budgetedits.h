@@ -6,7 +6,8 @@
 //
 // When the server refuses, the record's local values are restored and the error
 // rises to the caller's error display; the local tables are left as they were.
-// A record removed on the server since it was read gives a warning instead.
+// A record removed on the server since it was read gives a warning instead, and
+// so does a list without a current row (nothing is selected).
 #pragma once
 
 #include "dataset/remotequery.h"
@@ -37,5 +38,7 @@ void ModifyProductBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, con
                          const QString& productCode, const QString& sizeCode);
 
 QString recordGoneText(const QString& what);
+// The warning when the list has no current row to edit ("location", "product").
+QString noneSelectedText(const QString& what);
 
 }  // namespace davu::ui

@@ -4,7 +4,10 @@
 #include "ui/main/budgetedits.h"
 #include "ui/main/camainwindow.h"
 #include "ui/main/filterpages.h"
-#include "ui/main/laterviews.h"
+#include "ui/receivables/custinfo.h"
+#include "ui/receivables/viewinvoice.h"
+#include "ui/receivables/vieworder.h"
+#include "ui/products/prodcomp.h"
 #include "ui/kit/messages.h"
 
 #include <QLabel>
@@ -92,28 +95,32 @@ void TfrmCAMain::pageShown(int page) {
     focusGrid(Page(page));
 }
 
+ArSession TfrmCAMain::viewSession() const {
+    return ArSession{&sy_, locale_, ca_.today(), documents_};
+}
+
 void TfrmCAMain::viewLocation() {
-    ShowCustomerAccount(this, currentText(ca_.dbLocations, QStringLiteral("CustAcct")));
+    ShowCustomerAccount(this, viewSession(), currentText(ca_.dbLocations, QStringLiteral("CustAcct")));
     focusGrid(Locations);
 }
 
 void TfrmCAMain::viewOrder() {
-    ShowOrder(this, currentText(ca_.dbOrders, QStringLiteral("OrderNum")));
+    ShowOrder(this, viewSession(), currentText(ca_.dbOrders, QStringLiteral("OrderNum")));
     focusGrid(PendingOrders);
 }
 
 void TfrmCAMain::viewInvoiceHistory() {
-    ShowInvoice(this, currentText(ca_.dbInvoices, QStringLiteral("Invoice")));
+    ShowInvoice(this, viewSession(), currentText(ca_.dbInvoices, QStringLiteral("Invoice")));
     focusGrid(InvoiceHistory);
 }
 
 void TfrmCAMain::viewProductHistoryInvoice() {
-    ShowInvoice(this, currentText(ca_.dbProdHist, QStringLiteral("Invoice")));
+    ShowInvoice(this, viewSession(), currentText(ca_.dbProdHist, QStringLiteral("Invoice")));
     focusGrid(ProductHistory);
 }
 
 void TfrmCAMain::viewOpenInvoice() {
-    ShowInvoice(this, currentText(ca_.qryArInCtl, QStringLiteral("Invoice #")));
+    ShowInvoice(this, viewSession(), currentText(ca_.qryArInCtl, QStringLiteral("Invoice #")));
     focusGrid(OpenInvoices);
 }
 
@@ -161,8 +168,9 @@ void TfrmCAMain::modifyProductBudget() {
 
 void TfrmCAMain::productCompliance() {
     Table& p = ca_.dbProducts;
-    ShowProductCompliance(this, currentText(p, QStringLiteral("ProductCode")), currentText(p, QStringLiteral("SizeCode")),
-                          currentText(p, QStringLiteral("Description")));
+    ShowProductCompliance(this, ca_, sy_, currentText(p, QStringLiteral("ProductCode")),
+                          currentText(p, QStringLiteral("SizeCode")), currentText(p, QStringLiteral("Description")),
+                          locale_);
     focusGrid(Products);
 }
 

@@ -25,6 +25,8 @@ namespace davu::ui {
 
 TfrmCAMain::TfrmCAMain(TdmCA& ca, TdmSY& sy, QLocale locale, QWidget* parent)
     : QMainWindow(parent), ca_(ca), sy_(sy), locale_(std::move(locale)) {
+    // Dialogs opened from the window read and show amounts in its locale.
+    setLocale(locale_);
     setObjectName(QStringLiteral("frmCAMain"));
     setWindowTitle(QStringLiteral("Corporate Kestrona"));
     setFont(windowFont(font()));

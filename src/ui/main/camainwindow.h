@@ -14,6 +14,7 @@
 
 #include "data/windowport.h"
 #include "ui/kit/datagrid.h"
+#include "ui/receivables/arsession.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -80,6 +81,10 @@ public:
     // The host of the help web server (port 9380); default: the server's host.
     void setHelpHost(const QString& host) { helpHost_ = host; }
     QUrl helpUrl() const;
+    // What the location, order and invoice views get of the session, and the
+    // document module's hooks for their buttons.
+    ArSession viewSession() const;
+    void setDocumentHooks(ArDocumentHooks hooks) { documents_ = std::move(hooks); }
 
     // Handlers (public so that tests can drive them as the buttons do).
     void pageShown(int page);
@@ -136,6 +141,7 @@ private:
     std::function<void(const QUrl&)> openUrl_;
     QString helpHost_;
     std::unique_ptr<BudgetRecords> budgets_;
+    ArDocumentHooks documents_;
     int busy_ = 0;
 };
 

@@ -1,24 +1,32 @@
 #include "ui/main/program.h"
 
-#include "app/session.h"
-#include "corp/tdmca.h"
-#include "data/tdmsy.h"
-#include "ui/main/camainwindow.h"
+#include "app/helphost.h"
 
 #include <QApplication>
 
 namespace davu::ui {
 
-int runDesktop(const QString& programPath, const QStringList& args) {
-    TdmCA ca;
-    TdmSY sy;
-    TfrmCAMain window(ca, sy, QLocale());
+Desktop::Desktop()
+    : window(ca, sy, QLocale()), session(ca.AstaClientSocket1, sy, window, [this] { ca.CAStartup(window, sy); })
+{
     ca.setWindowPort(&window);
-    SessionController session(ca.AstaClientSocket1, sy, window, [&] { ca.CAStartup(window, sy); });
+}
+
+void Desktop::start(const QString& programPath, const QStringList& args, const LocatorConfig& config)
+{
+    // The name only: a display name would be added to every window's own title.
+    QCoreApplication::setApplicationName(QString::fromUtf16(kApplicationTitle));
+    window.setHelpHost(ReadHelpHost(programPath));
+    StartSessionConnection(ca.AstaClientSocket1, programPath, args, config);
+    window.show();
+}
+
+int runDesktop(const QString& programPath, const QStringList& args)
+{
+    Desktop desktop;
     // Closing the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(true);
-    window.show();
-    StartSessionConnection(ca.AstaClientSocket1, programPath, args);
+    desktop.start(programPath, args);
     return QApplication::exec();
 }
 

@@ -1,0 +1,95 @@
+// The sessions of one running server as seen from outside their threads: who is
+// connected from where, when each last did something, and a handle on each
+// session's SQLite connection. The listener admits or refuses a connection here
+// (caps in total and per peer address), and a watchdog on the listener's thread
+// drops sessions that never greeted or went idle, even when a session's own
+// thread is stuck in a statement: it interrupts the statement
+// (sqlite3_interrupt, safe from any thread while the connection is open) and
+// asks the session to close once its thread is free again.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+struct sqlite3;
+
+namespace davu::server {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What one session shares with the rest of the server. The session's thread
+// writes `lastActive` and `greeted`; any thread may read them, interrupt the
+// connection or cancel the session's waits.
+class SessionSlot {
+public:
+    SessionSlot(quint64 id, QString peer) : id_(id), peer_(std::move(peer)) { touch(); }
+    quint64 id() const { return id_; }
+    const QString& peer() const { return peer_; }
+
+    void touch() { lastActive_ = SteadyClock::now().time_since_epoch().count(); }
+    SteadyClock::time_point lastActive() const { return SteadyClock::time_point(SteadyClock::duration(lastActive_.load())); }
+    SteadyClock::time_point connected() const { return connected_; }
+    std::atomic<bool> greeted{false};
+    // Set when the server gives up on the session: waits of its thread (password
+    // slot, busy database) end at once.
+    std::atomic<bool> cancelled{false};
+
+    // The session's SQLite connection, or null; set and cleared by its thread.
+    void setDatabase(sqlite3* db);
+    // Ends the statement under way, if any (SQLITE_INTERRUPT).
+    void interrupt();
+
+private:
+    const quint64 id_;
+    const QString peer_;
+    const SteadyClock::time_point connected_ = SteadyClock::now();
+    std::atomic<SteadyClock::rep> lastActive_{0};
+    std::mutex dbMutex_;
+    sqlite3* db_ = nullptr;
+};
+
+struct SessionLimits {
+    int total = 1000;
+    int perPeer = 600;
+};
+
+class SessionTable {
+public:
+    // A slot for a new connection from `peer`, or null with `refusal` saying why
+    // when a cap is reached.
+    std::shared_ptr<SessionSlot> admit(quint64 id, const QString& peer, const SessionLimits& limits, QString* refusal);
+    // Names the object that receives expire(reason) (a queued call); until it is
+    // set, the session is only counted.
+    void attach(quint64 id, QObject* session);
+    // Forgets the session; idempotent. After it returns no call reaches the session.
+    void remove(quint64 id);
+    int size() const;
+
+    // Expires every session that has not greeted within `greeting` or has done
+    // nothing for `idle`: cancels its waits, interrupts its statement and queues
+    // a call of its expire(QString) slot. Each session is expired once.
+    void sweep(SteadyClock::time_point now, std::chrono::milliseconds greeting, std::chrono::milliseconds idle);
+    // Shutdown: cancels and interrupts every session.
+    void interruptAll();
+    // Id and peer of every session still registered (for the shutdown report).
+    std::vector<std::pair<quint64, QString>> list() const;
+
+private:
+    struct Entry {
+        std::shared_ptr<SessionSlot> slot;
+        QObject* session = nullptr;
+        bool expired = false;
+    };
+    void expire(Entry& e, const QString& reason);
+    mutable std::mutex mutex_;
+    std::map<quint64, Entry> entries_;
+    std::map<QString, int> perPeer_;
+};
+
+}  // namespace davu::server

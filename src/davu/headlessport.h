@@ -1,0 +1,52 @@
+// The window of a headless run: window texts are dropped; the sign-on prompt
+// answers once with the given credentials (a second prompt means they were
+// refused); errors, warnings and the end of the session are collected. And
+// the sign-on of such a run: connect, sign on and pass the session rules,
+// waiting until the session is ready or has failed.
+#pragma once
+
+#include "data/windowport.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace davu {
+
+class Connection;
+class TdmSY;
+
+class HeadlessPort final : public WindowPort {
+public:
+    HeadlessPort(QString user, QString password) : user_(std::move(user)), password_(std::move(password)) {}
+
+    QStringList errors;
+    QStringList warnings;
+    bool terminated = false;
+    std::function<void()> onEnd;  // called when an error or the end arrives
+
+    void setCaption(const QString&) override {}
+    void setStatusPanel(int, const QString&) override {}
+    void setLabel(const QString&, const QString&) override {}
+    void setControlEnabled(const QString&, bool) override {}
+    void resetOptionGroup(const QString&) override {}
+    void setBusy(bool) override {}
+    void showWarning(const QString& text) override { warnings << text; }
+    void showError(const QString& text) override;
+    bool promptSignOn(QString& user, QString& password) override;
+    void terminate() override;
+
+private:
+    QString user_, password_;
+    bool prompted_ = false;
+};
+
+enum class HeadlessSignOn { Ready, Refused, Failed };
+
+// Starts the session connection for the site of `args` and waits until the
+// session rules have passed (Ready), the sign-on was refused (Refused: the
+// port's warnings say why) or something failed (Failed: the port's errors).
+// Needs a QCoreApplication.
+HeadlessSignOn signOnHeadless(Connection& connection, TdmSY& sy, HeadlessPort& port, const QString& programPath,
+                              const QStringList& args);
+
+}  // namespace davu

@@ -1,0 +1,104 @@
+#include "davu/modes.h"
+
+#include "davu/compliance.h"
+#include "davu/headless.h"
+#include "davu/pdfmode.h"
+#include "davu/signature.h"
+#include "ui/main/program.h"
+#include "ui/receivables/receivableswindow.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace davu {
+
+namespace {
+
+// The buyers' main window; a staff application name (any but "ZCorpAcct")
+// gets the staff receivables window instead.
+int runWindow(const cli::Invocation& inv)
+{
+    const QString app = inv.value(QStringLiteral("--app"));
+    if (inv.has(QStringLiteral("--app")) && app != u"ZCorpAcct")
+        return ui::runReceivables(inv.programPath, inv.sessionArgs(), app);
+    return ui::runDesktop(inv.programPath, inv.sessionArgs());
+}
+
+int runExportMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto options = exportOptionsFrom(inv, error);
+    if (!options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runExport(inv.programPath, inv.sessionArgs(), *options, in, err);
+}
+
+int runSignatureMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QTextStream in(stdin);
+    return runSignature(inv.programPath, inv.sessionArgs(), signatureOptionsFrom(inv), in, err);
+}
+
+int runPdfMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto options = pdfOptionsFrom(inv, error);
+    if (!options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runPdf(inv.programPath, inv.sessionArgs(), *options, in, err);
+}
+
+}  // namespace
+
+const std::vector<cli::Mode>& programModes()
+{
+    // Keep these forms as the README's "Command-line contract" gives them.
+    static const std::vector<cli::Mode> modes = {
+        {QStringLiteral("[SITE] [--app NAME] [--ca FILE]"),
+         QStringLiteral("opens the window and signs on to the site's server.\n"
+                        "SITE is a site code, or HOST:PORT; --ca names a CA certificate file to trust.\n"
+                        "--app with a staff application name (ZonveyAR) signs on as staff and opens\n"
+                        "the Receivables window."),
+         cli::AppKind::Widgets, &runWindow},
+        {QStringLiteral("[SITE] --export DIR --user NAME --password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window (the password is the first line of standard input),\n"
+                        "downloads the account's data and writes locations.csv, invoices.csv, orders.csv,\n"
+                        "products.csv, prodhist.csv and summary.json into DIR; --as-of fixes today."),
+         cli::AppKind::Console, &runExportMode},
+        {QStringLiteral("[SITE] --compliance PRODUCT [--size SIZE] [--days N] [--filter EXPR] [--mail] --user NAME "
+                        "--password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window and prints, for the product and size, every location with\n"
+                        "its purchases as the compliance window lists them: only those without purchases\n"
+                        "in the last N days (--days), those passing a filter expression (--filter), or all;\n"
+                        "with --mail the list is mailed to the account's alert address instead.\n"
+                        "Exit 3 when no location of the account has the product, 4 when the server\n"
+                        "refuses the sign-on."),
+         cli::AppKind::Console, &runComplianceMode},
+        {QStringLiteral("[SITE] --signature INVOICE --out FILE.png --user NAME --password-stdin [--app NAME] "
+                        "[--ca FILE]"),
+         QStringLiteral("signs on without a window and writes the delivery signature of the invoice as a\n"
+                        "144 x 126 one-bit PNG; exits with 3 (and says why) when there is none to show,\n"
+                        "with 4 when the sign-on is refused."),
+         cli::AppKind::Console, &runSignatureMode},
+        {QStringLiteral("[SITE] --pdf invoice:NUMBER|statement:ACCOUNT --out FILE.pdf --user NAME --password-stdin "
+                        "[--app NAME] [--as-of YYYY-MM-DD] [--ca FILE]"),
+         QStringLiteral("signs on without a window and writes one invoice or customer statement as PDF,\n"
+                        "through the same report module as the window; --app names the application\n"
+                        "(staff sign-on: ZonveyAR), --as-of fixes the statement's print date.\n"
+                        "Exit 3 when the invoice or account is not on file (nothing written),\n"
+                        "4 when the server refuses the sign-on."),
+         cli::AppKind::Gui, &runPdfMode},
+    };
+    return modes;
+}
+
+}  // namespace davu

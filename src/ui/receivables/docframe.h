@@ -1,0 +1,47 @@
+// The frame that the order view and the invoice view share: a top bar with
+// the bold number label, the header pages at the left (417 x 143), the totals
+// panel at the right (156 wide), an empty bar and the lines grid (570 x 204),
+// in a fixed client area of 572 x 398 under a File menu with Exit (Esc).
+#pragma once
+
+#include "ui/receivables/recordlabels.h"
+
+#include <QString>
+
+class QDialog;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QWidget;
+
+namespace davu::ui {
+
+class DataGrid;
+
+struct DocumentFrame {
+    QMenu* fileMenu = nullptr;
+    QLabel* numberLabel = nullptr;
+    QTabWidget* pages = nullptr;
+    QWidget* totals = nullptr;
+    DataGrid* grid = nullptr;
+};
+
+// Builds the frame into `dialog` (which gets the window font and fixed size).
+DocumentFrame buildDocumentFrame(QDialog* dialog, const QString& numberLabelName);
+
+// A header page of the frame; rows are 18 pixels apart.
+QWidget* addHeaderPage(DocumentFrame& frame, const QString& name, const QString& caption);
+
+// Fills one totals row: caption (right-aligned) and a money value, at row `row`.
+// An empty caption text with `captionField` set shows that field's value as
+// the caption (the misc-charge line).
+void addTotalsRow(DocumentFrame& frame, RecordLabels& values, int row, const QString& caption, const char* field,
+                  bool bold = false, const char* captionField = nullptr);
+// The tax line: the rate right-aligned before "% Tax:", then the tax amount.
+void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row);
+
+// The lines grid's columns with the given widths of the first six columns
+// (Description, Ordered, Shipped, B/O, Price, Amount).
+std::vector<SizedColumn> lineColumns(const int (&widths)[6]);
+
+}  // namespace davu::ui
