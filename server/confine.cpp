@@ -34,6 +34,16 @@ QByteArray view(const char* table, const QByteArray& where)
     return QByteArray("CREATE TEMP VIEW \"") + table + "\" AS SELECT * FROM main.\"" + table + "\" WHERE " + where + ";\n";
 }
 
+// A view of the rows that belong to the account through a join with their
+// parent rows. A join rather than "key IN (subquery)": SQLite flattens it into
+// the client's own join with the parents, so each parent is looked up once
+// instead of every row being probed in a list of all the account's keys.
+QByteArray joinedView(const char* table, const QByteArray& joins, const QByteArray& where)
+{
+    return QByteArray("CREATE TEMP VIEW \"") + table + "\" AS SELECT X.* FROM main.\"" + table + "\" X " + joins
+        + " WHERE " + where + ";\n";
+}
+
 // What the views ask of each row; the INSTEAD OF triggers note the new values
 // of exactly the columns a client may write (server/authorizer.cpp).
 constexpr const char* kWriteSql = R"SQL(
@@ -90,16 +100,23 @@ QByteArray confinementSql(const Identity& who)
     // A login without an account code has no locations: an empty code must not
     // match the distributor's ordinary customers, whose code is empty too.
     QByteArray locations = "0";
+    QByteArray ownLocation = "0";  // the same condition on a location aliased L
     if (hasAcct) {
         locations = "CorpAcctCode = " + literal(who.corpAcct);
-        if (hasDept)
+        ownLocation = "L.CorpAcctCode = " + literal(who.corpAcct);
+        if (hasDept) {
             locations += " AND CorpDeptCode = " + literal(who.corpDept);
+            ownLocation += " AND L.CorpDeptCode = " + literal(who.corpDept);
+        }
     }
     const QByteArray custs = "SELECT \"Cust Acct\" FROM main.AR_CUSTS WHERE " + locations;
     const QByteArray orders = "SELECT \"Order #\" FROM main.OB_ORCTL WHERE \"Cust Acct\" IN (" + custs + ")";
     const QByteArray invoicedOrders = "SELECT \"Order #\" FROM main.OB_INHST WHERE \"Cust Acct\" IN (" + custs + ")";
-    const QByteArray invoices = "SELECT \"Invoice #\" FROM main.OB_INHST WHERE \"Cust Acct\" IN (" + custs + ")";
-    const QByteArray byCust = "\"Cust Acct\" IN (" + custs + ")";
+    const QByteArray byLocation = "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = X.\"Cust Acct\"";
+    const QByteArray byInvoice = "JOIN main.OB_INHST P ON P.\"Invoice #\" = X.\"Invoice #\" "
+                                 "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = P.\"Cust Acct\"";
+    const QByteArray byOrder = "JOIN main.OB_ORCTL P ON P.\"Order #\" = X.\"Order #\" "
+                               "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = P.\"Cust Acct\"";
 
     // The account's records: its own login's and, for the location defaults,
     // those of its account for the login's department and for all departments.
@@ -115,10 +132,10 @@ QByteArray confinementSql(const Identity& who)
     sql += view("AR_CORPS", corps);
     sql += view("AR_CUSTS", locations);
     for (const char* t : {"AR_CBILL", "AR_CPROD", "AR_INCTL", "OB_INHST", "OB_ORCTL"})
-        sql += view(t, byCust);
-    sql += view("OB_ORCUS", "\"Order #\" IN (" + orders + ")");
-    sql += view("OB_ORDET", "\"Order #\" IN (" + orders + ")");
-    sql += view("OB_LNHST", "\"Invoice #\" IN (" + invoices + ")");
+        sql += joinedView(t, byLocation, ownLocation);
+    sql += joinedView("OB_ORCUS", byOrder, ownLocation);
+    sql += joinedView("OB_ORDET", byOrder, ownLocation);
+    sql += joinedView("OB_LNHST", byInvoice, ownLocation);
     sql += view("OB_SIGNS", "OrderNum IN (" + orders + " UNION " + invoicedOrders + ")");
     // Payments: entries of type PA on the receivables major, sub-account a location.
     sql += view("GL_ACHST", "\"Trans Type\" = 'PA' AND Major IN (SELECT \"A/R Major\" FROM main.AR_OPTS) AND Sub IN ("

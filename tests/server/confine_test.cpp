@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, CorporateReads, ::testing::Values(
     ReadCase{"LocationDefaultsOfItsAccountOnly", H, HP, QStringLiteral(
         "Select CorpAcctCode, CorpDeptCode, CACustCurrentBudgetDflt,\n  CACustLastBudgetDflt, CACustMaxOrderDflt\nFrom AR_CORPS"),
         {}, rows({"HARB"}), {}},
-    ReadCase{"OwnMailAddressOnly", H, HP, QStringLiteral("Select T.\"Mail Address\" From EM_USERS T"), {}, rows({"buyer@harbor.example"}), {}},
+    ReadCase{"OwnMailAddressOnly", H, HP, QStringLiteral("Select T.\"Mail Address\" From EM_USERS T"), {}, rows({"harborhq@kestrel.example"}), {}},
     ReadCase{"NoStaffUsers", H, HP, QStringLiteral(
         "SELECT T.\"User Name\", T.\"Full Name\" FROM SY_USERS T WHERE T.\"User Name\" = :UserName"), param("UserName", "ADMIN"), rows({}), {}},
     ReadCase{"SharedSystemMaster", H, HP, QStringLiteral("SELECT Comp_Name FROM SY_Mastr T"), {}, rows({"Kestrel Supply"}), {}},

@@ -25,7 +25,7 @@ INSERT INTO OB_CBOPT (All_Invc_Comment_1) VALUES ('Net 30');
 INSERT INTO IC_WHOUS ("W/H Code", "W/H Description") VALUES ('MAIN', 'Main warehouse');
 INSERT INTO IC_ITEMS ("Prod Code", "Size Code", "Item Description") VALUES ('GLV100', NULL, 'Exam gloves');
 INSERT INTO EM_USERS ("Mail ID", "Mail Address")
-  VALUES ('HARBORHQ', 'buyer@harbor.example'), ('GREENVAL', 'office@greenvalley.example'), ('ADMIN', 'admin@kestrel.example');
+  VALUES ('HARBORHQ', 'harborhq@kestrel.example'), ('ADMIN', 'admin@kestrel.example');
 INSERT INTO AR_CBILL ("Cust Acct", "Invoice_Fax_Number") VALUES ('H100', '555-0101'), ('H200', '555-0102'), ('G100', '555-0201');
 INSERT INTO OB_INHST ("Invoice #", "Order #", "Cust Acct", "Customer Name", "Invoice Date", "Merch Total")
   VALUES ('I1001', '400001', 'H100', 'Harbor Surgical Wing', '2026-11-02', 120.0),
