@@ -1,9 +1,12 @@
 #include "ui/receivables/receivableswindow.h"
 
+#include "ui/documents/documenthooks.h"
+
 #include "app/session.h"
 #include "core/errors.h"
 #include "data/tdmsy.h"
 #include "net/connection.h"
+#include "ui/documents/documenthooks.h"
 #include "ui/kit/gridtools.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/signonprompt.h"
@@ -244,10 +247,13 @@ int runReceivables(const QString& programPath, const QStringList& args, const QS
     Connection connection;
     connection.setAppName(appName);
     TfrmReceivables window(sy);
+    window.setDocumentHooks(documentHooks(sy));
     SessionController session(connection, sy, window, [&] { window.startup(); });
     QApplication::setQuitOnLastWindowClosed(true);
-    window.show();
+    // As for the buyers' window: the server is located and the connection
+    // activated before the window shows.
     StartSessionConnection(connection, programPath, args);
+    window.show();
     return QApplication::exec();
 }
 
