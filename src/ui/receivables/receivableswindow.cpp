@@ -1,7 +1,5 @@
 #include "ui/receivables/receivableswindow.h"
 
-#include "ui/documents/documenthooks.h"
-
 #include "app/session.h"
 #include "core/errors.h"
 #include "data/tdmsy.h"
