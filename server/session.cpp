@@ -14,6 +14,7 @@
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+#include <optional>
 
 namespace davu::server {
 
@@ -440,13 +441,11 @@ void Session::pump()
         bool done = false;
         QString error;
         const int n = int(run.columns.size());
+        // The clock runs while a chunk is built: stepping and encoding its rows.
+        std::optional<StatementClock::Running> stepping(std::in_place, *clock_);
         while (rows < kChunkRows && w.buffer().size() < kChunkBytes) {
             if (!run.rowPending) {
-                int rc;
-                {
-                    StatementClock::Running stepping(*clock_);
-                    rc = sqlite3_step(run.st);
-                }
+                const int rc = sqlite3_step(run.st);
                 if (rc == SQLITE_DONE) { done = true; break; }
                 if (rc != SQLITE_ROW) {
                     error = rc == SQLITE_INTERRUPT ? interruptedText(clock_.get()) : QString::fromUtf8(sqlite3_errmsg(db_));
@@ -471,6 +470,7 @@ void Session::pump()
                     writeCell(w, run.st, i, run.columns[size_t(i)]);
             ++rows;
         }
+        stepping.reset();
         if (rows > 0) {
             QByteArray& b = w.buffer();
             b[4] = char(rows >> 24); b[5] = char(rows >> 16); b[6] = char(rows >> 8); b[7] = char(rows);
