@@ -11,7 +11,7 @@
 
 namespace davu::reports {
 
-// The font for a template's font specification, sized in points.
+// The font for a template's font description, sized in points.
 QFont documentFont(const FontSpec& spec);
 
 // The family that a face prints with.
