@@ -93,7 +93,7 @@ ServerSetup mailSetup()
 const QString kMailText = QStringLiteral(
     "Subject: Compliance list\r\n"
     "To: buyer@harbor.example\r\n"
-    "From: buyer@harbor.example\r\n"
+    "From: harborhq@kestrel.example\r\n"
     "Attachment: (Zelmarc will assign random FileNames)\r\n"
     "Attachment-name: list.pdf,notes.txt\r\n"
     "\r\n"
@@ -124,7 +124,7 @@ TEST(RelayedMail, ALineBreakInsideAHeaderValueCannotAddAHeader)
 {
     ZelmarcServer server(mailSetup());
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QString text = QStringLiteral("Subject: hello\rBcc: victim@else.example\r\nTo: buyer@harbor.example\r\nFrom: buyer@harbor.example\r\n\r\nbody");
+    const QString text = QStringLiteral("Subject: hello\rBcc: victim@else.example\r\nTo: buyer@harbor.example\r\nFrom: harborhq@kestrel.example\r\n\r\nbody");
     ASSERT_TRUE(c->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))}).ok);
     const QStringList files = spooled(server);
     ASSERT_EQ(files.size(), 1);

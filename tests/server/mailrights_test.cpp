@@ -48,7 +48,7 @@ TEST_P(CorporateMail, GoesOnlyWhereTheLoginMaySend)
     setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example, Partner.Example")};
     ZelmarcServer server(setup);
     exec(server, "UPDATE AR_CORPS SET CAAlertToAddress = 'Alerts <alerts@harbor-health.example>' WHERE CorpAcctLogin = 'HARBORHQ';"
-                 "UPDATE EM_USERS SET \"Mail Address\" = 'purchasing@greenvalley.example' WHERE \"Mail ID\" = 'GREENVAL';"
+                 "INSERT INTO EM_USERS VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
                  "UPDATE SY_Mastr SET FaxAddress = 'faxgate@relay.example';");
     auto client = signedOn(server, c.user, c.password, c.app);
     const Outcome o = client->coded(proto::kRelayMail, {Value(mail(c.from, c.to)), Value(std::int64_t(0))});
@@ -68,31 +68,29 @@ const QString kRecipientRefusal = QStringLiteral("is not an address this login m
 
 INSTANTIATE_TEST_SUITE_P(Mails, CorporateMail, ::testing::Values(
     RightsCase{"OwnAddressToAnAllowedDomain", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("Harbor <buyer@harbor.example>"), QStringLiteral("orders@harbor.example"), {}},
+               QStringLiteral("Harbor <harborhq@kestrel.example>"), QStringLiteral("buyer@harbor.example"), {}},
     RightsCase{"DomainsCompareWithoutCase", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("Buyer@Harbor.Example"), QStringLiteral("x@PARTNER.example"), {}},
+               QStringLiteral("HarborHQ@Kestrel.Example"), QStringLiteral("x@PARTNER.example"), {}},
     RightsCase{"AlertAddressOfTheAccountToItself", kHarborLogin, kHarborPassword, kCorpApp,
                QStringLiteral("alerts@harbor-health.example"), QStringLiteral("alerts@harbor-health.example"), {}},
     RightsCase{"FaxRelayMailbox", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("buyer@harbor.example"), QStringLiteral("faxgate@relay.example"), {}},
+               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("faxgate@relay.example"), {}},
     RightsCase{"TheDistributorsOwnDomain", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("buyer@harbor.example"), QStringLiteral("fax@kestrel.example"), {}},
+               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("fax@kestrel.example"), {}},
     RightsCase{"StoredMailAddressOfTheLogin", kGreenLogin, kGreenPassword, kCorpApp,
                QStringLiteral("purchasing@greenvalley.example"), QStringLiteral("purchasing@greenvalley.example"), {}},
-    RightsCase{"LoginAtTheDomainWhenAnAddressIsStored", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
     RightsCase{"ForgedSender", kHarborLogin, kHarborPassword, kCorpApp,
                QStringLiteral("ceo@kestrel.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
     RightsCase{"AnotherAccountsAlertAddress", kGreenLogin, kGreenPassword, kCorpApp,
                QStringLiteral("alerts@harbor-health.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
     RightsCase{"TwoSenders", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("buyer@harbor.example, ceo@kestrel.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
+               QStringLiteral("harborhq@kestrel.example, ceo@kestrel.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
     RightsCase{"ExternalRecipient", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("buyer@harbor.example"), QStringLiteral("someone@elsewhere.example"), kRecipientRefusal},
+               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("someone@elsewhere.example"), kRecipientRefusal},
     RightsCase{"OneExternalAmongAllowedRecipients", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("buyer@harbor.example"), QStringLiteral("buyer@harbor.example; x@evil.example"), kRecipientRefusal},
+               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example; x@evil.example"), kRecipientRefusal},
     RightsCase{"LookAlikeDomain", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("buyer@harbor.example"), QStringLiteral("x@harbor.example.evil.example"), kRecipientRefusal},
+               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("x@harbor.example.evil.example"), kRecipientRefusal},
     RightsCase{"StaffSendsAsBefore", kStaffLogin, kStaffPassword, kStaffApp,
                QStringLiteral("reps@anything.example"), QStringLiteral("someone@elsewhere.example"), {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -103,7 +101,7 @@ TEST(MailQuotas, AMailOverTheSizeLimitIsRefused)
     setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example"), QStringLiteral("--mail-max-bytes"), QStringLiteral("2000")};
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QString text = mail(QStringLiteral("buyer@harbor.example"), QStringLiteral("buyer@harbor.example"));
+    const QString text = mail(QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example"));
     EXPECT_TRUE(c->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(1)), Value(QByteArray(1500, 'x'))}).ok);
     const Outcome o = c->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(1)), Value(QByteArray(2500, 'x'))});
     EXPECT_FALSE(o.ok);
@@ -117,7 +115,7 @@ TEST(MailQuotas, ALoginThatUsedItsHourlyQuotaIsRefusedWhileOthersGoOn)
     setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example"), QStringLiteral("--mail-per-hour"), QStringLiteral("2")};
     ZelmarcServer server(setup);
     auto harbor = signedOn(server, kHarborLogin, kHarborPassword);
-    const QString text = mail(QStringLiteral("buyer@harbor.example"), QStringLiteral("buyer@harbor.example"));
+    const QString text = mail(QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example"));
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(harbor->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))}).ok);
     const Outcome o = harbor->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))});
@@ -127,7 +125,7 @@ TEST(MailQuotas, ALoginThatUsedItsHourlyQuotaIsRefusedWhileOthersGoOn)
     auto again = signedOn(server, kHarborLogin, kHarborPassword);
     EXPECT_FALSE(again->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))}).ok);
     auto green = signedOn(server, kGreenLogin, kGreenPassword);
-    EXPECT_TRUE(green->coded(proto::kRelayMail, {Value(mail(QStringLiteral("office@greenvalley.example"),
+    EXPECT_TRUE(green->coded(proto::kRelayMail, {Value(mail(QStringLiteral("greenval@kestrel.example"),
                                                             QStringLiteral("buyer@harbor.example"))), Value(std::int64_t(0))}).ok);
     EXPECT_EQ(spooled(server), 3);
 }

@@ -80,7 +80,7 @@ TEST(MailDelivery, ASpooledMessageIsHandedToTheRelayAndMovedToSent)
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const Outcome o = c->coded(proto::kRelayMail, {Value(QStringLiteral(
-        "Subject: Budget report\r\nTo: Pat <buyer@harbor.example>\r\nFrom: buyer@harbor.example\r\n\r\nSee attached.")),
+        "Subject: Budget report\r\nTo: Pat <buyer@harbor.example>\r\nFrom: harborhq@kestrel.example\r\n\r\nSee attached.")),
         Value(std::int64_t(0))});
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     const QString id = o.params.at(1).toText();
@@ -107,7 +107,7 @@ TEST(MailDelivery, ARecipientWithANonAsciiDisplayNameIsDelivered)
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const Outcome o = c->coded(proto::kRelayMail, {Value(QStringLiteral(
         "Subject: Bestellung\r\nTo: Zo\u00eb M\u00fcller <buyer@harbor.example>\r\n"
-        "From: H\u00e4fen Einkauf <buyer@harbor.example>\r\n\r\nHallo.")), Value(std::int64_t(0))});
+        "From: H\u00e4fen Einkauf <harborhq@kestrel.example>\r\n\r\nHallo.")), Value(std::int64_t(0))});
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     relay->finish();
     const QByteArray& t = relay->transcript();
@@ -115,7 +115,7 @@ TEST(MailDelivery, ARecipientWithANonAsciiDisplayNameIsDelivered)
     const QByteArray name = QStringLiteral("Zo\u00eb M\u00fcller").toUtf8().toBase64();
     EXPECT_TRUE(t.contains("To: =?UTF-8?B?" + name + "?= <buyer@harbor.example>")) << t.toStdString();
     EXPECT_TRUE(t.contains("From: =?UTF-8?B?" + QStringLiteral("H\u00e4fen Einkauf").toUtf8().toBase64()
-                           + "?= <buyer@harbor.example>")) << t.toStdString();
+                           + "?= <harborhq@kestrel.example>")) << t.toStdString();
 }
 
 }  // namespace
