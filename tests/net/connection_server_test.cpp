@@ -388,7 +388,7 @@ TEST(SlowLine, SteadyAnswerLongerThanTheLimitArrivesWhole)
     const qint64 before = link.forwarded();
     Collect rows;
     c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
-             "SELECT x, hex(zeroblob(500)) AS pad FROM n",
+             "SELECT x, printf('%1000s', x) AS pad FROM n",
              {}, rows);
     EXPECT_TRUE(rows.ended);
     EXPECT_EQ(rows.total, 2400u);
@@ -414,7 +414,7 @@ TEST(SlowLine, LineThatFallsSilentEndsTheWait)
     rows.link = &link;
     try {
         c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
-                 "SELECT x, hex(zeroblob(500)) AS pad FROM n",
+                 "SELECT x, printf('%1000s', x) AS pad FROM n",
                  {}, rows);
         FAIL() << "no error";
     } catch (const ConnectionError& e) {
