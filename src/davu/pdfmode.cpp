@@ -1,67 +1,14 @@
 #include "davu/pdfmode.h"
 
-#include "app/session.h"
 #include "core/errors.h"
 #include "data/tdmsy.h"
-#include "data/windowport.h"
+#include "davu/headlessport.h"
 #include "net/connection.h"
 #include "reports/pdfdocuments.h"
 
-#include <QEventLoop>
 #include <QTextStream>
-#include <QTimer>
 
 namespace davu {
-
-namespace {
-
-// No window: texts are dropped, the sign-on prompt answers once (a second
-// prompt means the credentials were refused), errors and warnings are kept.
-class PdfPort final : public WindowPort {
-public:
-    PdfPort(QString user, QString password) : user_(std::move(user)), password_(std::move(password)) {}
-    ~PdfPort() override { password_.fill(u'\0'); }
-
-    QStringList errors, warnings;
-    bool terminated = false;
-    std::function<void()> onEnd;
-
-    void setCaption(const QString&) override {}
-    void setStatusPanel(int, const QString&) override {}
-    void setLabel(const QString&, const QString&) override {}
-    void setControlEnabled(const QString&, bool) override {}
-    void resetOptionGroup(const QString&) override {}
-    void setBusy(bool) override {}
-    void showWarning(const QString& text) override { warnings << text; }
-    void showError(const QString& text) override
-    {
-        errors << text;
-        if (onEnd)
-            onEnd();
-    }
-    bool promptSignOn(QString& user, QString& password) override
-    {
-        if (prompted_)
-            return false;
-        prompted_ = true;
-        user = user_;
-        password = password_;
-        password_.fill(u'\0');
-        return true;
-    }
-    void terminate() override
-    {
-        terminated = true;
-        if (onEnd)
-            onEnd();
-    }
-
-private:
-    QString user_, password_;
-    bool prompted_ = false;
-};
-
-}  // namespace
 
 std::optional<PdfOptions> pdfOptionsFrom(const cli::Invocation& invocation, QString& error)
 {
@@ -113,23 +60,8 @@ int runPdf(const QString& programPath, const QStringList& args, const PdfOptions
     if (!options.app.isEmpty())
         connection.setAppName(options.app);
     TdmSY sy;
-    PdfPort port(options.user, password);
+    HeadlessPort port(options.user, password);
     password.fill(u'\0');
-
-    QEventLoop loop;
-    bool started = false;
-    port.onEnd = [&] { loop.quit(); };
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &loop,
-                     [&] { port.showError(u"The server did not answer the sign-on in time."_qs); });
-    watchdog.start(connection.timeout());
-    SessionController session(connection, sy, port, [&] {
-        watchdog.stop();
-        started = true;
-        loop.quit();
-    });
-    QObject::connect(&connection, &Connection::disconnected, &loop, &QEventLoop::quit);
 
     const auto report = [&](const char* what) {
         for (const QString& w : port.warnings)
@@ -139,18 +71,14 @@ int runPdf(const QString& programPath, const QStringList& args, const PdfOptions
         err.flush();
     };
 
-    StartSessionConnection(connection, programPath, args);
-    if (!started && port.errors.isEmpty() && !port.terminated)
-        loop.exec();
-    if (!started) {
-        if (port.errors.isEmpty() && (port.terminated || !port.warnings.isEmpty())) {
-            report("sign-on");
-            err << "davu: the server refused the sign-on of " << options.user << ".\n";
-            err.flush();
-            return kPdfRefused;
-        }
-        if (port.errors.isEmpty())
-            port.errors << u"The connection to the server was lost."_qs;
+    switch (signOnHeadless(connection, sy, port, programPath, args)) {
+    case HeadlessSignOn::Ready: break;
+    case HeadlessSignOn::Refused:
+        report("sign-on");
+        err << "davu: the server refused the sign-on of " << options.user << ".\n";
+        err.flush();
+        return kPdfRefused;
+    case HeadlessSignOn::Failed:
         report("pdf failed");
         return kPdfFailed;
     }
