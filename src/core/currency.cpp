@@ -107,7 +107,11 @@ std::optional<Currency> Currency::parse(QStringView text)
     if (!digits)
         return std::nullopt;
     if (neg) mant = -mant;
-    const __int128 units = scale <= 4 ? mant * pow10i(4 - scale) : divRoundHalfEven(mant, pow10i(scale - 4));
+    // The mantissa stays below 2^100 * 10, so beyond 36 dropped places it is less
+    // than half a unit: zero, without a power of ten that no integer holds.
+    const __int128 units = scale <= 4        ? mant * pow10i(4 - scale)
+                           : scale - 4 > 36 ? 0
+                                            : divRoundHalfEven(mant, pow10i(scale - 4));
     if (units > INT64_MAX || units < INT64_MIN)
         return std::nullopt;
     return fromUnits(static_cast<std::int64_t>(units));

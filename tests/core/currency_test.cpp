@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrencyParse, ::testing::Values(
     ParseCase{"fifth_place_half_to_even_up", "0.00015", true, 2},
     ParseCase{"fifth_place_above_half", "0.000051", true, 1},
     ParseCase{"surrounding_blanks", "  7.25 ", true, 72500},
+    ParseCase{"fifty_places_round_to_zero", ".00000000000000000000000000000188811614480854634", true, 0},
     ParseCase{"empty", "", false, 0},
     ParseCase{"two_points", "1.2.3", false, 0},
     ParseCase{"letters", "12a", false, 0},
