@@ -33,6 +33,30 @@ void HeadlessPort::terminate()
         onEnd();
 }
 
+QString readPasswordLine(QTextStream& in)
+{
+    QString password = in.readLine();
+    if (password.endsWith(u'\r'))
+        password.chop(1);
+    return password;
+}
+
+void reportHeadless(const HeadlessPort& port, QTextStream& err, const char* what)
+{
+    for (const QString& w : port.warnings)
+        err << "davu: warning: " << w << '\n';
+    for (const QString& e : port.errors)
+        err << "davu: " << what << ": " << e << '\n';
+    err.flush();
+}
+
+void reportRefused(const HeadlessPort& port, QTextStream& err, const QString& user)
+{
+    reportHeadless(port, err, "sign-on");
+    err << "davu: the server refused the sign-on of " << user << ".\n";
+    err.flush();
+}
+
 HeadlessSignOn signOnHeadless(Connection& connection, TdmSY& sy, HeadlessPort& port, const QString& programPath,
                               const QStringList& args)
 {

@@ -8,6 +8,7 @@
 #include "data/windowport.h"
 
 #include <QStringList>
+#include <QTextStream>
 #include <functional>
 
 namespace davu {
@@ -46,6 +47,15 @@ enum class HeadlessSignOn { Ready, Refused, Failed };
 // session rules have passed (Ready), the sign-on was refused (Refused: the
 // port's warnings say why) or something failed (Failed: the port's errors).
 // Needs a QCoreApplication.
+// The password of a headless run: one line of `in`, without a trailing CR.
+QString readPasswordLine(QTextStream& in);
+
+// Writes the port's warnings ("davu: warning: ...") and errors ("davu: <what>: ...").
+void reportHeadless(const HeadlessPort& port, QTextStream& err, const char* what);
+
+// A refused sign-on: the port's messages, then "the server refused the sign-on of USER."
+void reportRefused(const HeadlessPort& port, QTextStream& err, const QString& user);
+
 HeadlessSignOn signOnHeadless(Connection& connection, TdmSY& sy, HeadlessPort& port, const QString& programPath,
                               const QStringList& args);
 

@@ -52,9 +52,7 @@ std::optional<PdfOptions> pdfOptionsFrom(const cli::Invocation& invocation, QStr
 int runPdf(const QString& programPath, const QStringList& args, const PdfOptions& options, QTextStream& passwordIn,
            QTextStream& err)
 {
-    QString password = passwordIn.readLine();
-    if (password.endsWith(u'\r'))
-        password.chop(1);
+    QString password = readPasswordLine(passwordIn);
 
     Connection connection;
     if (!options.app.isEmpty())
@@ -63,23 +61,13 @@ int runPdf(const QString& programPath, const QStringList& args, const PdfOptions
     HeadlessPort port(options.user, password);
     password.fill(u'\0');
 
-    const auto report = [&](const char* what) {
-        for (const QString& w : port.warnings)
-            err << "davu: warning: " << w << '\n';
-        for (const QString& e : port.errors)
-            err << "davu: " << what << ": " << e << '\n';
-        err.flush();
-    };
-
     switch (signOnHeadless(connection, sy, port, programPath, args)) {
     case HeadlessSignOn::Ready: break;
     case HeadlessSignOn::Refused:
-        report("sign-on");
-        err << "davu: the server refused the sign-on of " << options.user << ".\n";
-        err.flush();
+        reportRefused(port, err, options.user);
         return kPdfRefused;
     case HeadlessSignOn::Failed:
-        report("pdf failed");
+        reportHeadless(port, err, "pdf failed");
         return kPdfFailed;
     }
 
@@ -95,7 +83,7 @@ int runPdf(const QString& programPath, const QStringList& args, const PdfOptions
     }
     connection.closeAndWait();
     if (!port.errors.isEmpty()) {
-        report("pdf failed");
+        reportHeadless(port, err, "pdf failed");
         return kPdfFailed;
     }
     if (!found) {
@@ -104,7 +92,7 @@ int runPdf(const QString& programPath, const QStringList& args, const PdfOptions
         err.flush();
         return kPdfNotOnFile;
     }
-    report("");
+    reportHeadless(port, err, "");
     return kPdfOk;
 }
 

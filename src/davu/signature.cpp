@@ -38,9 +38,7 @@ void writePng(const QImage& image, const QString& path)
 int runSignature(const QString& programPath, const QStringList& sessionArgs, const SignatureOptions& options,
                  QTextStream& passwordIn, QTextStream& err)
 {
-    QString password = passwordIn.readLine();
-    if (password.endsWith(u'\r'))
-        password.chop(1);
+    QString password = readPasswordLine(passwordIn);
 
     TdmSY sy;
     Connection connection;
@@ -49,22 +47,12 @@ int runSignature(const QString& programPath, const QStringList& sessionArgs, con
     HeadlessPort port(options.user, password);
     password.fill(u'\0');
 
-    const auto report = [&](const char* what) {
-        for (const QString& w : port.warnings)
-            err << "davu: warning: " << w << '\n';
-        for (const QString& e : port.errors)
-            err << "davu: " << what << ": " << e << '\n';
-        err.flush();
-    };
-
     switch (signOnHeadless(connection, sy, port, programPath, sessionArgs)) {
     case HeadlessSignOn::Ready: break;
     case HeadlessSignOn::Refused:
-        report("sign-on");
-        err << "davu: the server refused the sign-on of " << options.user << ".\n";
-        err.flush();
+        reportRefused(port, err, options.user);
         return kSignatureRefused;
-    case HeadlessSignOn::Failed: report("signature failed"); return kSignatureFailed;
+    case HeadlessSignOn::Failed: reportHeadless(port, err, "signature failed"); return kSignatureFailed;
     }
 
     int status = kSignatureFailed;
@@ -92,10 +80,10 @@ int runSignature(const QString& programPath, const QStringList& sessionArgs, con
     }
     connection.closeAndWait();
     if (!port.errors.isEmpty()) {
-        report("signature failed");
+        reportHeadless(port, err, "signature failed");
         return kSignatureFailed;
     }
-    report("");
+    reportHeadless(port, err, "");
     err.flush();
     return status;
 }
