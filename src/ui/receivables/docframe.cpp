@@ -55,6 +55,25 @@ DocumentFrame buildDocumentFrame(QDialog* dialog, const QString& numberLabelName
     return f;
 }
 
+void addAddressBlock(RecordLabels& values, QWidget* page, const char* const (&fields)[6])
+{
+    static const QRect kPlaces[6] = {QRect(6, 2, 200, 15),   QRect(6, 17, 200, 15),  QRect(6, 32, 200, 15),
+                                     QRect(6, 47, 120, 15),  QRect(128, 47, 22, 15), QRect(152, 47, 60, 15)};
+    for (int i = 0; i < 6; ++i)
+        values.add(page, QString::fromUtf8(fields[i]), kPlaces[i]);
+}
+
+void addCaptionedFields(RecordLabels& values, QWidget* page, std::initializer_list<CaptionedField> rows, int top,
+                        int captionX, int captionWidth, int valueX, int valueWidth, int rowHeight)
+{
+    int y = top;
+    for (const CaptionedField& r : rows) {
+        caption(page, QString::fromUtf8(r.caption), QRect(captionX, y, captionWidth, rowHeight));
+        values.add(page, QString::fromUtf8(r.field), QRect(valueX, y, valueWidth, rowHeight));
+        y += 16;
+    }
+}
+
 QWidget* addHeaderPage(DocumentFrame& frame, const QString& name, const QString& caption)
 {
     auto* page = new QWidget;

@@ -7,6 +7,7 @@
 #include "ui/receivables/recordlabels.h"
 
 #include <QString>
+#include <initializer_list>
 
 class QDialog;
 class QLabel;
@@ -31,6 +32,19 @@ DocumentFrame buildDocumentFrame(QDialog* dialog, const QString& numberLabelName
 
 // A header page of the frame; rows are 18 pixels apart.
 QWidget* addHeaderPage(DocumentFrame& frame, const QString& name, const QString& caption);
+
+// The six name-and-address fields of a header page, top left: name, two address
+// lines, then city, state and zip on one line.
+void addAddressBlock(RecordLabels& values, QWidget* page, const char* const (&fields)[6]);
+
+// One caption-and-value pair per row, 16 pixels apart from `top`: the caption
+// at `captionX` (`captionWidth` wide), the value at `valueX` (`valueWidth` wide).
+struct CaptionedField {
+    const char* caption;
+    const char* field;
+};
+void addCaptionedFields(RecordLabels& values, QWidget* page, std::initializer_list<CaptionedField> rows, int top,
+                        int captionX, int captionWidth, int valueX, int valueWidth, int rowHeight);
 
 // Fills one totals row: caption (right-aligned) and a money value, at row `row`.
 // An empty caption text with `captionField` set shows that field's value as

@@ -52,37 +52,22 @@ TfrmViewInvoice::~TfrmViewInvoice()
 void TfrmViewInvoice::buildBillTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabBillTo"), QStringLiteral("&Bill To"));
-    values_.add(p, QStringLiteral("Customer Name"), QRect(6, 2, 200, 15));
-    values_.add(p, QStringLiteral("Address 1"), QRect(6, 17, 200, 15));
-    values_.add(p, QStringLiteral("Address 2"), QRect(6, 32, 200, 15));
-    values_.add(p, QStringLiteral("City"), QRect(6, 47, 120, 15));
-    values_.add(p, QStringLiteral("State"), QRect(128, 47, 22, 15));
-    values_.add(p, QStringLiteral("Zip"), QRect(152, 47, 60, 15));
-    const char* const left[3][2] = {
-        {"PO Number:", "P.O. Number"}, {"Order Source:", "Order Source"}, {"Payment Terms:", "Terms"}};
-    for (int i = 0; i < 3; ++i) {
-        caption(p, QString::fromUtf8(left[i][0]), QRect(2, 66 + i * 16, 80, 15));
-        values_.add(p, QString::fromUtf8(left[i][1]), QRect(86, 66 + i * 16, 130, 15));
-    }
-    const char* const right[4][2] = {{"Invoice Date:", "Invoice Date"},
-                                     {"Order Date:", "Order Date"},
-                                     {"CustAcct:", "Cust Acct"},
-                                     {"Salesman:", "Salesman"}};
-    for (int i = 0; i < 4; ++i) {
-        caption(p, QString::fromUtf8(right[i][0]), QRect(218, 4 + i * 16, 70, 16));
-        values_.add(p, QString::fromUtf8(right[i][1]), QRect(292, 4 + i * 16, 118, 16));
-    }
+    addAddressBlock(values_, p, {"Customer Name", "Address 1", "Address 2", "City", "State", "Zip"});
+    addCaptionedFields(values_, p,
+                       {{"PO Number:", "P.O. Number"}, {"Order Source:", "Order Source"}, {"Payment Terms:", "Terms"}},
+                       66, 2, 80, 86, 130, 15);
+    addCaptionedFields(values_, p,
+                       {{"Invoice Date:", "Invoice Date"},
+                        {"Order Date:", "Order Date"},
+                        {"CustAcct:", "Cust Acct"},
+                        {"Salesman:", "Salesman"}},
+                       4, 218, 70, 292, 118, 16);
 }
 
 void TfrmViewInvoice::buildShipTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabShipTo"), QStringLiteral("&Ship To"));
-    values_.add(p, QStringLiteral("Ship Cust Name"), QRect(6, 2, 200, 15));
-    values_.add(p, QStringLiteral("Ship Address 1"), QRect(6, 17, 200, 15));
-    values_.add(p, QStringLiteral("Ship Address 2"), QRect(6, 32, 200, 15));
-    values_.add(p, QStringLiteral("Ship City"), QRect(6, 47, 120, 15));
-    values_.add(p, QStringLiteral("Ship state"), QRect(128, 47, 22, 15));
-    values_.add(p, QStringLiteral("Ship Zip"), QRect(152, 47, 60, 15));
+    addAddressBlock(values_, p, {"Ship Cust Name", "Ship Address 1", "Ship Address 2", "Ship City", "Ship state", "Ship Zip"});
     values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 62, 200, 15));
 }
 
