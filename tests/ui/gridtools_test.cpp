@@ -6,6 +6,7 @@
 #include "ui/kit/locatedialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -62,8 +63,16 @@ struct ToolWindow {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
         grid->setFocus();
+        // Shortcuts go to the application's active window: wait until that is this
+        // window again, with no dialog left over it and the grid holding the focus.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (QApplication::activeWindow() != &window) window.activateWindow();
+            if (QApplication::focusWidget() != grid) grid->setFocus();
+            return !QApplication::activeModalWidget() && QApplication::activeWindow() == &window &&
+                   QApplication::focusWidget() == grid;
+        }, 60000));
     }
     QString firstName() const { return table->valueAt(0, 0).toText(); }
     QAction* popupItem(const char* name) const { return tools->popupMenu()->findChild<QAction*>(name); }
