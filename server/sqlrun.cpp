@@ -35,25 +35,20 @@ void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
         throw ServerError(QString::fromStdString(why));
 }
 
-// One statement of a batch as it will run: its parameters with new passwords
-// replaced by their hashes, and whether an empty new password keeps the old one.
-struct Prepared {
-    proto::Params params;
-    bool keep = false;
-    QSet<QString> hashed;  // password columns assigned a hash
-};
+}  // namespace
 
-std::vector<Prepared> preparePasswords(const AccessPolicy& policy, const proto::Execute& batch)
+std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch)
 {
-    std::vector<Prepared> out;
+    std::vector<BatchStatement> out;
     QHash<QString, QString> hashes;  // new password -> its hash, one hash per distinct value
     for (const proto::Statement& s : batch.statements) {
         const SqlTokens tokens = tokenizeSql(s.sql.toStdString());
-        checkShape(policy, tokens);
+        if (const std::string why = shapeRefusal(tokens, shape); !why.empty())
+            throw ServerError(QString::fromStdString(why));
         const PasswordAssignments pw = passwordAssignments(tokens);
         if (!pw.error.empty())
             throw ServerError(QString::fromStdString(pw.error));
-        Prepared p;
+        BatchStatement p;
         p.params = s.params;
         for (const PasswordAssignment& a : pw.items) {
             const QString param = QString::fromStdString(a.param);
@@ -79,7 +74,6 @@ std::vector<Prepared> preparePasswords(const AccessPolicy& policy, const proto::
     }
     return out;
 }
-}  // namespace
 
 QString interruptedText(const StatementClock* clock)
 {
@@ -158,12 +152,8 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
     return st;
 }
 
-std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
-                                         const BatchContext& ctx)
+void checkBatchLimits(const proto::Execute& batch)
 {
-    std::vector<std::int64_t> changed;
-    if (batch.statements.empty())
-        return changed;
     if (batch.statements.size() > kMaxBatchStatements)
         throw ServerError(QStringLiteral("a batch may hold at most %1 statements").arg(kMaxBatchStatements));
     std::size_t params = 0;
@@ -171,11 +161,21 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
         params += s.params.size();
     if (params > kMaxBatchParams)
         throw ServerError(QStringLiteral("a batch may carry at most %1 parameters").arg(kMaxBatchParams));
+}
 
-    std::vector<Prepared> prepared;
+std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
+                                         const BatchContext& ctx)
+{
+    std::vector<std::int64_t> changed;
+    if (batch.statements.empty())
+        return changed;
+    checkBatchLimits(batch);
+
+    std::vector<BatchStatement> prepared;
     {
-        ModeScope scope(policy, AccessMode::Write);
-        prepared = preparePasswords(policy, batch);
+        ShapeContext shape;
+        shape.corporate = policy.corporate();
+        prepared = hashBatchPasswords(shape, batch);
     }
     if (ctx.clock)
         ctx.clock->reset();
@@ -185,7 +185,7 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
             throw ServerError(QStringLiteral("The Database Server is not currently available."));
         for (std::size_t i = 0; i < batch.statements.size(); ++i) {
             const proto::Statement& s = batch.statements[i];
-            const Prepared& p = prepared[i];
+            const BatchStatement& p = prepared[i];
             ModeScope scope(policy, AccessMode::Write);
             policy.setKeepPasswords(p.keep);
             StmtPtr st;
