@@ -376,14 +376,18 @@ QString postgresSchemaSql()
     return sql;
 }
 
+void applyPostgresSchema(PgConn& db)
+{
+    // Two servers creating the schema of one database at once take turns.
+    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7429031)"));
+    db.exec(postgresSchemaSql());
+}
+
 void createPostgresSchema(PgConn& db)
 {
-    const QString sql = postgresSchemaSql();
     db.exec(QStringLiteral("BEGIN"));
     try {
-        // Two servers creating the schema of one database at once take turns.
-        db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7429031)"));
-        db.exec(sql);
+        applyPostgresSchema(db);
         db.exec(QStringLiteral("COMMIT"));
     } catch (const Error& e) {
         try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}

@@ -66,6 +66,10 @@ inline constexpr const char* kFunctionSchema = "davu_fn";
 // Every statement may run again without changing anything.
 QString postgresSchemaSql();
 
+// Runs postgresSchemaSql() inside the caller's open transaction, after
+// waiting for any other session making the schema of this database.
+void applyPostgresSchema(PgConn& db);
+
 // Runs postgresSchemaSql() in one transaction on `db` (which must not be in a
 // transaction). Throws davu::Error naming what failed; nothing is left behind.
 void createPostgresSchema(PgConn& db);
