@@ -201,12 +201,24 @@ qint64 PgConn::putCopyEnd()
         PgResult res(r);
         if (PQresultStatus(r) == PGRES_COMMAND_OK)
             rows += res.affectedRows();
-        else if (!failure)
-            failure = Error(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
+        else if (!failure) {
+            // The context names the table, line and column of bad data.
+            QString msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+            if (const char* where = PQresultErrorField(r, PG_DIAG_CONTEXT))
+                msg += QStringLiteral(" (%1)").arg(QString::fromUtf8(where).trimmed());
+            failure = Error(msg);
+        }
     }
     if (failure)
         throw *failure;
     return rows;
+}
+
+void PgConn::abortCopy()
+{
+    if (PQputCopyEnd(c_, "copy abandoned") == 1)
+        while (PGresult* r = PQgetResult(c_))
+            PQclear(r);
 }
 
 }  // namespace davu::server

@@ -85,6 +85,8 @@ public:
     // COPY failed (bad data, constraint).
     void putCopyData(const QByteArray& data);
     qint64 putCopyEnd();
+    // Ends a COPY in progress with an error, so that none of it is kept.
+    void abortCopy();
 
     // The connection's last error message from libpq (trimmed).
     QString errorMessage() const;
