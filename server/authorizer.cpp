@@ -86,14 +86,6 @@ QList<ColumnName> staffWritableColumns()
     return out;
 }
 
-QStringList allowedFunctions()
-{
-    QStringList out;
-    for (const char* f : kFunctions)
-        out << QLatin1String(f);
-    return out;
-}
-
 AccessPolicy::AccessPolicy(sqlite3* db) : db_(db)
 {
     sqlite3_set_authorizer(db_, &AccessPolicy::callback, this);

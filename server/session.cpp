@@ -338,8 +338,14 @@ void Session::onQuery(const QByteArray& body)
     Running r;
     r.id = q.id;
     r.columns = rows->columns();
-    for (const proto::Column& c : r.columns)
+    for (proto::Column& c : r.columns) {
         r.hidden.push_back(isPasswordColumn(c.name));
+        if (r.hidden.back()) {
+            // Always empty text, whatever the engine says the column holds.
+            c.type = FieldType::Memo;
+            c.size = 0;
+        }
+    }
     r.rows = std::move(rows);
     running_ = std::move(r);
     proto::RowsBegin begin;

@@ -1,5 +1,7 @@
 #include "server/backend/backend.h"
 
+#include "server/backend/pgconn.h"
+#include "server/backend/pgsession.h"
 #include "server/backend/sqlitesession.h"
 
 namespace davu::server {
@@ -7,6 +9,8 @@ namespace davu::server {
 std::unique_ptr<DbSession> newDbSession(const QString& db, SessionSlot& slot, const std::atomic<bool>& stopping,
                                         const DbLimits& limits)
 {
+    if (isPostgresUri(db))
+        return std::make_unique<PgSession>(db, slot, stopping, limits);
     return std::make_unique<SqliteSession>(db, slot, stopping, limits);
 }
 

@@ -325,6 +325,13 @@ private:
             out_[open].post.push_back({"("});
             out_[commas.empty() ? close : commas.front()].pre.push_back({")::numeric"});
         }
+        if (name == "printf" || name == "format") {
+            // davu_fn.printf takes its arguments as text, whatever their types.
+            for (std::size_t k = 0; k < commas.size(); ++k) {
+                out_[commas[k]].post.push_back({"("});
+                out_[k + 1 < commas.size() ? commas[k + 1] : close].pre.push_back({")::text"});
+            }
+        }
         out_[i].main = {Piece{written, false, true}};
     }
 

@@ -2,6 +2,9 @@
 // values, as the SQLite side reports the same schema.
 #include "server/backend/pgvalues.h"
 
+#include "core/errors.h"
+#include "server/sqlvalues.h"
+
 #include <QTimeZone>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -90,6 +93,9 @@ TEST(PgValues, ParametersAreTextTheServerTypesInPlace)
     EXPECT_EQ(*pg::pgParam(Value(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), QTimeZone::utc()))).value,
               QByteArray("2026-01-02 03:04:05.006"));
     EXPECT_EQ(*pg::pgParam(Value(true)).value, QByteArray("1"));
+    // Money beyond what SQLite stores exactly is refused on both engines alike.
+    EXPECT_THROW(pg::pgParam(Value(Currency::fromUnits(kMaxStoredCurrencyUnits + 1))), ServerError);
+    EXPECT_NO_THROW(pg::pgParam(Value(Currency::fromUnits(-kMaxStoredCurrencyUnits))));
     const PgParam bytes = pg::pgParam(Value(QByteArray("\x00\x01", 2)));
     EXPECT_TRUE(bytes.binary);
     EXPECT_EQ(bytes.value->size(), 2);
