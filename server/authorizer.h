@@ -85,4 +85,17 @@ private:
     QSet<QString> passwordWrites_;
 };
 
+// Sets a policy's mode for a scope and puts the old one back.
+class AccessModeScope {
+public:
+    AccessModeScope(AccessPolicy& p, AccessMode m) : p_(p), old_(p.mode()) { p_.setMode(m); }
+    ~AccessModeScope() { p_.setMode(old_); }
+    AccessModeScope(const AccessModeScope&) = delete;
+    AccessModeScope& operator=(const AccessModeScope&) = delete;
+
+private:
+    AccessPolicy& p_;
+    AccessMode old_;
+};
+
 }  // namespace davu::server

@@ -16,15 +16,6 @@ namespace davu::server {
 namespace {
 QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-class ModeScope {
-public:
-    ModeScope(AccessPolicy& p, AccessMode m) : p_(p), old_(p.mode()) { p_.setMode(m); }
-    ~ModeScope() { p_.setMode(old_); }
-private:
-    AccessPolicy& p_;
-    AccessMode old_;
-};
-
 void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
 {
     ShapeContext ctx;
@@ -85,7 +76,7 @@ QString interruptedText(const StatementClock* clock)
 
 void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
 {
-    ModeScope scope(policy, AccessMode::Internal);
+    AccessModeScope scope(policy, AccessMode::Internal);
     char* msg = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
         const QString text = msg ? QString::fromUtf8(msg) : lastError(db);
@@ -96,7 +87,7 @@ void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
 
 bool systemLocked(sqlite3* db, AccessPolicy& policy)
 {
-    ModeScope scope(policy, AccessMode::Internal);
+    AccessModeScope scope(policy, AccessMode::Internal);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_Mastr WHERE \"System Locked?\" = 'Y'", -1, &raw, nullptr) != SQLITE_OK)
         throw Error(lastError(db));
@@ -109,7 +100,7 @@ bool systemLocked(sqlite3* db, AccessPolicy& policy)
 
 bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user)
 {
-    ModeScope scope(policy, AccessMode::Internal);
+    AccessModeScope scope(policy, AccessMode::Internal);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_USERS WHERE \"User Name\" = ?1 COLLATE NOCASE AND \"Supervisor?\" = 'Y'",
                            -1, &raw, nullptr) != SQLITE_OK)
@@ -186,7 +177,7 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
         for (std::size_t i = 0; i < batch.statements.size(); ++i) {
             const proto::Statement& s = batch.statements[i];
             const BatchStatement& p = prepared[i];
-            ModeScope scope(policy, AccessMode::Write);
+            AccessModeScope scope(policy, AccessMode::Write);
             policy.setKeepPasswords(p.keep);
             StmtPtr st;
             QSet<QString> writes;

@@ -38,13 +38,14 @@ trap cleanup EXIT
 db="$work/large.db"
 [ -f "$db" ] || { echo "generating the large demo (once per BENCH_DIR)..."; "$zelmarcd" demo --db "$db" --size large --seed 1 --files "$work/files" >/dev/null; }
 cluster=$(scripts/pgcluster start "$work/pg" | tail -1)
-pguri() { python3 -c 'import sys,urllib.parse as u; p=u.urlsplit(sys.argv[1]); print(u.urlunsplit(p._replace(path="/"+sys.argv[2])))' "$cluster" "$1"; }
+pguri() { printf '%s' "${cluster/\/postgres\?//$1?}"; }  # another database of the cluster
 large=$(pguri large)
-if ! psql "$cluster" -Atc "SELECT 1 FROM pg_database WHERE datname = 'large'" | grep -q 1; then
-  psql "$cluster" -qc "CREATE DATABASE large"
+if [ ! -f "$work/large.copied" ]; then
+  psql "$cluster" -qc "DROP DATABASE IF EXISTS large" -c "CREATE DATABASE large"
   echo "copying the large demo into PostgreSQL..."
   "$zelmarcd" copy --from "$db" --to "$large" >/dev/null
   psql "$large" -qc "VACUUM ANALYZE"
+  touch "$work/large.copied"
 fi
 
 serve() {  # serve DB NAME: starts zelmarcd, sets endpoint_NAME and pid_NAME
@@ -70,32 +71,12 @@ printf '%s\n' "$password" >"$work/password"
 IFS='|' read -r acct dept days < <(psql "$large" -At -F '|' -c \
   "SELECT \"CorpAcctCode\", COALESCE(\"CorpDeptCode\",''), COALESCE(\"CAInvcHistoryDays\",0) FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\"='$login'")
 histdate=$(date -d "$(date +%F) - $days days" +%F)
-q() { printf "'%s'" "${1//\'/\'\'}"; }
-where="Where CorpAcctCode = $(q "$acct")"
-[ -n "$dept" ] && where="$where and CorpDeptCode = $(q "$dept")"
 : >"$work/baseline.sql"
+. bench/export/queries.sh
 while IFS= read -r -d ';' text; do
   [ -n "${text//[$'\n ']/}" ] || continue
-  printf '%s;\n' "$(printf '%s' "$text" | "$zelmarcd" translate)" >>"$work/baseline.sql"
-done <<SQL
-Select * From SY_Mastr;
-Select * From AR_CORPS C Where C.CorpAcctLogin = '$login';
-Select CorpAcctCode, CorpDeptCode, CACustCurrentBudgetDflt, CACustLastBudgetDflt, CACustMaxOrderDflt From AR_CORPS;
-SELECT C."Cust Acct", C."Customer Name", City, State, Zip, CorpDeptCode, CorpCurrentBudget, CorpLastBudget, CorpMaxOrderTotal
-FROM AR_CUSTS C $where;
-SELECT T."Invoice #", T."Order Date", T."Invoice Date", T."P.O. Number", T."Order Source", T."Merch Total", T."Trx_Type",
-  T."Cust Acct", T."Customer Name"
-FROM OB_INHST T JOIN AR_CUSTS C ON T."Cust Acct" = C."Cust Acct" $where and T."Invoice Date" >= '$histdate';
-SELECT P."Cust Acct", P."Prod Code", P."Size Code", P."Item Description", P."Last Sale", P."Last ## Ordered",
-  P."Current Price", P.CorpMaxOrderQty, P.CorpCurrentBudgetQty, P.CorpLastBudgetQty
-FROM AR_CPROD P JOIN AR_CUSTS C ON P."Cust Acct" = C."Cust Acct" $where and P."Print On Order Form?" = 'Y';
-SELECT D."Invoice #", D."Prod Code", D."Size Code", D."## Shipped"
-FROM OB_LNHST D Join OB_INHST H On D."Invoice #" = H."Invoice #" Join AR_CUSTS C On H."Cust Acct" = C."Cust Acct"
-$where and (D."Line Type" = 'I' OR D."Line Type" = 'R') and H."Invoice Date" >= '$histdate';
-SELECT T."Order #", T."Date", T."Customer", T."Target Ship", T."P.O. Number", T."Order Source", T."Merch Total",
-  T."Trx_Type", T.Status, C."Cust Acct"
-FROM OB_ORCTL T JOIN AR_CUSTS C ON T."Cust Acct" = C."Cust Acct" $where;
-SQL
+  printf '%s;\n' "$(printf '%s' "$text" | "$zelmarcd" translate 2>/dev/null)" >>"$work/baseline.sql"
+done < <(export_queries "$login" "$acct" "$dept" "$histdate")
 
 export_cmd() { echo "$davu $1 --ca $work/certs/ca.pem --export $work/export-$2 --user $login --password-stdin < $work/password"; }
 bash -c "$(export_cmd "$endpoint_pg" pg)" || { echo "davu --export against PostgreSQL failed" >&2; exit 1; }
@@ -112,16 +93,17 @@ hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/export.js
 
 echo "== 2. $rows-row fetch"
 fetchdb=$(pguri fetch)
-if ! psql "$cluster" -Atc "SELECT 1 FROM pg_database WHERE datname = 'fetch'" | grep -q 1; then
-  psql "$cluster" -qc "CREATE DATABASE fetch"
-  "$zelmarcd" copy --from "$work/fixture.db" --to "$fetchdb" >/dev/null 2>&1 || {
-    "$zelmarcd" init --db "$work/fixture.db" >/dev/null
-    "$zelmarcd" copy --from "$work/fixture.db" --to "$fetchdb" >/dev/null
-  }
+if [ ! -f "$work/fetch.loaded" ]; then
+  psql "$cluster" -qc "DROP DATABASE IF EXISTS fetch" -c "CREATE DATABASE fetch"
+  rm -f "$work/empty.db"
+  "$zelmarcd" init --db "$work/empty.db" >/dev/null
+  "$zelmarcd" copy --from "$work/empty.db" --to "$fetchdb" >/dev/null
+  psql "$fetchdb" -qc "INSERT INTO \"SY_USERS\" (\"User Name\", \"Full Name\") VALUES ('BENCH', 'Benchmark')"
   printf 'bench-staff\n' | "$zelmarcd" passwd --db "$fetchdb" --login BENCH --staff >/dev/null
   psql "$fetchdb" -q -v ON_ERROR_STOP=1 -c "INSERT INTO \"GL_ACHST\" (\"Entry #\", \"Major\", \"Sub\", \"Trans Type\", \"Trans Date\", \"Amount\", \"Description\")
     SELECT i, '1200', 'C' || (i % 1000), CASE WHEN i % 2 = 0 THEN 'PA' ELSE 'SA' END, date '2020-01-01' + (i % 1000),
       (i % 1000000) / 100.0, 'Entry ' || i FROM generate_series(1, $rows) AS s(i)" -c "VACUUM ANALYZE"
+  touch "$work/fetch.loaded"
 fi
 printf 'bench-staff\n' >"$work/staffpw"
 serve "$fetchdb" fetch

@@ -34,15 +34,6 @@ int refuseCommit(void* slot)
     return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
 }
 
-class ModeScope {
-public:
-    ModeScope(AccessPolicy& p, AccessMode m) : p_(p), old_(p.mode()) { p_.setMode(m); }
-    ~ModeScope() { p_.setMode(old_); }
-private:
-    AccessPolicy& p_;
-    AccessMode old_;
-};
-
 class SqliteRows final : public RowSource {
 public:
     SqliteRows(sqlite3* db, StmtPtr st, const StatementClock* clock) : db_(db), st_(std::move(st)), clock_(clock) {}
@@ -140,7 +131,7 @@ bool SqliteSession::open(QString& error)
 
 SignOnOutcome SqliteSession::checkCredentials(const QString& appName, const QString& user, const QString& password)
 {
-    ModeScope scope(*policy_, AccessMode::Internal);
+    AccessModeScope scope(*policy_, AccessMode::Internal);
     return server::checkCredentials(db_, appName, user, password);
 }
 
@@ -185,7 +176,7 @@ std::vector<std::int64_t> SqliteSession::runBatch(const proto::Execute& batch, b
 
 MailRights SqliteSession::corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains)
 {
-    ModeScope scope(*policy_, AccessMode::Internal);
+    AccessModeScope scope(*policy_, AccessMode::Internal);
     return server::corporateMailRights(db_, login, corpAcct, domains);
 }
 

@@ -69,20 +69,7 @@ const PgCatalog& catalog()
     return c;
 }
 
-std::string caseName(const char* text)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* c = text; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
+std::string caseName(const char* text) { return davu::test::testName(text); }
 
 TEST(PgTranslateCatalogue, IsTheSchemas)
 {

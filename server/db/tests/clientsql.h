@@ -4,7 +4,9 @@
 // translate for PostgreSQL.
 #pragma once
 
+#include <cctype>
 #include <ostream>
+#include <string>
 
 namespace davu::test {
 
@@ -14,6 +16,22 @@ struct ClientSql {
 };
 
 inline void PrintTo(const ClientSql& c, std::ostream* os) { *os << c.name; }
+
+// A text's name as a test name: "order view lines" gives "OrderViewLines".
+inline std::string testName(const char* name)
+{
+    std::string out;
+    bool upper = true;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return out;
+}
 
 inline constexpr ClientSql kClientSql[] = {
     {"corporate account record",

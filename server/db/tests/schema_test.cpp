@@ -73,20 +73,7 @@ TEST_P(ClientSqlPrepares, AgainstTheSchema)
     sqlite3_finalize(st);
 }
 
-std::string caseName(const ::testing::TestParamInfo<ClientSql>& info)
-{
-    std::string name;
-    bool upper = true;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return name;
-}
+std::string caseName(const ::testing::TestParamInfo<ClientSql>& info) { return davu::test::testName(info.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(ClientQueries, ClientSqlPrepares, ::testing::ValuesIn(kClientSql), caseName);
 
