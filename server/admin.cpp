@@ -1,12 +1,17 @@
 #include "server/admin.h"
 
 #include "core/errors.h"
+#include "server/backend/pgconn.h"
 #include "server/db/password.h"
 
 #include <QDir>
+#include <cstdio>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 #ifdef DAVU_HAVE_SERVERDB
+#include "server/backend/dbcopy.h"
+#include "server/backend/pgschema.h"
 #include "server/db/demodata.h"
 #include "server/db/schema.h"
 #endif
@@ -44,6 +49,11 @@ private:
 void initDatabase(const QString& dbPath)
 {
 #ifdef DAVU_HAVE_SERVERDB
+    if (isPostgresUri(dbPath)) {
+        PgConn c(dbPath);
+        createPostgresSchema(c);
+        return;
+    }
     Db db(dbPath, true);
     createSchema(db.get());
 #else
@@ -55,6 +65,21 @@ void initDatabase(const QString& dbPath)
 void loadDemo(const DemoRequest& r)
 {
 #ifdef DAVU_HAVE_SERVERDB
+    if (isPostgresUri(r.dbPath)) {
+        // The generator writes SQLite; its rows then go over in one copy, which
+        // refuses a database that holds rows already.
+        QTemporaryDir tmp;
+        if (!tmp.isValid())
+            throw Error(QStringLiteral("cannot make a temporary folder for the demo database"));
+        DemoRequest local = r;
+        local.dbPath = tmp.filePath(QStringLiteral("demo.db"));
+        loadDemo(local);
+        CopyRequest copy;
+        copy.from = local.dbPath;
+        copy.to = r.dbPath;
+        copyDatabase(copy);
+        return;
+    }
     Db db(r.dbPath, true);
     createSchema(db.get());
     DemoOptions o;
@@ -70,12 +95,40 @@ void loadDemo(const DemoRequest& r)
 #endif
 }
 
+namespace {
+QString noLogin(bool staff, const QString& who)
+{
+    return QStringLiteral("no %1 login \"%2\"").arg(staff ? QStringLiteral("staff") : QStringLiteral("corporate"), who);
+}
+
+// The same on PostgreSQL; lower() folds ASCII only in the C collation the
+// clusters use, as SQLite's NOCASE does.
+void setPostgresPassword(const QString& uri, const QString& who, bool staff, const QString& hash)
+{
+    PgConn c(uri);
+    const char* sql = staff ? "UPDATE public.\"SY_USERS\" SET \"UserPassword\" = $1 WHERE lower(\"User Name\") = lower($2)"
+                            : "UPDATE public.\"AR_CORPS\" SET \"CorpAcctPassword\" = $1 WHERE \"CorpAcctLogin\" = $2";
+    PgResult r;
+    try {
+        r = c.exec(QString::fromLatin1(sql), {PgParam::text(hash), PgParam::text(who)});
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("cannot set the password: %1").arg(e.text()));
+    }
+    if (r.affectedRows() == 0)
+        throw Error(noLogin(staff, who));
+}
+}  // namespace
+
 void setPassword(const QString& dbPath, const QString& login, bool staff, const QString& password)
 {
     if (password.isEmpty())
         throw Error(QStringLiteral("the password is empty"));
     if (login.trimmed().isEmpty())
         throw Error(QStringLiteral("the login is empty"));
+    if (isPostgresUri(dbPath)) {
+        setPostgresPassword(dbPath, staff ? login.trimmed() : login.trimmed().toUpper(), staff, hashPassword(password));
+        return;
+    }
     Db db(dbPath, false);
     const char* sql = staff ? "UPDATE SY_USERS SET UserPassword = ?1 WHERE \"User Name\" = ?2 COLLATE NOCASE"
                             : "UPDATE AR_CORPS SET CorpAcctPassword = ?1 WHERE CorpAcctLogin = ?2";
@@ -91,7 +144,22 @@ void setPassword(const QString& dbPath, const QString& login, bool staff, const 
     if (rc != SQLITE_DONE)
         throw Error(QStringLiteral("cannot set the password: %1").arg(QString::fromUtf8(sqlite3_errmsg(db.get()))));
     if (sqlite3_changes(db.get()) == 0)
-        throw Error(QStringLiteral("no %1 login \"%2\"").arg(staff ? QStringLiteral("staff") : QStringLiteral("corporate"), QString::fromUtf8(who)));
+        throw Error(noLogin(staff, QString::fromUtf8(who)));
+}
+
+void copyDatabase(const QString& from, const QString& to)
+{
+#ifdef DAVU_HAVE_SERVERDB
+    CopyRequest r;
+    r.from = from;
+    r.to = to;
+    r.progress = [](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); };
+    server::copyDatabase(r);
+#else
+    (void)from;
+    (void)to;
+    requireLibrary();
+#endif
 }
 
 }  // namespace davu::server

@@ -1,5 +1,6 @@
-// The administrator's commands of zelmarcd that work on the database file
-// directly: create the schema, load the demo data, set a password. Each throws
+// The administrator's commands of zelmarcd that work on the database
+// directly: create the schema, load the demo data, set a password, copy the
+// database. Each takes an SQLite file path or a postgresql:// URI. Each throws
 // davu::Error naming what failed; main() turns that into a message and an exit
 // code.
 #pragma once
@@ -22,5 +23,9 @@ void loadDemo(const DemoRequest& r);
 // login upper-cased) or a staff user (SY_USERS). Throws when no such login exists
 // or the password is empty.
 void setPassword(const QString& dbPath, const QString& login, bool staff, const QString& password);
+
+// Copies every row from one database to another, empty one (either may be a
+// file or a URI), with progress lines on standard error (server/backend/dbcopy.h).
+void copyDatabase(const QString& from, const QString& to);
 
 }  // namespace davu::server

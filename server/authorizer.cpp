@@ -70,6 +70,30 @@ bool isStaffWritableColumn(const QString& table, const QString& column)
     return false;
 }
 
+QList<ColumnName> writableColumns()
+{
+    QList<ColumnName> out;
+    for (const auto& e : kEditable)
+        out.append({QLatin1String(e.table), QLatin1String(e.column)});
+    return out;
+}
+
+QList<ColumnName> staffWritableColumns()
+{
+    QList<ColumnName> out;
+    for (const auto& e : kStaffEditable)
+        out.append({QLatin1String(e.table), QLatin1String(e.column)});
+    return out;
+}
+
+QStringList allowedFunctions()
+{
+    QStringList out;
+    for (std::string_view f : allowedSqlFunctions())
+        out << QString::fromLatin1(f.data(), qsizetype(f.size()));
+    return out;
+}
+
 AccessPolicy::AccessPolicy(sqlite3* db) : db_(db)
 {
     sqlite3_set_authorizer(db_, &AccessPolicy::callback, this);

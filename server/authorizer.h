@@ -9,8 +9,10 @@
 // tokens first (server/sqlrules.h).
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <sqlite3.h>
 
 namespace davu::server {
@@ -26,6 +28,16 @@ enum class AccessMode {
 bool isWritableColumn(const QString& table, const QString& column);
 // True for the pairs that only staff sessions may UPDATE (the statement comments).
 bool isStaffWritableColumn(const QString& table, const QString& column);
+// The same lists as (table, column) pairs in the schema's spelling, and the
+// functions a signed-on client may call, for the PostgreSQL grants
+// (server/backend/pgschema.h).
+struct ColumnName {
+    QString table;
+    QString column;
+};
+QList<ColumnName> writableColumns();
+QList<ColumnName> staffWritableColumns();
+QStringList allowedFunctions();
 // True for the SQL functions a signed-on client may call (before sign-on only
 // a handful of them). Case-insensitive.
 bool isAllowedFunction(const QString& name, bool preSignOn);

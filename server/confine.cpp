@@ -92,6 +92,22 @@ bool isSharedTable(const QString& table) { return listed(kShared, table); }
 bool isConfinedTable(const QString& table) { return listed(kConfined, table); }
 bool isConfinementTrigger(const QString& name) { return listed(kTriggers, name); }
 
+QStringList sharedTables()
+{
+    QStringList out;
+    for (const char* n : kShared)
+        out << QLatin1String(n);
+    return out;
+}
+
+QStringList confinedTables()
+{
+    QStringList out;
+    for (const char* n : kConfined)
+        out << QLatin1String(n);
+    return out;
+}
+
 QByteArray confinementSql(const Identity& who)
 {
     const QByteArray login = literal(who.user);

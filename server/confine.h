@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <sqlite3.h>
 
@@ -30,6 +31,10 @@ bool isSharedTable(const QString& table);
 // Tables a corporate session sees only through its views (every other table of
 // the schema). Case-insensitive.
 bool isConfinedTable(const QString& table);
+// The two lists in the schema's spelling, for the PostgreSQL grants and
+// policies that mirror these views (server/backend/pgschema.h).
+QStringList sharedTables();
+QStringList confinedTables();
 // The INSTEAD OF triggers of the views; they run with the server's rights.
 bool isConfinementTrigger(const QString& name);
 

@@ -1,9 +1,10 @@
 // zelmarcd: the middleware server and its administrator's commands.
-//   zelmarcd init --db FILE
-//   zelmarcd demo --db FILE [--size small|large] [--seed N] [--files DIR]
+//   zelmarcd init --db FILE|URI
+//   zelmarcd demo --db FILE|URI [--size small|large] [--seed N] [--files DIR]
+//   zelmarcd copy --from FILE|URI --to FILE|URI
 //   zelmarcd certs --dir DIR
 //   zelmarcd webcat --db FILE --dir DIR [--url URL]
-//   zelmarcd passwd --db FILE --login NAME [--staff]      (password on stdin)
+//   zelmarcd passwd --db FILE|URI --login NAME [--staff]  (password on stdin)
 //   zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [...]
 // See docs/server.md for every option of `serve`.
 
@@ -27,11 +28,12 @@ using namespace davu::server;
 
 namespace {
 const char* kUsage =
-    "usage: zelmarcd init --db FILE\n"
-    "       zelmarcd demo --db FILE [--size small|large] [--seed N] [--files DIR]\n"
+    "usage: zelmarcd init --db FILE|URI\n"
+    "       zelmarcd demo --db FILE|URI [--size small|large] [--seed N] [--files DIR]\n"
+    "       zelmarcd copy --from FILE|URI --to FILE|URI\n"
     "       zelmarcd certs --dir DIR\n"
     "       zelmarcd webcat --db FILE --dir DIR [--url URL]\n"
-    "       zelmarcd passwd --db FILE --login NAME [--staff]   (password on standard input)\n"
+    "       zelmarcd passwd --db FILE|URI --login NAME [--staff]   (password on standard input)\n"
     "       zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [--files DIR]\n"
     "                [--spool DIR] [--smtp URL] [--mail-from ADDRESS] [--directory SITESFILE]\n"
     "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n"
@@ -61,6 +63,11 @@ int run(const QString& command, const QStringList& args)
         }
         r.filesDir = a.value(QStringLiteral("files"));
         loadDemo(r);
+        return 0;
+    }
+    if (command == QLatin1String("copy")) {
+        const ArgMap a(args);
+        copyDatabase(a.required(QStringLiteral("from")), a.required(QStringLiteral("to")));
         return 0;
     }
     if (command == QLatin1String("webcat")) {

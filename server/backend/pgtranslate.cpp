@@ -32,8 +32,8 @@ constexpr std::string_view kSchemaNames[] = {"main", "temp", "temporary", "publi
 // Functions that mean the same in PostgreSQL; the others of the allow-list are
 // the server's own in the schema davu_fn.
 constexpr std::string_view kSameInPostgres[] = {"abs", "avg", "coalesce", "count", "length", "lower", "ltrim",
-                                                "max", "min", "nullif", "replace", "round", "rtrim", "sum",
-                                                "trim", "upper"};
+                                                "max", "min", "nullif", "replace", "rtrim", "sum", "trim",
+                                                "upper"};
 
 constexpr std::string_view kOperators[] = {".", "=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/", "%",
                                            "||", "&", "|", "<<", ">>", "~"};
@@ -320,10 +320,9 @@ private:
         std::string written = listed(kSameInPostgres, name) ? name : "davu_fn." + name;
         if ((name == "min" || name == "max") && !commas.empty())
             written = name == "min" ? "LEAST" : "GREATEST";
-        if (name == "round") {
-            // PostgreSQL rounds to a number of places only a numeric.
-            out_[open].post.push_back({"("});
-            out_[commas.empty() ? close : commas.front()].pre.push_back({")::numeric"});
+        if (name == "round" && commas.empty()) {  // davu_fn.round(x, digits) rounds a float as SQLite does
+            out_[close].pre.push_back({","});
+            out_[close].pre.push_back({"0"});
         }
         out_[i].main = {Piece{written, false, true}};
     }
@@ -358,6 +357,8 @@ private:
                 out_[i + 1].skip = true;
             return set(i, j == i + 2 ? "IS DISTINCT FROM" : "IS NOT DISTINCT FROM");
         }
+        if (w == "NOT" && word(i + 1, "NULL") && i > 0 && endsValue(t_[i - 1], scan_.roles[i - 1]))
+            return set(i, "IS NOT");  // SQLite's postfix `x NOT NULL`
         out_[i].main = {Piece{t_[i].text, false, w == "CAST"}};
     }
 
@@ -485,7 +486,7 @@ private:
             text = "$" + std::to_string(number);
         }
         const bool glue = text_.empty() || (lastCall_ && text == "(") || last_ == "(" || last_ == "." || text == ")" || text == ","
-            || text == "." || text.rfind(")::", 0) == 0;
+            || text == ".";
         if (!glue)
             text_ += ' ';
         text_ += text;

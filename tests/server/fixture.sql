@@ -6,7 +6,7 @@ INSERT INTO AR_CORPS (CorpAcctLogin, CorpAcctName, CorpAcctCode, CorpDeptCode, C
   VALUES ('HARBORHQ', 'Harbor Health', 'HARB', 'SURG', 1, 120000.0),
          ('GREENVAL', 'Green Valley Schools', 'GRNV', '', 7, 50000.0),
          ('NOPASS', 'Account without a password', 'NOPA', '', 1, 0);
-INSERT INTO SY_USERS ("User Name", "Full Name") VALUES ('ADMIN', 'Distributor Administrator');
+INSERT INTO SY_USERS ("User Name", "Full Name") VALUES ('ADMIN', 'Distributor Admin');
 INSERT INTO AR_CUSTS ("Cust Acct", "Customer Name", CorpAcctCode, CorpDeptCode, CorpCurrentBudget, CorpLastBudget, CorpMaxOrderTotal)
   VALUES ('H100', 'Harbor Surgical Wing', 'HARB', 'SURG', 12000.5, 11000.0, 900.0),
          ('H200', 'Harbor Intensive Care', 'HARB', 'ICU', 8000.0, 7000.0, 500.0),

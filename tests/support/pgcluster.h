@@ -1,0 +1,45 @@
+// PgCluster: a real PostgreSQL server for tests. It uses the cluster named by
+// the environment variable DAVU_TEST_PG_URI when set (a libpq URI of a role
+// that may create databases and roles), otherwise it starts a throwaway
+// cluster of its own through scripts/pgcluster in a temporary folder and stops
+// it in its destructor. Each createDatabase() gives a fresh empty database, so
+// tests of one process never see each other's rows; the databases made on a
+// shared cluster are dropped again at the end.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace davu::test {
+
+class PgCluster {
+public:
+    // Throws davu::Error (with the script's output) when no cluster can be had.
+    PgCluster();
+    ~PgCluster();
+    PgCluster(const PgCluster&) = delete;
+    PgCluster& operator=(const PgCluster&) = delete;
+
+    // The URI of the cluster's maintenance database ("postgres").
+    QString uri() const { return uri_; }
+    // Creates a new empty database with a name unique to this call and returns
+    // its URI. Throws davu::Error.
+    QString createDatabase();
+    // The URI of another database of the same cluster.
+    QString uriOf(const QString& database) const;
+
+    // One cluster per test process, started on first use.
+    static PgCluster& shared();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;  // set when this object started the cluster
+    QString uri_;
+    QStringList created_;
+};
+
+// Path of scripts/pgcluster in the source tree.
+QString pgClusterScript();
+
+}  // namespace davu::test
