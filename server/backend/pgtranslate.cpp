@@ -6,6 +6,7 @@
 #include "server/sqltokens.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace davu::server {
@@ -71,6 +72,14 @@ struct Piece {
     std::string text;
     bool param = false;  // text is a parameter as written: numbered when written out
     bool call = false;   // a function's name: its '(' follows without a blank
+    std::size_t token = 0;  // a parameter's token: each ? is a parameter of its own
+};
+
+// SQLite's min(a, b, ...) and max(a, b, ...): NULL when any argument is NULL.
+struct ManyArgs {
+    std::size_t open = 0, close = 0;
+    std::vector<std::size_t> commas;
+    bool max = false;
 };
 
 struct Out {
@@ -317,9 +326,9 @@ private:
             else if (depth == 0 && op(j, ","))
                 commas.push_back(j);
         }
-        std::string written = listed(kSameInPostgres, name) ? name : "davu_fn." + name;
+        const std::string written = listed(kSameInPostgres, name) ? name : "davu_fn." + name;
         if ((name == "min" || name == "max") && !commas.empty())
-            written = name == "min" ? "LEAST" : "GREATEST";
+            manyArgs_.emplace(i, ManyArgs{open, close, commas, name == "max"});
         if (name == "round" && commas.empty()) {  // davu_fn.round(x, digits) rounds a float as SQLite does
             out_[close].pre.push_back({","});
             out_[close].pre.push_back({"0"});
@@ -449,7 +458,7 @@ private:
             return (void)fail("dollar quoting is not allowed: " + p);
         if (p[0] == '#')
             return (void)fail("cannot translate " + p);
-        out_[i].main = {Piece{p, true}};
+        out_[i].main = {Piece{p, true, false, i}};
     }
 
     void operatorToken(std::size_t i)
@@ -472,16 +481,15 @@ private:
         if (piece.param) {
             const std::string name = text[0] == ':' ? text.substr(1) : text;
             std::size_t number = 0;
-            if (text != "?") {
-                const auto it = numbers_.find(text);
-                if (it != numbers_.end())
-                    number = it->second;
-            }
-            if (number == 0) {
+            // A parameter written twice (a min or max argument) keeps its number.
+            const std::string key = text == "?" ? "?" + std::to_string(piece.token) : text;
+            const auto it = numbers_.find(key);
+            if (it != numbers_.end()) {
+                number = it->second;
+            } else {
                 params_.push_back(name);
                 number = params_.size();
-                if (text != "?")
-                    numbers_.emplace(text, number);
+                numbers_.emplace(key, number);
             }
             text = "$" + std::to_string(number);
         }
@@ -510,6 +518,12 @@ private:
             }
             if (out_[i].skip)
                 continue;
+            const auto many = manyArgs_.find(i);
+            if (many != manyArgs_.end()) {
+                emitManyArgs(many->second);
+                i = many->second.close;
+                continue;
+            }
             for (const Piece& p : out_[i].pre)
                 put(p);
             for (const Piece& p : out_[i].main)
@@ -517,6 +531,39 @@ private:
             for (const Piece& p : out_[i].post)
                 put(p);
         }
+    }
+
+    // Each argument once, as a row of a VALUES list: NULL when any is NULL,
+    // where PostgreSQL's LEAST and GREATEST would skip it.
+    void emitManyArgs(const ManyArgs& m)
+    {
+        put({"("});
+        put({"SELECT CASE WHEN count(*) = count(v) THEN"});
+        put({m.max ? "max" : "min", false, true});
+        put({"("});
+        put({"v"});
+        put({")"});
+        put({"END FROM"});
+        put({"("});
+        put({"VALUES"});
+        std::size_t from = m.open + 1;
+        for (std::size_t k = 0; k <= m.commas.size(); ++k) {
+            const std::size_t to = k < m.commas.size() ? m.commas[k] : m.close;
+            if (k > 0)
+                put({","});
+            put({"("});
+            emitRange(from, to);
+            put({")"});
+            from = to + 1;
+        }
+        put({")"});
+        put({"AS davu_args"});
+        put({"("});
+        put({"v"});
+        put({")"});
+        put({")"});
+        for (const Piece& p : out_[m.close].post)
+            put(p);
     }
 
     std::string_view sql_;
@@ -527,6 +574,7 @@ private:
     Scan scan_;
     std::vector<std::size_t> match_;
     std::vector<Out> out_;
+    std::map<std::size_t, ManyArgs> manyArgs_;
     std::string error_;
     std::string text_, last_;
     bool lastCall_ = false;
