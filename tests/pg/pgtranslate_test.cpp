@@ -313,4 +313,87 @@ TEST_P(RewrittenOnBoth, GivesTheSameRows)
 INSTANTIATE_TEST_SUITE_P(Pg, RewrittenOnBoth, ::testing::ValuesIn(kRewritten),
                          [](const auto& info) { return caseName(info.param.name); });
 
+// Each UPDATE the clients send, in a transaction rolled back afterwards: the
+// same number of rows changed, and the same table afterwards.
+struct ClientUpdate {
+    const char* name;
+    const char* table;
+    const char* keySql;  // the key :k1 of a row the UPDATE changes
+    Params params;
+};
+
+void PrintTo(const ClientUpdate& u, std::ostream* os) { *os << u.name; }
+
+const char* updateText(const char* name)
+{
+    for (const test::ClientSql& c : test::kClientSql)
+        if (std::string(c.name) == name)
+            return c.sql;
+    return nullptr;
+}
+
+class ClientUpdateOnBoth : public ::testing::TestWithParam<ClientUpdate> {};
+
+TEST_P(ClientUpdateOnBoth, ChangesTheSameRows)
+{
+    Databases& d = Databases::shared();
+    const char* sql = updateText(GetParam().name);
+    ASSERT_NE(sql, nullptr);
+    const PgTranslation t = translateForPostgres(sql, d.catalog());
+    ASSERT_EQ(t.error, "") << sql;
+    ASSERT_TRUE(t.isUpdate);
+    Params params = GetParam().params;
+    params.emplace("k1", firstValue(d.sqlite(), GetParam().keySql));
+    const std::string all = std::string("SELECT * FROM ") + GetParam().table;
+    const PgTranslation readAll = translateForPostgres(all, d.catalog());
+
+    sqlite3_exec(d.sqlite(), "BEGIN", nullptr, nullptr, nullptr);
+    const Result liteWrite = sqliteRun(d.sqlite(), sql, params);
+    const int liteChanged = sqlite3_changes(d.sqlite());
+    Result liteAfter = sqliteRun(d.sqlite(), all.c_str(), {});
+    sqlite3_exec(d.sqlite(), "ROLLBACK", nullptr, nullptr, nullptr);
+
+    d.pg().exec(QStringLiteral("BEGIN"));
+    std::vector<PgParam> values;
+    for (const std::string& name : t.params) {
+        const auto it = params.find(name);
+        values.push_back(it == params.end() ? PgParam::null()
+                                                       : PgParam::text(QByteArray::fromStdString(it->second)));
+    }
+    qint64 pgChanged = -1;
+    std::string pgError;
+    try {
+        pgChanged = d.pg().exec(QString::fromStdString(t.sql), values).affectedRows();
+    } catch (const Error& e) {
+        pgError = e.text().toStdString();
+    }
+    Result pgAfter = pgRun(d.pg(), readAll, {});
+    d.pg().exec(QStringLiteral("ROLLBACK"));
+
+    ASSERT_EQ(liteWrite.error, "") << sql;
+    ASSERT_EQ(pgError, "") << t.sql;
+    EXPECT_GT(liteChanged, 0) << "the parameters find no row: " << sql;
+    EXPECT_EQ(pgChanged, liteChanged) << t.sql;
+    std::sort(liteAfter.rows.begin(), liteAfter.rows.end());
+    std::sort(pgAfter.rows.begin(), pgAfter.rows.end());
+    EXPECT_TRUE(pgAfter.rows == liteAfter.rows) << t.sql;
+}
+
+std::vector<ClientUpdate> clientUpdates()
+{
+    return {
+        {"order status write", "OB_ORCTL", R"(SELECT "Order #" FROM OB_ORCTL ORDER BY 1 LIMIT 1)",
+         {{"p1", "R"}, {"p2", "Released"}}},
+        {"account dialog write", "AR_CORPS", "SELECT CorpAcctLogin FROM AR_CORPS ORDER BY 1 LIMIT 1",
+         {{"p1", "12345.6789"}, {"p2", "4"}, {"p3", "not-a-hash"}}},
+        {"location dialog write", "AR_CUSTS", R"(SELECT "Cust Acct" FROM AR_CUSTS ORDER BY 1 LIMIT 1)",
+         {{"p1", "1000.5"}, {"p2", "900"}, {"p3", "50.25"}}},
+        {"statement comments write", "AR_OPTS", R"(SELECT "Statement Comments 1" FROM AR_OPTS LIMIT 1)",
+         {{"p1", "It's a new line"}}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Pg, ClientUpdateOnBoth, ::testing::ValuesIn(clientUpdates()),
+                         [](const auto& info) { return caseName(info.param.name); });
+
 }  // namespace
