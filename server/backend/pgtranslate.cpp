@@ -108,6 +108,8 @@ public:
             return failed(scan_.error);
         matchParens();
         collectAliases();
+        if (options_.preSignOn && !beforeSignOn(result.isUpdate))
+            return failed("sign-on required");
         if (!dropAssignments() || !resultNames())
             return failed(error_);
         // Tables first: a name that is not the schema's is the refusal to tell.
@@ -158,6 +160,21 @@ private:
                 open.pop_back();
             }
         }
+    }
+
+    // Before sign-on nothing but a plain SELECT of the system master table, as
+    // on SQLite: no UPDATE, no CTE, no compound, no subquery reading anything else.
+    bool beforeSignOn(bool isUpdate) const
+    {
+        if (isUpdate)
+            return false;
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (scan_.roles[i] == Role::Table && !sameName(t_[i], "SY_Mastr"))
+                return false;
+            if (word(i, "WITH") || word(i, "UNION") || word(i, "INTERSECT") || word(i, "EXCEPT") || word(i, "VALUES"))
+                return false;
+        }
+        return true;
     }
 
     void collectAliases()

@@ -238,6 +238,13 @@ const Refused kRefused[] = {
      "function set_config is not allowed"},
     {"a function allowed only after sign-on", "SELECT substr(Comp_Name, 1, 2) FROM SY_Mastr",
      "function substr is not allowed", true},
+    {"another table before sign-on", "SELECT CorpAcctLogin FROM AR_CORPS", "sign-on required", true},
+    {"a subquery of another table before sign-on",
+     "SELECT Comp_Name FROM SY_Mastr WHERE EXISTS (SELECT 1 FROM AR_CORPS)", "sign-on required", true},
+    {"a compound before sign-on", "SELECT Comp_Name FROM SY_Mastr UNION SELECT Comp_Name FROM SY_Mastr",
+     "sign-on required", true},
+    {"a CTE before sign-on", "WITH m AS (SELECT Comp_Name FROM SY_Mastr) SELECT * FROM m", "sign-on required", true},
+    {"an UPDATE before sign-on", "UPDATE SY_Mastr SET Comp_Name = 'x'", "sign-on required", true},
     {"INSERT", "INSERT INTO AR_CUSTS VALUES (1)", "only SELECT and UPDATE statements are accepted: INSERT"},
     {"DELETE", "DELETE FROM AR_CUSTS", "only SELECT and UPDATE statements are accepted: DELETE"},
     {"CREATE", "CREATE TABLE x (a)", "only SELECT and UPDATE statements are accepted: CREATE"},
@@ -323,6 +330,15 @@ TEST(PgTranslateRefusals, ANulByteInTheText)
 {
     const std::string sql("SELECT 'a\0' FROM AR_CUSTS", 26);
     EXPECT_EQ(translateForPostgres(sql, catalog()).error, "the SQL text holds a NUL character");
+}
+
+TEST(PgTranslateBeforeSignOn, TheSystemMasterQueryTranslates)
+{
+    PgTranslateOptions options;
+    options.preSignOn = true;
+    const PgTranslation t = translateForPostgres(davu::test::kClientSql[1].sql, catalog(), options);
+    EXPECT_EQ(t.error, "");
+    EXPECT_NE(t.sql.find(R"~(FROM "SY_Mastr" "T")~"), std::string::npos) << t.sql;
 }
 
 TEST(PgTranslateUpdate, DroppingTheOnlyAssignmentLeavesNothingToUpdate)
