@@ -1,7 +1,9 @@
 #include "server/backend/pgtranslate.h"
 
 #include "server/backend/pgliterals.h"
+#include "server/backend/pgrefusal.h"
 #include "server/backend/pgscan.h"
+#include "server/backend/pgwriter.h"
 #include "server/sqlfunctions.h"
 #include "server/sqltokens.h"
 
@@ -15,17 +17,6 @@ namespace {
 using namespace pg;
 
 constexpr std::size_t npos = std::string::npos;
-
-// Words that make another statement, change the session or reach beyond a
-// plain read in PostgreSQL (SELECT ... INTO creates a table, FOR UPDATE locks,
-// data-changing common table expressions), or that SQLite has and this
-// translation does not.
-constexpr std::string_view kRefusedWords[] = {
-    "ALTER", "ANALYZE", "ATTACH", "BEGIN", "CALL", "COLLATE", "COMMIT", "COPY", "CREATE", "DEALLOCATE", "DELETE",
-    "DETACH", "DISCARD", "DO", "DROP", "EXECUTE", "EXPLAIN", "FETCH", "FILTER", "FOR", "GRANT", "INDEXED", "INSERT",
-    "INTO", "LATERAL", "LISTEN", "LOCK", "MERGE", "NOTIFY", "ONLY", "OVER", "PRAGMA", "PREPARE", "REINDEX",
-    "RELEASE", "RESET", "RETURNING", "REVOKE", "ROLLBACK", "SAVEPOINT", "SHOW", "TABLESAMPLE",
-    "TRUNCATE", "UNLISTEN", "VACUUM", "WINDOW"};
 
 constexpr std::string_view kSchemaNames[] = {"main", "temp", "temporary", "public", "pg_catalog",
                                              "information_schema", "pg_toast"};
@@ -66,13 +57,6 @@ public:
 
 private:
     std::unordered_map<std::string, std::string> map_;
-};
-
-struct Piece {
-    std::string text;
-    bool param = false;  // text is a parameter as written: numbered when written out
-    bool call = false;   // a function's name: its '(' follows without a blank
-    std::size_t token = 0;  // a parameter's token: each ? is a parameter of its own
 };
 
 // SQLite's min(a, b, ...) and max(a, b, ...): NULL when any argument is NULL.
@@ -122,8 +106,8 @@ public:
         if (!error_.empty())
             return failed(error_);
         emitRange(0, n_);
-        result.sql = std::move(text_);
-        result.params = std::move(params_);
+        result.sql = writer_.text();
+        result.params = writer_.params();
         return result;
     }
 
@@ -491,34 +475,6 @@ private:
         fail("cannot translate " + o);
     }
 
-    // Writes pieces with one blank between them, none inside "a.b", "f(x)", "a, b".
-    void put(const Piece& piece)
-    {
-        std::string text = piece.text;
-        if (piece.param) {
-            const std::string name = text[0] == ':' ? text.substr(1) : text;
-            std::size_t number = 0;
-            // A parameter written twice (a min or max argument) keeps its number.
-            const std::string key = text == "?" ? "?" + std::to_string(piece.token) : text;
-            const auto it = numbers_.find(key);
-            if (it != numbers_.end()) {
-                number = it->second;
-            } else {
-                params_.push_back(name);
-                number = params_.size();
-                numbers_.emplace(key, number);
-            }
-            text = "$" + std::to_string(number);
-        }
-        const bool glue = text_.empty() || (lastCall_ && text == "(") || last_ == "(" || last_ == "." || text == ")" || text == ","
-            || text == ".";
-        if (!glue)
-            text_ += ' ';
-        text_ += text;
-        last_ = text;
-        lastCall_ = piece.call;
-    }
-
     void emitRange(std::size_t from, std::size_t to)
     {
         for (std::size_t i = from; i < to; ++i) {
@@ -526,9 +482,9 @@ private:
                 return l.limit == i && l.comma > i && l.end > l.comma && l.end <= to;
             });
             if (limit != scan_.limits.end()) {  // SQLite's LIMIT offset, count
-                put({"LIMIT"});
+                writer_.put({"LIMIT"});
                 emitRange(limit->comma + 1, limit->end);
-                put({"OFFSET"});
+                writer_.put({"OFFSET"});
                 emitRange(i + 1, limit->comma);
                 i = limit->end - 1;
                 continue;
@@ -542,11 +498,11 @@ private:
                 continue;
             }
             for (const Piece& p : out_[i].pre)
-                put(p);
+                writer_.put(p);
             for (const Piece& p : out_[i].main)
-                put(p);
+                writer_.put(p);
             for (const Piece& p : out_[i].post)
-                put(p);
+                writer_.put(p);
         }
     }
 
@@ -554,33 +510,33 @@ private:
     // where PostgreSQL's LEAST and GREATEST would skip it.
     void emitManyArgs(const ManyArgs& m)
     {
-        put({"("});
-        put({"SELECT CASE WHEN count(*) = count(v) THEN"});
-        put({m.max ? "max" : "min", false, true});
-        put({"("});
-        put({"v"});
-        put({")"});
-        put({"END FROM"});
-        put({"("});
-        put({"VALUES"});
+        writer_.put({"("});
+        writer_.put({"SELECT CASE WHEN count(*) = count(v) THEN"});
+        writer_.put({m.max ? "max" : "min", false, true});
+        writer_.put({"("});
+        writer_.put({"v"});
+        writer_.put({")"});
+        writer_.put({"END FROM"});
+        writer_.put({"("});
+        writer_.put({"VALUES"});
         std::size_t from = m.open + 1;
         for (std::size_t k = 0; k <= m.commas.size(); ++k) {
             const std::size_t to = k < m.commas.size() ? m.commas[k] : m.close;
             if (k > 0)
-                put({","});
-            put({"("});
+                writer_.put({","});
+            writer_.put({"("});
             emitRange(from, to);
-            put({")"});
+            writer_.put({")"});
             from = to + 1;
         }
-        put({")"});
-        put({"AS davu_args"});
-        put({"("});
-        put({"v"});
-        put({")"});
-        put({")"});
+        writer_.put({")"});
+        writer_.put({"AS davu_args"});
+        writer_.put({"("});
+        writer_.put({"v"});
+        writer_.put({")"});
+        writer_.put({")"});
         for (const Piece& p : out_[m.close].post)
-            put(p);
+            writer_.put(p);
     }
 
     std::string_view sql_;
@@ -591,53 +547,18 @@ private:
     Scan scan_;
     std::vector<std::size_t> match_;
     std::vector<Out> out_;
+    Writer writer_;
     std::map<std::size_t, ManyArgs> manyArgs_;
     std::string error_;
-    std::string text_, last_;
-    bool lastCall_ = false;
-    std::vector<std::string> params_;
-    std::unordered_map<std::string, std::size_t> numbers_;
 };
 
-// What is refused before the statement's structure is looked at.
-std::string refusal(std::string_view sql, const SqlTokens& tokens, std::size_t& count)
-{
-    const auto& t = tokens.tokens;
-    if (sql.find('\0') != std::string_view::npos)
-        return "the SQL text holds a NUL character";
-    if (!tokens.complete)
-        return "the SQL text ends inside a quoted string or name";
-    count = t.size();
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!isOperator(t[i], ";"))
-            continue;
-        for (std::size_t j = i + 1; j < t.size(); ++j)
-            if (!isOperator(t[j], ";"))
-                return "only one statement may be sent at a time";
-        count = i;
-        break;
-    }
-    if (count == 0)
-        return "the SQL text holds no statement";
-    const bool select = isName(t[0], "SELECT") || isName(t[0], "WITH");
-    if (t[0].kind != SqlTokenKind::Word || !(select || sameName(t[0], "UPDATE")))
-        return "only SELECT and UPDATE statements are accepted: " + t[0].text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (t[i].kind != SqlTokenKind::Word || (i > 0 && isOperator(t[i - 1], ".")))
-            continue;
-        const std::string w = upper(t[i].text);
-        if (listed(kRefusedWords, w) || (i > 0 && w == "UPDATE"))
-            return w + " is not allowed";
-    }
-    return {};
-}
 }  // namespace
 
 PgTranslation translateForPostgres(std::string_view sql, const PgCatalog& catalog, const PgTranslateOptions& options)
 {
     SqlTokens tokens = tokenizeSql(sql);
     std::size_t count = 0;
-    const std::string why = refusal(sql, tokens, count);
+    const std::string why = refusedStatement(sql, tokens, count);
     if (!why.empty()) {
         PgTranslation r;
         r.error = why;
