@@ -6,6 +6,7 @@
 // real schema laid on an SQLite database in memory.
 #include "server/backend/pgtranslate.h"
 
+#include "server/backend/pgcatalog.h"
 #include "server/db/schema.h"
 #include "server/db/tests/clientsql.h"
 #include "server/sqltokens.h"
@@ -88,6 +89,13 @@ TEST(PgTranslateCatalogue, IsTheSchemas)
 {
     EXPECT_EQ(catalog().tables.size(), 19u);
     EXPECT_GT(catalog().columns.size(), 250u);
+    // The server's own catalogue names the same tables and columns, spelt the same.
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(davu::server::schemaCatalog().tables), sorted(catalog().tables));
+    EXPECT_EQ(sorted(davu::server::schemaCatalog().columns), sorted(catalog().columns));
 }
 
 // ---------------------------------------------------------------------------
