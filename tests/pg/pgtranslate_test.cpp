@@ -301,6 +301,21 @@ FROM (SELECT acct FROM big) s ORDER BY 1)"},
     {"dates compared with a parameter",
      R"(SELECT count(*) AS n FROM OB_INHST WHERE "Invoice Date" >= :HistDate AND "Invoice Date" < '2026-01-01')"},
     {"a double-quoted string", R"(SELECT "Cust Acct" FROM AR_CUSTS WHERE CorpDeptCode <> "nosuch" ORDER BY 1)"},
+    {"a double-quoted alias", R"(SELECT City AS "Town", count(*) "N" FROM AR_CUSTS GROUP BY "town" ORDER BY "n" DESC, "TOWN")"},
+    {"casts and literals", R"(SELECT CAST("Cust Acct" AS TEXT) AS a, CAST(CorpCurrentBudget AS INTEGER) AS b, 0x10 AS h,
+X'00ff' AS x, 'it''s' AS s FROM AR_CUSTS ORDER BY 1 LIMIT 5)"},
+    {"in, between, not like, coalesce",
+     R"(SELECT "Cust Acct", coalesce(CorpDeptCode, 'none') AS d FROM AR_CUSTS
+WHERE CorpCurrentBudget BETWEEN 1000 AND 50000 AND State IN ('OR', 'WA', 'CA') AND City NOT LIKE 's%' ORDER BY 1)"},
+    {"a union and a left join",
+     R"(SELECT C."Cust Acct" AS acct FROM AR_CUSTS C LEFT JOIN AR_CBILL B ON B."Cust Acct" = C."Cust Acct"
+WHERE B."Cust Acct" IS NULL UNION SELECT "Cust Acct" FROM OB_ORCTL ORDER BY 1)"},
+    {"dates", R"(SELECT strftime('%Y-%m', "Invoice Date") AS month, count(*) AS n FROM OB_INHST
+WHERE "Invoice Date" >= date('2026-12-01', '-6 months') GROUP BY 1 ORDER BY 1)"},
+    {"group_concat (in no given order) and typeof", R"(SELECT CorpAcctCode, length(group_concat(DISTINCT State)) AS states, typeof(CorpAcctCode) AS t
+FROM AR_CUSTS GROUP BY CorpAcctCode ORDER BY 1)"},
+    {"substr from the end", R"(SELECT substr("Customer Name", -4) AS tail, substr("Customer Name", 0, 3) AS head
+FROM AR_CUSTS ORDER BY "Cust Acct" LIMIT 10)"},
 };
 
 class RewrittenOnBoth : public ::testing::TestWithParam<test::ClientSql> {};
