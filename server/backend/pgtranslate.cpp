@@ -94,8 +94,9 @@ public:
         collectAliases();
         if (options_.preSignOn && !beforeSignOn(result.isUpdate))
             return failed("sign-on required");
-        if (!dropAssignments() || !resultNames())
+        if (result.isUpdate && !dropAssignments())
             return failed(error_);
+        resultNames();
         // Tables first: a name that is not the schema's is the refusal to tell.
         for (std::size_t i = 0; i < n_ && error_.empty(); ++i)
             if (scan_.roles[i] == Role::Table)
@@ -178,7 +179,7 @@ private:
     // commas written anew).
     bool dropAssignments()
     {
-        if (!result_isUpdate() || options_.dropAssignments.empty())
+        if (options_.dropAssignments.empty())
             return true;
         for (std::size_t c : scan_.setCommas)
             out_[c].skip = true;
@@ -200,8 +201,6 @@ private:
             return fail("nothing to update");
         return true;
     }
-    bool result_isUpdate() const { return word(0, "UPDATE"); }
-
     bool resolvesAsColumn(std::size_t i) const
     {
         return columns_.find(t_[i].text) || columnAliases_.find(t_[i].text);
@@ -210,7 +209,7 @@ private:
     // SQLite names a result column without alias that is a plain column by the
     // column's declared name (which the exact quoted name gives in PostgreSQL
     // too), and any other expression by its text as written.
-    bool resultNames()
+    void resultNames()
     {
         for (const SelectItem& item : scan_.items) {
             if (item.hasAlias)
@@ -230,7 +229,6 @@ private:
             const std::size_t to = t_[item.last].offset + t_[item.last].length;
             out_[item.last].post.push_back({"AS " + quoteName(sql_.substr(from, to - from))});
         }
-        return true;
     }
 
     void translate(std::size_t i)
