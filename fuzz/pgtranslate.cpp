@@ -1,6 +1,6 @@
 // The PostgreSQL translation on any text. It never crashes; a text it accepts
 // comes out as one complete statement without a NUL, whose parameters are
-// exactly $1..$n for the n names it lists (besides its own ::casts); and a text it refuses has no output.
+// exactly $1..$n for the n names it lists; and a text it refuses has no output.
 #include "server/backend/pgtranslate.h"
 #include "server/sqltokens.h"
 
@@ -33,12 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!out.complete)
             std::abort();
         std::size_t highest = 0;
-        for (std::size_t i = 0; i < out.tokens.size(); ++i) {
-            const SqlToken& k = out.tokens[i];
+        for (const SqlToken& k : out.tokens) {
             if (k.kind != SqlTokenKind::Parameter)
                 continue;
-            if (k.text[0] == ':' && i > 0 && isOperator(out.tokens[i - 1], ":"))
-                continue;  // the translation's own ::numeric
             if (k.text[0] != '$' || k.text.size() < 2 || k.text.size() > 10)
                 std::abort();
             const std::size_t n = std::stoul(k.text.substr(1));

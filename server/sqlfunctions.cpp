@@ -40,6 +40,11 @@ bool listed(const std::string_view (&names)[N], std::string_view name)
 }
 }  // namespace
 
+std::span<const std::string_view> allowedSqlFunctions()
+{
+    return kFunctions;
+}
+
 bool isAllowedSqlFunction(std::string_view name, bool preSignOn)
 {
     return preSignOn ? listed(kPreSignOnFunctions, name) : listed(kFunctions, name);

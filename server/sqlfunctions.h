@@ -4,11 +4,14 @@
 // translation (server/backend/pgtranslate.h). Pure: no Qt, no database.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace davu::server {
 
 // Case-insensitive (ASCII), as SQLite compares function names.
 bool isAllowedSqlFunction(std::string_view name, bool preSignOn);
+// The functions a signed-on client may call, lower case.
+std::span<const std::string_view> allowedSqlFunctions();
 
 }  // namespace davu::server

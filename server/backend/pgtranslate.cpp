@@ -1,11 +1,14 @@
 #include "server/backend/pgtranslate.h"
 
 #include "server/backend/pgliterals.h"
+#include "server/backend/pgrefusal.h"
 #include "server/backend/pgscan.h"
+#include "server/backend/pgwriter.h"
 #include "server/sqlfunctions.h"
 #include "server/sqltokens.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace davu::server {
@@ -15,25 +18,14 @@ using namespace pg;
 
 constexpr std::size_t npos = std::string::npos;
 
-// Words that make another statement, change the session or reach beyond a
-// plain read in PostgreSQL (SELECT ... INTO creates a table, FOR UPDATE locks,
-// data-changing common table expressions), or that SQLite has and this
-// translation does not.
-constexpr std::string_view kRefusedWords[] = {
-    "ALTER", "ANALYZE", "ATTACH", "BEGIN", "CALL", "COLLATE", "COMMIT", "COPY", "CREATE", "DEALLOCATE", "DELETE",
-    "DETACH", "DISCARD", "DO", "DROP", "EXECUTE", "EXPLAIN", "FETCH", "FILTER", "FOR", "GRANT", "INDEXED", "INSERT",
-    "INTO", "LATERAL", "LISTEN", "LOCK", "MERGE", "NOTIFY", "ONLY", "OVER", "PRAGMA", "PREPARE", "REINDEX",
-    "RELEASE", "RESET", "RETURNING", "REVOKE", "ROLLBACK", "SAVEPOINT", "SHOW", "TABLESAMPLE",
-    "TRUNCATE", "UNLISTEN", "VACUUM", "WINDOW"};
-
 constexpr std::string_view kSchemaNames[] = {"main", "temp", "temporary", "public", "pg_catalog",
                                              "information_schema", "pg_toast"};
 
 // Functions that mean the same in PostgreSQL; the others of the allow-list are
 // the server's own in the schema davu_fn.
 constexpr std::string_view kSameInPostgres[] = {"abs", "avg", "coalesce", "count", "length", "lower", "ltrim",
-                                                "max", "min", "nullif", "replace", "round", "rtrim", "sum",
-                                                "trim", "upper"};
+                                                "max", "min", "nullif", "replace", "rtrim", "sum", "trim",
+                                                "upper"};
 
 constexpr std::string_view kOperators[] = {".", "=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/", "%",
                                            "||", "&", "|", "<<", ">>", "~"};
@@ -67,10 +59,11 @@ private:
     std::unordered_map<std::string, std::string> map_;
 };
 
-struct Piece {
-    std::string text;
-    bool param = false;  // text is a parameter as written: numbered when written out
-    bool call = false;   // a function's name: its '(' follows without a blank
+// SQLite's min(a, b, ...) and max(a, b, ...): NULL when any argument is NULL.
+struct ManyArgs {
+    std::size_t open = 0, close = 0;
+    std::vector<std::size_t> commas;
+    bool max = false;
 };
 
 struct Out {
@@ -99,8 +92,11 @@ public:
             return failed(scan_.error);
         matchParens();
         collectAliases();
-        if (!dropAssignments() || !resultNames())
+        if (options_.preSignOn && !beforeSignOn(result.isUpdate))
+            return failed("sign-on required");
+        if (result.isUpdate && !dropAssignments())
             return failed(error_);
+        resultNames();
         // Tables first: a name that is not the schema's is the refusal to tell.
         for (std::size_t i = 0; i < n_ && error_.empty(); ++i)
             if (scan_.roles[i] == Role::Table)
@@ -111,8 +107,8 @@ public:
         if (!error_.empty())
             return failed(error_);
         emitRange(0, n_);
-        result.sql = std::move(text_);
-        result.params = std::move(params_);
+        result.sql = writer_.text();
+        result.params = writer_.params();
         return result;
     }
 
@@ -151,6 +147,21 @@ private:
         }
     }
 
+    // Before sign-on nothing but a plain SELECT of the system master table, as
+    // on SQLite: no UPDATE, no CTE, no compound, no subquery reading anything else.
+    bool beforeSignOn(bool isUpdate) const
+    {
+        if (isUpdate)
+            return false;
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (scan_.roles[i] == Role::Table && !sameName(t_[i], "SY_Mastr"))
+                return false;
+            if (word(i, "WITH") || word(i, "UNION") || word(i, "INTERSECT") || word(i, "EXCEPT") || word(i, "VALUES"))
+                return false;
+        }
+        return true;
+    }
+
     void collectAliases()
     {
         for (std::size_t i = 0; i < n_; ++i) {
@@ -168,7 +179,7 @@ private:
     // commas written anew).
     bool dropAssignments()
     {
-        if (!result_isUpdate() || options_.dropAssignments.empty())
+        if (options_.dropAssignments.empty())
             return true;
         for (std::size_t c : scan_.setCommas)
             out_[c].skip = true;
@@ -190,8 +201,6 @@ private:
             return fail("nothing to update");
         return true;
     }
-    bool result_isUpdate() const { return word(0, "UPDATE"); }
-
     bool resolvesAsColumn(std::size_t i) const
     {
         return columns_.find(t_[i].text) || columnAliases_.find(t_[i].text);
@@ -200,7 +209,7 @@ private:
     // SQLite names a result column without alias that is a plain column by the
     // column's declared name (which the exact quoted name gives in PostgreSQL
     // too), and any other expression by its text as written.
-    bool resultNames()
+    void resultNames()
     {
         for (const SelectItem& item : scan_.items) {
             if (item.hasAlias)
@@ -220,7 +229,6 @@ private:
             const std::size_t to = t_[item.last].offset + t_[item.last].length;
             out_[item.last].post.push_back({"AS " + quoteName(sql_.substr(from, to - from))});
         }
-        return true;
     }
 
     void translate(std::size_t i)
@@ -317,13 +325,12 @@ private:
             else if (depth == 0 && op(j, ","))
                 commas.push_back(j);
         }
-        std::string written = listed(kSameInPostgres, name) ? name : "davu_fn." + name;
+        const std::string written = listed(kSameInPostgres, name) ? name : "davu_fn." + name;
         if ((name == "min" || name == "max") && !commas.empty())
-            written = name == "min" ? "LEAST" : "GREATEST";
-        if (name == "round") {
-            // PostgreSQL rounds to a number of places only a numeric.
-            out_[open].post.push_back({"("});
-            out_[commas.empty() ? close : commas.front()].pre.push_back({")::numeric"});
+            manyArgs_.emplace(i, ManyArgs{open, close, commas, name == "max"});
+        if (name == "round" && commas.empty()) {  // davu_fn.round(x, digits) rounds a float as SQLite does
+            out_[close].pre.push_back({","});
+            out_[close].pre.push_back({"0"});
         }
         if (name == "printf" || name == "format") {
             // davu_fn.printf takes its arguments as text, whatever their types.
@@ -365,6 +372,8 @@ private:
                 out_[i + 1].skip = true;
             return set(i, j == i + 2 ? "IS DISTINCT FROM" : "IS NOT DISTINCT FROM");
         }
+        if (w == "NOT" && word(i + 1, "NULL") && i > 0 && endsValue(t_[i - 1], scan_.roles[i - 1]))
+            return set(i, "IS NOT");  // SQLite's postfix `x NOT NULL`
         out_[i].main = {Piece{t_[i].text, false, w == "CAST"}};
     }
 
@@ -455,7 +464,7 @@ private:
             return (void)fail("dollar quoting is not allowed: " + p);
         if (p[0] == '#')
             return (void)fail("cannot translate " + p);
-        out_[i].main = {Piece{p, true}};
+        out_[i].main = {Piece{p, true, false, i}};
     }
 
     void operatorToken(std::size_t i)
@@ -471,35 +480,6 @@ private:
         fail("cannot translate " + o);
     }
 
-    // Writes pieces with one blank between them, none inside "a.b", "f(x)", "a, b".
-    void put(const Piece& piece)
-    {
-        std::string text = piece.text;
-        if (piece.param) {
-            const std::string name = text[0] == ':' ? text.substr(1) : text;
-            std::size_t number = 0;
-            if (text != "?") {
-                const auto it = numbers_.find(text);
-                if (it != numbers_.end())
-                    number = it->second;
-            }
-            if (number == 0) {
-                params_.push_back(name);
-                number = params_.size();
-                if (text != "?")
-                    numbers_.emplace(text, number);
-            }
-            text = "$" + std::to_string(number);
-        }
-        const bool glue = text_.empty() || (lastCall_ && text == "(") || last_ == "(" || last_ == "." || text == ")" || text == ","
-            || text == "." || text.rfind(")::", 0) == 0;
-        if (!glue)
-            text_ += ' ';
-        text_ += text;
-        last_ = text;
-        lastCall_ = piece.call;
-    }
-
     void emitRange(std::size_t from, std::size_t to)
     {
         for (std::size_t i = from; i < to; ++i) {
@@ -507,22 +487,61 @@ private:
                 return l.limit == i && l.comma > i && l.end > l.comma && l.end <= to;
             });
             if (limit != scan_.limits.end()) {  // SQLite's LIMIT offset, count
-                put({"LIMIT"});
+                writer_.put({"LIMIT"});
                 emitRange(limit->comma + 1, limit->end);
-                put({"OFFSET"});
+                writer_.put({"OFFSET"});
                 emitRange(i + 1, limit->comma);
                 i = limit->end - 1;
                 continue;
             }
             if (out_[i].skip)
                 continue;
+            const auto many = manyArgs_.find(i);
+            if (many != manyArgs_.end()) {
+                emitManyArgs(many->second);
+                i = many->second.close;
+                continue;
+            }
             for (const Piece& p : out_[i].pre)
-                put(p);
+                writer_.put(p);
             for (const Piece& p : out_[i].main)
-                put(p);
+                writer_.put(p);
             for (const Piece& p : out_[i].post)
-                put(p);
+                writer_.put(p);
         }
+    }
+
+    // Each argument once, as a row of a VALUES list: NULL when any is NULL,
+    // where PostgreSQL's LEAST and GREATEST would skip it.
+    void emitManyArgs(const ManyArgs& m)
+    {
+        writer_.put({"("});
+        writer_.put({"SELECT CASE WHEN count(*) = count(v) THEN"});
+        writer_.put({m.max ? "max" : "min", false, true});
+        writer_.put({"("});
+        writer_.put({"v"});
+        writer_.put({")"});
+        writer_.put({"END FROM"});
+        writer_.put({"("});
+        writer_.put({"VALUES"});
+        std::size_t from = m.open + 1;
+        for (std::size_t k = 0; k <= m.commas.size(); ++k) {
+            const std::size_t to = k < m.commas.size() ? m.commas[k] : m.close;
+            if (k > 0)
+                writer_.put({","});
+            writer_.put({"("});
+            emitRange(from, to);
+            writer_.put({")"});
+            from = to + 1;
+        }
+        writer_.put({")"});
+        writer_.put({"AS davu_args"});
+        writer_.put({"("});
+        writer_.put({"v"});
+        writer_.put({")"});
+        writer_.put({")"});
+        for (const Piece& p : out_[m.close].post)
+            writer_.put(p);
     }
 
     std::string_view sql_;
@@ -533,52 +552,18 @@ private:
     Scan scan_;
     std::vector<std::size_t> match_;
     std::vector<Out> out_;
+    Writer writer_;
+    std::map<std::size_t, ManyArgs> manyArgs_;
     std::string error_;
-    std::string text_, last_;
-    bool lastCall_ = false;
-    std::vector<std::string> params_;
-    std::unordered_map<std::string, std::size_t> numbers_;
 };
 
-// What is refused before the statement's structure is looked at.
-std::string refusal(std::string_view sql, const SqlTokens& tokens, std::size_t& count)
-{
-    const auto& t = tokens.tokens;
-    if (sql.find('\0') != std::string_view::npos)
-        return "the SQL text holds a NUL character";
-    if (!tokens.complete)
-        return "the SQL text ends inside a quoted string or name";
-    count = t.size();
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!isOperator(t[i], ";"))
-            continue;
-        for (std::size_t j = i + 1; j < t.size(); ++j)
-            if (!isOperator(t[j], ";"))
-                return "only one statement may be sent at a time";
-        count = i;
-        break;
-    }
-    if (count == 0)
-        return "the SQL text holds no statement";
-    const bool select = isName(t[0], "SELECT") || isName(t[0], "WITH");
-    if (t[0].kind != SqlTokenKind::Word || !(select || sameName(t[0], "UPDATE")))
-        return "only SELECT and UPDATE statements are accepted: " + t[0].text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (t[i].kind != SqlTokenKind::Word || (i > 0 && isOperator(t[i - 1], ".")))
-            continue;
-        const std::string w = upper(t[i].text);
-        if (listed(kRefusedWords, w) || (i > 0 && w == "UPDATE"))
-            return w + " is not allowed";
-    }
-    return {};
-}
 }  // namespace
 
 PgTranslation translateForPostgres(std::string_view sql, const PgCatalog& catalog, const PgTranslateOptions& options)
 {
     SqlTokens tokens = tokenizeSql(sql);
     std::size_t count = 0;
-    const std::string why = refusal(sql, tokens, count);
+    const std::string why = refusedStatement(sql, tokens, count);
     if (!why.empty()) {
         PgTranslation r;
         r.error = why;

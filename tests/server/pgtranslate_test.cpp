@@ -6,6 +6,7 @@
 // real schema laid on an SQLite database in memory.
 #include "server/backend/pgtranslate.h"
 
+#include "server/backend/pgcatalog.h"
 #include "server/db/schema.h"
 #include "server/db/tests/clientsql.h"
 #include "server/sqltokens.h"
@@ -75,6 +76,15 @@ TEST(PgTranslateCatalogue, IsTheSchemas)
 {
     EXPECT_EQ(catalog().tables.size(), 19u);
     EXPECT_GT(catalog().columns.size(), 250u);
+    // The server's own catalogue names the same tables and columns, spelt the same
+    // (a column name shared by several tables once).
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(davu::server::pgCatalog().tables), sorted(catalog().tables));
+    EXPECT_EQ(sorted(davu::server::pgCatalog().columns), sorted(catalog().columns));
 }
 
 // ---------------------------------------------------------------------------
@@ -131,19 +141,28 @@ const Translated kTranslated[] = {
     {"SQLite's functions",
      "SELECT ifnull(City, ''), substr(Zip, 1, 3), upper(State), IIF(Zip IS NULL, 1, 2) FROM AR_CUSTS",
      R"~(SELECT davu_fn.ifnull("City", '') AS "ifnull(City, '')", davu_fn.substr("Zip", 1, 3) AS "substr(Zip, 1, 3)", upper("State") AS "upper(State)", davu_fn.iif("Zip" IS NULL, 1, 2) AS "IIF(Zip IS NULL, 1, 2)" FROM "AR_CUSTS")~"},
-    {"min and max of several values, aggregates of one",
-     "SELECT max(CorpCurrentBudget, CorpLastBudget) AS hi, MIN(1, 2, 3) lo, max(Zip) AS m FROM AR_CUSTS",
-     R"~(SELECT GREATEST("CorpCurrentBudget", "CorpLastBudget") AS "hi", LEAST(1, 2, 3) "lo", max("Zip") AS "m" FROM "AR_CUSTS")~"},
-    {"round needs a numeric",
+    {"min and max of several values are NULL when one is, aggregates of one",
+     "SELECT max(CorpCurrentBudget, :b) AS hi, MIN(1, 2, 3) lo, max(Zip) AS m FROM AR_CUSTS",
+     R"~(SELECT (SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM (VALUES ("CorpCurrentBudget"), ($1)) AS davu_args (v)) AS "hi", (SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM (VALUES (1), (2), (3)) AS davu_args (v)) "lo", max("Zip") AS "m" FROM "AR_CUSTS")~",
+     {"b"}},
+    {"round rounds a float as SQLite does",
      "SELECT round(CorpCurrentBudget * 1.5, 2) AS a, round(CorpLastBudget) AS b FROM AR_CUSTS",
-     R"~(SELECT round(("CorpCurrentBudget" * 1.5)::numeric, 2) AS "a", round(("CorpLastBudget")::numeric) AS "b" FROM "AR_CUSTS")~"},
+     R"~(SELECT davu_fn.round("CorpCurrentBudget" * 1.5, 2) AS "a", davu_fn.round("CorpLastBudget", 0) AS "b" FROM "AR_CUSTS")~"},
     {"== and IS", "SELECT City FROM AR_CUSTS WHERE State == 'OR' AND Zip IS :z AND City IS NOT :c AND State IS NULL AND Zip IS NOT NULL",
      R"~(SELECT "City" FROM "AR_CUSTS" WHERE "State" = 'OR' AND "Zip" IS NOT DISTINCT FROM $1 AND "City" IS DISTINCT FROM $2 AND "State" IS NULL AND "Zip" IS NOT NULL)~",
      {"z", "c"}},
+    {"IS DISTINCT FROM, ISNULL, NOTNULL and NOT NULL",
+     "SELECT City FROM AR_CUSTS WHERE Zip IS NOT DISTINCT FROM :z AND City ISNULL AND State NOTNULL AND Zip NOT NULL",
+     R"~(SELECT "City" FROM "AR_CUSTS" WHERE "Zip" IS NOT DISTINCT FROM $1 AND "City" ISNULL AND "State" NOTNULL AND "Zip" IS NOT NULL)~",
+     {"z"}},
     {"LIKE ignores case and knows no escape character",
      "SELECT City FROM AR_CUSTS WHERE City LIKE 'a\\%' AND State NOT LIKE '%' || :p || '%' AND Zip LIKE 'x' ESCAPE 'x'",
      R"~(SELECT "City" FROM "AR_CUSTS" WHERE "City" ILIKE E'a\\%' ESCAPE '' AND "State" NOT ILIKE '%' || $1 || '%' ESCAPE '' AND "Zip" ILIKE 'x' ESCAPE 'x')~",
      {"p"}},
+    {"LIKE with a CASE or a parenthesised pattern",
+     "SELECT City FROM AR_CUSTS WHERE City LIKE CASE WHEN :a IS NULL THEN '%' ELSE :a END AND (State LIKE (:s)) OR Zip LIKE upper(:z)",
+     R"~(SELECT "City" FROM "AR_CUSTS" WHERE "City" ILIKE CASE WHEN $1 IS NULL THEN '%' ELSE $1 END ESCAPE '' AND ("State" ILIKE ($2) ESCAPE '') OR "Zip" ILIKE upper($3) ESCAPE '')~",
+     {"a", "s", "z"}},
     {"LIKE in a result column, before an alias",
      "SELECT City LIKE 'A%' a FROM AR_CUSTS",
      R"~(SELECT "City" ILIKE 'A%' ESCAPE '' "a" FROM "AR_CUSTS")~"},
@@ -220,6 +239,13 @@ const Refused kRefused[] = {
      "function set_config is not allowed"},
     {"a function allowed only after sign-on", "SELECT substr(Comp_Name, 1, 2) FROM SY_Mastr",
      "function substr is not allowed", true},
+    {"another table before sign-on", "SELECT CorpAcctLogin FROM AR_CORPS", "sign-on required", true},
+    {"a subquery of another table before sign-on",
+     "SELECT Comp_Name FROM SY_Mastr WHERE EXISTS (SELECT 1 FROM AR_CORPS)", "sign-on required", true},
+    {"a compound before sign-on", "SELECT Comp_Name FROM SY_Mastr UNION SELECT Comp_Name FROM SY_Mastr",
+     "sign-on required", true},
+    {"a CTE before sign-on", "WITH m AS (SELECT Comp_Name FROM SY_Mastr) SELECT * FROM m", "sign-on required", true},
+    {"an UPDATE before sign-on", "UPDATE SY_Mastr SET Comp_Name = 'x'", "sign-on required", true},
     {"INSERT", "INSERT INTO AR_CUSTS VALUES (1)", "only SELECT and UPDATE statements are accepted: INSERT"},
     {"DELETE", "DELETE FROM AR_CUSTS", "only SELECT and UPDATE statements are accepted: DELETE"},
     {"CREATE", "CREATE TABLE x (a)", "only SELECT and UPDATE statements are accepted: CREATE"},
@@ -305,6 +331,15 @@ TEST(PgTranslateRefusals, ANulByteInTheText)
 {
     const std::string sql("SELECT 'a\0' FROM AR_CUSTS", 26);
     EXPECT_EQ(translateForPostgres(sql, catalog()).error, "the SQL text holds a NUL character");
+}
+
+TEST(PgTranslateBeforeSignOn, TheSystemMasterQueryTranslates)
+{
+    PgTranslateOptions options;
+    options.preSignOn = true;
+    const PgTranslation t = translateForPostgres(davu::test::kClientSql[1].sql, catalog(), options);
+    EXPECT_EQ(t.error, "");
+    EXPECT_NE(t.sql.find(R"~(FROM "SY_Mastr" "T")~"), std::string::npos) << t.sql;
 }
 
 TEST(PgTranslateUpdate, DroppingTheOnlyAssignmentLeavesNothingToUpdate)
