@@ -3,8 +3,6 @@
 #include "core/errors.h"
 
 #include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 #include <libpq-fe.h>
 
 namespace davu::server {

@@ -154,15 +154,6 @@ QString rolesSql()
     return sql;
 }
 
-QStringList readableColumns(const SchemaTable& t)
-{
-    QStringList out;
-    for (const SchemaColumn& c : t.columns)
-        if (!isPasswordColumn(c.name))
-            out << c.name;
-    return out;
-}
-
 QStringList updatableColumns(const SchemaTable& t, bool staff)
 {
     QStringList out;
@@ -182,25 +173,23 @@ bool hasPasswordColumn(const SchemaTable& t)
 
 bool corporateReads(const SchemaTable& t) { return isSharedTable(t.name) || isConfinedTable(t.name); }
 
-// Grants on `object` (a table or its client view) to one role: the columns it
-// reads and the columns it writes. `updatable` drops the view's password
-// columns, which a view cannot write.
+// Grants on `object` to one role: SELECT of the columns it reads and UPDATE
+// of the columns it writes. On a table the password columns are not
+// readable; on its client view they read as NULL (so every column is
+// readable) and cannot be written, a view's computed column being read-only.
 QString grantsSql(const QString& object, const SchemaTable& t, const char* role, bool staff, bool onView)
 {
     if (!staff && !corporateReads(t))
         return {};
-    QString sql;
-    const QStringList read = onView ? [&] {
-        QStringList all;
-        for (const SchemaColumn& c : t.columns)
-            all << c.name;
-        return all;
-    }()
-                                    : readableColumns(t);
-    sql += QStringLiteral("GRANT SELECT (%1) ON %2 TO %3;\n").arg(columnList(read), object, QLatin1String(role));
-    QStringList write = updatableColumns(t, staff);
-    if (onView)
-        write.erase(std::remove_if(write.begin(), write.end(), [](const QString& c) { return isPasswordColumn(c); }), write.end());
+    QStringList read;
+    for (const SchemaColumn& c : t.columns)
+        if (onView || !isPasswordColumn(c.name))
+            read << c.name;
+    QStringList write;
+    for (const QString& c : updatableColumns(t, staff))
+        if (!onView || !isPasswordColumn(c))
+            write << c;
+    QString sql = QStringLiteral("GRANT SELECT (%1) ON %2 TO %3;\n").arg(columnList(read), object, QLatin1String(role));
     if (!write.isEmpty())
         sql += QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3;\n").arg(columnList(write), object, QLatin1String(role));
     return sql;
