@@ -225,9 +225,26 @@ CREATE OR REPLACE FUNCTION davu_fn.quote(v smallint) RETURNS text
 CREATE OR REPLACE FUNCTION davu_fn.quote(v double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(davu_fn.real_text(v), 'NULL') $$;
 
--- round(x, digits) for floats, which PostgreSQL rounds only as numeric.
+-- round(x [, digits]): halves away from zero, as SQLite rounds (PostgreSQL
+-- rounds a float's halves to even); a float stays a float.
 CREATE OR REPLACE FUNCTION davu_fn.round(x double precision, digits bigint) RETURNS double precision
-  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric, greatest(digits, 0)::int)::float8 $$;
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric, least(greatest(digits, 0), 30)::int)::float8 $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric)::float8 $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x numeric, digits bigint) RETURNS numeric
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x, least(greatest(digits, 0), 30)::int) $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x numeric) RETURNS numeric
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x) $$;
+
+-- max(a, b, ...) and min(a, b, ...) with two or more arguments, SQLite's
+-- scalar forms: NULL when any argument is NULL (greatest() and least() skip
+-- NULLs). The one-argument forms are the ordinary aggregates.
+CREATE OR REPLACE FUNCTION davu_fn.max(VARIADIC v anycompatiblearray) RETURNS anycompatible
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN array_position(v, NULL) IS NOT NULL THEN NULL ELSE (SELECT max(x) FROM unnest(v) AS u(x)) END $$;
+CREATE OR REPLACE FUNCTION davu_fn.min(VARIADIC v anycompatiblearray) RETURNS anycompatible
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN array_position(v, NULL) IS NOT NULL THEN NULL ELSE (SELECT min(x) FROM unnest(v) AS u(x)) END $$;
 
 -- --- dates and times ---
 

@@ -355,6 +355,16 @@ QString postgresType(const QString& declType)
     throw Error(QStringLiteral("the schema declares a type PostgreSQL has no match for: %1").arg(declType));
 }
 
+QStringList postgresFunctionNames()
+{
+    return {QStringLiteral("char"), QStringLiteral("date"), QStringLiteral("datetime"), QStringLiteral("format"),
+            QStringLiteral("glob"), QStringLiteral("group_concat"), QStringLiteral("hex"), QStringLiteral("ifnull"),
+            QStringLiteral("iif"), QStringLiteral("instr"), QStringLiteral("julianday"), QStringLiteral("like"),
+            QStringLiteral("max"), QStringLiteral("min"), QStringLiteral("printf"), QStringLiteral("quote"),
+            QStringLiteral("round"), QStringLiteral("strftime"), QStringLiteral("substr"), QStringLiteral("substring"),
+            QStringLiteral("time"), QStringLiteral("total"), QStringLiteral("typeof"), QStringLiteral("unicode")};
+}
+
 QString postgresSchemaSql()
 {
     const QString corp = QLatin1String(kCorporateRole);

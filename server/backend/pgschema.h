@@ -62,6 +62,11 @@ inline constexpr const char* kStaffRole = "davu_staff";
 inline constexpr const char* kClientSchema = "davu_client";
 inline constexpr const char* kFunctionSchema = "davu_fn";
 
+// The SQLite function names that schema davu_fn provides (lower case); the
+// translator writes davu_fn.name(...) for them. max and min are there in
+// their scalar forms only (two or more arguments).
+QStringList postgresFunctionNames();
+
 // The whole DDL: tables, indexes, roles, grants, views, policies, functions.
 // Every statement may run again without changing anything.
 QString postgresSchemaSql();
