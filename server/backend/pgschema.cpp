@@ -355,6 +355,18 @@ QString postgresType(const QString& declType)
     throw Error(QStringLiteral("the schema declares a type PostgreSQL has no match for: %1").arg(declType));
 }
 
+PgStatement sessionSetup(const Identity& who)
+{
+    PgStatement st;
+    st.sql = QStringLiteral("SELECT set_config('role', $1, true), set_config('search_path', '%1, public', true), "
+                            "set_config('davu.login', $2, true), set_config('davu.acct', $3, true), "
+                            "set_config('davu.dept', $4, true)")
+                 .arg(QLatin1String(kClientSchema));
+    st.params = {PgParam::text(QLatin1String(who.corporate ? kCorporateRole : kStaffRole)), PgParam::text(who.user),
+                 PgParam::text(who.corporate ? who.corpAcct : QString()), PgParam::text(who.corporate ? who.corpDept : QString())};
+    return st;
+}
+
 QStringList postgresFunctionNames()
 {
     return {QStringLiteral("char"), QStringLiteral("date"), QStringLiteral("datetime"), QStringLiteral("format"),

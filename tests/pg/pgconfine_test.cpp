@@ -105,11 +105,8 @@ public:
     explicit Session(const Identity& who) : c_(fixture().pg)
     {
         c_.exec(QStringLiteral("BEGIN"));
-        c_.exec(QStringLiteral("SET LOCAL ROLE %1; SET LOCAL search_path = davu_client, public")
-                    .arg(QLatin1String(who.corporate ? kCorporateRole : kStaffRole)));
-        c_.exec(QStringLiteral("SELECT set_config('davu.login', $1, true), set_config('davu.acct', $2, true), "
-                               "set_config('davu.dept', $3, true)"),
-                {PgParam::text(who.user), PgParam::text(who.corpAcct), PgParam::text(who.corpDept)});
+        const PgStatement setup = sessionSetup(who);
+        c_.exec(setup.sql, setup.params);
     }
     ~Session() { try { c_.exec(QStringLiteral("ROLLBACK")); } catch (...) {} }
     PgConn& conn() { return c_; }
@@ -199,13 +196,31 @@ TEST(PgConfinement, StaffSeeEveryRow)
     }
 }
 
-TEST(PgConfinement, SettingsOfAnotherTransactionDoNotCarryOver)
+TEST(PgConfinement, SettingsEndWithTheTransaction)
 {
     PgConn c(fixture().pg);
-    c.exec(QStringLiteral("BEGIN; SET LOCAL ROLE davu_corporate; SELECT set_config('davu.acct', 'HARB', true); COMMIT"));
+    c.exec(QStringLiteral("BEGIN"));
+    const PgStatement setup = sessionSetup(corporate("HARBORHQ", "HARB", "SURG"));
+    c.exec(setup.sql, setup.params);
+    EXPECT_EQ(c.exec(QStringLiteral("SELECT current_user, count(*) FROM \"AR_CUSTS\" GROUP BY 1")).text(0, 1), QStringLiteral("1"));
+    c.exec(QStringLiteral("COMMIT"));
+    // Back to the owner, with its own search path, and the settings are gone:
+    // a later corporate transaction without them sees no location.
+    EXPECT_EQ(c.exec(QStringLiteral("SELECT current_user = session_user, current_setting('search_path')")).text(0, 0), QStringLiteral("t"));
+    EXPECT_EQ(c.exec(QStringLiteral("SELECT coalesce(current_setting('davu.acct', true), '')")).text(0, 0), QString());
     c.exec(QStringLiteral("BEGIN; SET LOCAL ROLE davu_corporate"));
     EXPECT_EQ(c.exec(QStringLiteral("SELECT count(*) FROM public.\"AR_CUSTS\"")).text(0, 0), QStringLiteral("0"));
     c.exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST(PgConfinement, StaffSetupCarriesNoAccount)
+{
+    Identity who = staff();
+    who.corpAcct = QStringLiteral("HARB");  // never set for staff, whatever the identity holds
+    const PgStatement setup = sessionSetup(who);
+    ASSERT_EQ(setup.params.size(), 4u);
+    EXPECT_EQ(*setup.params[0].value, QByteArray("davu_staff"));
+    EXPECT_EQ(*setup.params[2].value, QByteArray());
 }
 
 TEST(PgConfinement, PasswordColumnsCannotBeRead)
