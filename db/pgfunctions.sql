@@ -360,10 +360,12 @@ CREATE OR REPLACE FUNCTION davu_fn.julianday(v text, VARIADIC mods text[] DEFAUL
 CREATE OR REPLACE FUNCTION davu_fn.julianday(v timestamp, VARIADIC mods text[] DEFAULT '{}') RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT davu_fn.julian_of(davu_fn.apply_modifiers(v, mods)) $$;
 
+-- to_char follows the session's settings, so the formatting functions are
+-- STABLE rather than IMMUTABLE.
 -- strftime(format, time value, modifiers...): %d %f %H %j %J %m %M %s %S %w
 -- %W %Y %%; any other conversion gives NULL, as in SQLite.
 CREATE OR REPLACE FUNCTION davu_fn.format_time(fmt text, ts timestamp) RETURNS text
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
   result text := '';
   i int := 1;
@@ -418,7 +420,7 @@ CREATE OR REPLACE FUNCTION davu_fn.leading_number(v text) RETURNS numeric
 -- and a precision (digits or *), conversions d i f s c q Q x X o %. The
 -- translator passes every argument as text (x::text).
 CREATE OR REPLACE FUNCTION davu_fn.printf(fmt text, VARIADIC args text[] DEFAULT '{}') RETURNS text
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
   result text := '';
   i int := 1;
@@ -535,4 +537,4 @@ BEGIN
   RETURN result;
 END $$;
 CREATE OR REPLACE FUNCTION davu_fn.format(fmt text, VARIADIC args text[] DEFAULT '{}') RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT davu_fn.printf(fmt, VARIADIC args) $$;
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT davu_fn.printf(fmt, VARIADIC args) $$;
