@@ -226,15 +226,16 @@ CREATE OR REPLACE FUNCTION davu_fn.quote(v double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(davu_fn.real_text(v), 'NULL') $$;
 
 -- round(x [, digits]): halves away from zero, as SQLite rounds (PostgreSQL
--- rounds a float's halves to even); a float stays a float.
+-- rounds a float's halves to even); the result is a float, as in SQLite, and
+-- money is rounded on its exact decimal before it becomes one.
 CREATE OR REPLACE FUNCTION davu_fn.round(x double precision, digits bigint) RETURNS double precision
   LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric, least(greatest(digits, 0), 30)::int)::float8 $$;
 CREATE OR REPLACE FUNCTION davu_fn.round(x double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric)::float8 $$;
-CREATE OR REPLACE FUNCTION davu_fn.round(x numeric, digits bigint) RETURNS numeric
-  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x, least(greatest(digits, 0), 30)::int) $$;
-CREATE OR REPLACE FUNCTION davu_fn.round(x numeric) RETURNS numeric
-  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x) $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x numeric, digits bigint) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x, least(greatest(digits, 0), 30)::int)::float8 $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x numeric) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x)::float8 $$;
 
 -- max(a, b, ...) and min(a, b, ...) with two or more arguments, SQLite's
 -- scalar forms: NULL when any argument is NULL (greatest() and least() skip
