@@ -1,6 +1,7 @@
 #include "server/authorizer.h"
 
 #include "server/confine.h"
+#include "server/sqlfunctions.h"
 #include "server/sqlvalues.h"
 
 #include <cstring>
@@ -43,34 +44,12 @@ constexpr Editable kStaffEditable[] = {
 
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
 
-// Before sign-on: what the system master query and a keep-alive need, nothing
-// that allocates or loops.
-constexpr const char* kPreSignOnFunctions[] = {"count", "coalesce", "ifnull", "trim", "rtrim", "ltrim", "upper", "lower"};
-// After sign-on: what the client's queries and a reasonable staff query use.
-// Left out on purpose: functions that only make large or random values
-// (zeroblob, randomblob), reach outside the database (load_extension,
-// fts3_tokenizer), tell about the schema or the library (sqlite_*), and the
-// JSON, full-text and math extensions. Every value stays bounded by the
-// connection's length limit (a frame) and the statement deadline.
-constexpr const char* kFunctions[] = {
-    "abs", "avg", "char", "coalesce", "count", "date", "datetime", "format", "glob", "group_concat", "hex",
-    "ifnull", "iif", "instr", "julianday", "length", "like", "lower", "ltrim", "max", "min", "nullif", "printf",
-    "quote", "replace", "round", "rtrim", "strftime", "substr", "substring", "sum", "time", "total", "trim",
-    "typeof", "unicode", "upper"};
-
-template <std::size_t N>
-bool listedName(const char* const (&names)[N], const QString& name)
-{
-    for (const char* n : names)
-        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 }  // namespace
 
 bool isAllowedFunction(const QString& name, bool preSignOn)
 {
-    return preSignOn ? listedName(kPreSignOnFunctions, name) : listedName(kFunctions, name);
+    const QByteArray utf8 = name.toUtf8();
+    return isAllowedSqlFunction(std::string_view(utf8.constData(), std::size_t(utf8.size())), preSignOn);
 }
 
 bool isWritableColumn(const QString& table, const QString& column)
@@ -104,14 +83,6 @@ QList<ColumnName> staffWritableColumns()
     QList<ColumnName> out;
     for (const auto& e : kStaffEditable)
         out.append({QLatin1String(e.table), QLatin1String(e.column)});
-    return out;
-}
-
-QStringList allowedFunctions()
-{
-    QStringList out;
-    for (const char* f : kFunctions)
-        out << QLatin1String(f);
     return out;
 }
 

@@ -28,16 +28,15 @@ enum class AccessMode {
 bool isWritableColumn(const QString& table, const QString& column);
 // True for the pairs that only staff sessions may UPDATE (the statement comments).
 bool isStaffWritableColumn(const QString& table, const QString& column);
-// The same lists as (table, column) pairs in the schema's spelling, and the
-// functions a signed-on client may call, for the PostgreSQL grants
-// (server/backend/pgschema.h).
+// The same lists as (table, column) pairs in the schema's spelling, for the
+// PostgreSQL grants (server/backend/pgschema.h).
 struct ColumnName {
     QString table;
     QString column;
 };
 QList<ColumnName> writableColumns();
 QList<ColumnName> staffWritableColumns();
-QStringList allowedFunctions();
+
 // True for the SQL functions a signed-on client may call (before sign-on only
 // a handful of them). Case-insensitive.
 bool isAllowedFunction(const QString& name, bool preSignOn);
@@ -84,6 +83,19 @@ private:
     QSet<QString> hidden_;
     QString denial_;
     QSet<QString> passwordWrites_;
+};
+
+// Sets a policy's mode for a scope and puts the old one back.
+class AccessModeScope {
+public:
+    AccessModeScope(AccessPolicy& p, AccessMode m) : p_(p), old_(p.mode()) { p_.setMode(m); }
+    ~AccessModeScope() { p_.setMode(old_); }
+    AccessModeScope(const AccessModeScope&) = delete;
+    AccessModeScope& operator=(const AccessModeScope&) = delete;
+
+private:
+    AccessPolicy& p_;
+    AccessMode old_;
 };
 
 }  // namespace davu::server

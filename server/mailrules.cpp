@@ -72,24 +72,40 @@ QString checkMailRights(const RelayedMail& mail, const MailRights& rights)
 
 MailRights corporateMailRights(sqlite3* db, const QString& login, const QString& corpAcct, const QStringList& domains)
 {
+    const MailFactLookup fromFile = [db](MailFact fact, const QString& arg) {
+        switch (fact) {
+        case MailFact::DomainName: return column(db, "SELECT Domain_Name FROM SY_Mastr LIMIT 1", QString());
+        case MailFact::AccountLogins: return column(db, "SELECT CorpAcctLogin FROM AR_CORPS WHERE CorpAcctCode = ?1", arg);
+        case MailFact::LoginAddresses: return column(db, "SELECT \"Mail Address\" FROM EM_USERS WHERE \"Mail ID\" = ?1", arg);
+        case MailFact::AlertAddresses: return column(db, "SELECT CAAlertToAddress FROM AR_CORPS WHERE CorpAcctCode = ?1", arg);
+        case MailFact::FaxAddress: return column(db, "SELECT FaxAddress FROM SY_Mastr LIMIT 1", QString());
+        }
+        return QStringList();
+    };
+    return corporateMailRights(fromFile, login, corpAcct, domains);
+}
+
+MailRights corporateMailRights(const MailFactLookup& lookup, const QString& login, const QString& corpAcct,
+                               const QStringList& domains)
+{
     MailRights r;
-    const QStringList masterDomain = column(db, "SELECT Domain_Name FROM SY_Mastr LIMIT 1", QString());
+    const QStringList masterDomain = lookup(MailFact::DomainName, QString());
     const QString domain = masterDomain.value(0);
     // The addresses of every login of the account, as the client looks them up.
-    const QStringList logins = column(db, "SELECT CorpAcctLogin FROM AR_CORPS WHERE CorpAcctCode = ?1", corpAcct);
+    const QStringList logins = lookup(MailFact::AccountLogins, corpAcct);
     QStringList own;
     for (const QString& l : logins) {
-        const QStringList stored = storedAddresses(column(db, "SELECT \"Mail Address\" FROM EM_USERS WHERE \"Mail ID\" = ?1", l.toUpper()));
+        const QStringList stored = storedAddresses(lookup(MailFact::LoginAddresses, l.toUpper()));
         const QStringList addresses = stored.isEmpty() ? QStringList{l.toLower() + QLatin1Char('@') + domain} : stored;
         if (l.compare(login, Qt::CaseInsensitive) == 0)
             r.senders << addresses;
         own << addresses;
     }
-    const QStringList alerts = storedAddresses(column(db, "SELECT CAAlertToAddress FROM AR_CORPS WHERE CorpAcctCode = ?1", corpAcct));
+    const QStringList alerts = storedAddresses(lookup(MailFact::AlertAddresses, corpAcct));
     r.senders << alerts;
     own << alerts;
     // The distributor's fax relay mailbox, as the client resolves it.
-    const QStringList fax = storedAddresses(column(db, "SELECT FaxAddress FROM SY_Mastr LIMIT 1", QString()));
+    const QStringList fax = storedAddresses(lookup(MailFact::FaxAddress, QString()));
     r.recipients = own + (fax.isEmpty() ? QStringList{QStringLiteral("fax@") + domain} : fax);
     r.domains = domains;
     if (!domain.isEmpty())

@@ -5,11 +5,13 @@
 //   zelmarcd certs --dir DIR
 //   zelmarcd webcat --db FILE --dir DIR [--url URL]
 //   zelmarcd passwd --db FILE|URI --login NAME [--staff]  (password on stdin)
-//   zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [...]
+//   zelmarcd translate  (an SQL text on stdin, its PostgreSQL form on stdout)
+//   zelmarcd serve --db FILE|URI --listen HOST:PORT --cert FILE --key FILE [...]
 // See docs/server.md for every option of `serve`.
 
 #include "core/errors.h"
 #include "server/admin.h"
+#include "server/backend/pgcatalog.h"
 #include "server/certs.h"
 #include "server/db/demowebcat.h"
 #include "server/log.h"
@@ -19,6 +21,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -34,7 +37,8 @@ const char* kUsage =
     "       zelmarcd certs --dir DIR\n"
     "       zelmarcd webcat --db FILE --dir DIR [--url URL]\n"
     "       zelmarcd passwd --db FILE|URI --login NAME [--staff]   (password on standard input)\n"
-    "       zelmarcd serve --db FILE --listen HOST:PORT --cert FILE --key FILE [--files DIR]\n"
+    "       zelmarcd translate   (SQL text as clients send it on standard input)\n"
+    "       zelmarcd serve --db FILE|URI --listen HOST:PORT --cert FILE --key FILE [--files DIR]\n"
     "                [--spool DIR] [--smtp URL] [--mail-from ADDRESS] [--directory SITESFILE]\n"
     "                [--config FILE] [--max-frame BYTES] [--idle-timeout SECONDS] [--log-level LEVEL]\n"
     "                [--max-frame-before-signon BYTES] [--greeting-timeout SECONDS] [--max-sessions N]\n"
@@ -63,6 +67,18 @@ int run(const QString& command, const QStringList& args)
         }
         r.filesDir = a.value(QStringLiteral("files"));
         loadDemo(r);
+        return 0;
+    }
+    if (command == QLatin1String("translate")) {
+        // What a PostgreSQL-backed server runs for a client's text: for operators
+        // comparing plans, and for the benchmarks' baselines.
+        const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        const PgTranslation t = translateForPostgres(text, pgCatalog());
+        if (!t.error.empty())
+            throw Error(QString::fromStdString(t.error));
+        std::printf("%s\n", t.sql.c_str());
+        for (std::size_t i = 0; i < t.params.size(); ++i)
+            std::fprintf(stderr, "$%zu = :%s\n", i + 1, t.params[i].c_str());
         return 0;
     }
     if (command == QLatin1String("copy")) {

@@ -1,6 +1,7 @@
 #include "server/serve.h"
 
 #include "core/errors.h"
+#include "server/backend/pgconn.h"
 #include "server/context.h"
 #include "server/listener.h"
 #include "server/log.h"
@@ -74,6 +75,15 @@ int serve(const ServeOptions& options)
     if (ctx.directoryMode) {
         ctx.sites = SiteDirectory::fromFile(options.directoryFile);
         logInfo(QStringLiteral("directory mode: %1 sites from %2").arg(ctx.sites.size()).arg(options.directoryFile));
+    } else if (isPostgresUri(options.db)) {
+        // Sessions connect on their own; the database may come up after the
+        // server, so an unreachable one is said here and not held against it.
+        try {
+            PgConn probe(options.db);
+            logInfo(QStringLiteral("database: %1 (PostgreSQL)").arg(maskedUri(options.db)));
+        } catch (const Error& e) {
+            logWarning(QStringLiteral("database %1 cannot be reached yet: %2").arg(maskedUri(options.db), e.text()));
+        }
     } else if (!QFile::exists(options.db)) {
         throw Error(QStringLiteral("database %1 does not exist (create it with zelmarcd init)").arg(options.db));
     }

@@ -1,13 +1,9 @@
 #include "server/session.h"
 
 #include "core/errors.h"
-#include "server/authorizer.h"
 #include "server/coded.h"
-#include "server/confine.h"
-#include "server/deadline.h"
 #include "server/log.h"
 #include "server/mailrules.h"
-#include "server/sqlrun.h"
 #include "server/sqlvalues.h"
 
 #include <QSslCipher>
@@ -24,8 +20,6 @@ namespace {
 constexpr std::uint32_t kChunkRows = 1000;
 constexpr qsizetype kChunkBytes = 256 * 1024;
 constexpr qint64 kHighWater = 1024 * 1024;
-// How long a statement waits for another session's write lock.
-constexpr int kBusyWaitMs = 10000;
 // Frame length, type, request id and row count ahead of a chunk's rows.
 constexpr std::size_t kChunkHeaderBytes = 4 + 1 + 4 + 4;
 
@@ -33,25 +27,6 @@ const QString kSignOnRequired = QStringLiteral("sign-on required");
 const QString kSystemLocked = QStringLiteral("The Database Server is not currently available.");
 const QString kDirectoryOnly = QStringLiteral("refused: this server is a directory service and answers only message 9399");
 
-// Waits for a lock held by another session in short steps, and not at all once
-// the session has been given up on (idle, shutdown): sqlite3_interrupt does not
-// end a busy wait by itself.
-int busyWait(void* slot, int count)
-{
-    constexpr int kStepMs = 20;
-    if (static_cast<SessionSlot*>(slot)->cancelled.load() || count * kStepMs >= kBusyWaitMs)
-        return 0;
-    sqlite3_sleep(kStepMs);
-    return 1;
-}
-
-// Nothing commits once the session has been given up on (idle, shutdown): a batch
-// that got past every interrupt is rolled back whole instead, as its client will
-// never hear of it.
-int refuseCommit(void* slot)
-{
-    return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
-}
 }  // namespace
 
 Session::Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<SessionSlot> slot)
@@ -63,13 +38,8 @@ Session::Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<Session
 Session::~Session()
 {
     ctx_.sessions.remove(id_);
-    if (running_)
-        sqlite3_finalize(running_->st);
-    policy_.reset();
-    slot_->setDatabase(nullptr);
-    clock_.reset();
-    if (db_)
-        sqlite3_close_v2(db_);
+    endQuery();
+    db_.reset();
 }
 
 QString Session::tag() const
@@ -131,10 +101,7 @@ void Session::finish()
         return;
     finished_ = true;
     ctx_.sessions.remove(id_);
-    if (running_) {
-        sqlite3_finalize(running_->st);
-        running_.reset();
-    }
+    endQuery();
     logInfo(tag() + QStringLiteral(": closed"));
     emit finished();
 }
@@ -162,10 +129,7 @@ void Session::fail(const QString& reason)
         return;
     logInfo(tag() + QStringLiteral(": protocol error: %1").arg(reason));
     state_ = State::Closing;
-    if (running_) {
-        sqlite3_finalize(running_->st);
-        running_.reset();
-    }
+    endQuery();
     send(proto::encode(proto::ProtocolErrorMsg{reason}));
     socket_->disconnectFromHost();
     // A peer that does not read what is left is cut off after a while.
@@ -253,26 +217,17 @@ bool Session::openDatabase()
 {
     if (db_)
         return true;
-    const QByteArray path = ctx_.options.db.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        logError(tag() + QStringLiteral(": cannot open the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_))));
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+    DbLimits limits;
+    limits.statementTimeout = std::chrono::seconds(ctx_.options.statementTimeoutSeconds);
+    limits.maxValueBytes = ctx_.options.maxFrame;
+    auto db = newDbSession(ctx_.options.db, *slot_, ctx_.stopping, limits);
+    QString error;
+    const bool ok = db->open(error);
+    if (!error.isEmpty())
+        (ok ? logWarning : logError)(tag() + QStringLiteral(": %1").arg(error));
+    if (!ok)
         return false;
-    }
-    sqlite3_busy_handler(db_, busyWait, slot_.get());
-    sqlite3_commit_hook(db_, refuseCommit, slot_.get());
-    slot_->setDatabase(db_);
-    sqlite3_extended_result_codes(db_, 0);
-    clock_ = std::make_unique<StatementClock>(db_, ctx_.stopping, std::chrono::seconds(ctx_.options.statementTimeoutSeconds));
-    // No single value larger than a frame could ever be sent.
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(std::min<std::uint32_t>(ctx_.options.maxFrame, 0x7fffffff)));
-    policy_ = std::make_unique<AccessPolicy>(db_);
-    try {
-        execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
-    } catch (const Error& e) {
-        logWarning(tag() + QStringLiteral(": %1").arg(e.text()));
-    }
+    db_ = std::move(db);
     return true;
 }
 
@@ -313,7 +268,6 @@ void Session::onSignOn(const QByteArray& body)
         v.message = t == SignOnThrottle::Verdict::Refused ? kThrottled : QStringLiteral("The server is closing the session.");
         logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: throttled").arg(who));
     } else {
-        policy_->setMode(AccessMode::Internal);
         SignOnOutcome out;
         {
             // A slot first: a session waiting here holds no Argon2id memory.
@@ -322,7 +276,7 @@ void Session::onSignOn(const QByteArray& body)
                 if (!slot)
                     out.message = QStringLiteral("The server is closing the session.");
                 else
-                    out = checkCredentials(db_, appName_, s.user, s.password);
+                    out = db_->checkCredentials(appName_, s.user, s.password);
             } catch (const Error& e) {
                 logError(tag() + QStringLiteral(": sign-on check failed: %1").arg(e.text()));
                 out.message = QStringLiteral("The sign-on could not be checked; try again later.");
@@ -332,16 +286,16 @@ void Session::onSignOn(const QByteArray& body)
         v.message = out.message;
         if (out.ok) {
             try {
-                out.identity.administrator = !out.identity.corporate && isStaffAdministrator(db_, *policy_, out.identity.user);
+                out.identity.administrator = !out.identity.corporate && db_->isStaffAdministrator(out.identity.user);
                 // A locked system still answers the sign-on, so that the client can
                 // tell its user why, but the session may read nothing but the system
                 // master and change nothing.
-                locked_ = !out.identity.administrator && systemLocked(db_, *policy_);
+                locked_ = !out.identity.administrator && db_->systemLocked();
                 if (locked_) {
                     v.message = kSystemLocked;
                     logInfo(tag() + QStringLiteral(": %1 signed on while the system is locked: system master only").arg(out.identity.user));
                 }
-                confineToAccount(db_, *policy_, out.identity);
+                db_->confine(out.identity);
             } catch (const Error& e) {
                 logError(tag() + QStringLiteral(": cannot confine the session: %1").arg(e.text()));
                 v.ok = false;
@@ -352,7 +306,6 @@ void Session::onSignOn(const QByteArray& body)
         if (v.ok) {
             identity_ = out.identity;
             state_ = State::SignedOn;
-            policy_->setStaffWrites(!identity_.corporate);
             v.user = identity_.user;
             reader_.setMaxFrame(ctx_.options.maxFrame);
             logInfo(tag() + QStringLiteral(": signed on as %1 (%2)").arg(identity_.user, identity_.corporate ? QStringLiteral("corporate") : QStringLiteral("staff")));
@@ -370,52 +323,34 @@ void Session::onQuery(const QByteArray& body)
         sendError(q.id, kDirectoryOnly);
         return;
     }
-    policy_->setMode(state_ == State::SignedOn && !locked_ ? AccessMode::Read : AccessMode::PreSignOn);
-    StmtPtr st;
+    const bool signedOn = state_ == State::SignedOn && !locked_;
+    std::unique_ptr<RowSource> rows;
     try {
-        st = prepareSingle(db_, *policy_, q.sql);
-        if (!sqlite3_stmt_readonly(st.get()))
-            throw ServerError(state_ == State::SignedOn ? QStringLiteral("only SELECT statements may be run as queries")
-                                                        : kSignOnRequired);
-        bindParams(st.get(), q.params);
+        rows = db_->query(q.sql, q.params, signedOn ? ReadMode::Signed : ReadMode::PreSignOn);
     } catch (const Error& e) {
         logDebug(tag() + QStringLiteral(": query %1 refused: %2").arg(q.id).arg(e.text()));
         sendError(q.id, locked_ ? kSystemLocked : e.text());
+        endIfDatabaseLost();
         return;
     }
     logDebug(tag() + QStringLiteral(": query %1: %2").arg(q.id).arg(q.sql.simplified().left(200)));
 
     Running r;
     r.id = q.id;
-    r.st = st.release();
+    r.columns = rows->columns();
+    for (proto::Column& c : r.columns) {
+        r.hidden.push_back(isPasswordColumn(c.name));
+        if (r.hidden.back()) {
+            // Always empty text, whatever the engine says the column holds.
+            c.type = FieldType::Memo;
+            c.size = 0;
+        }
+    }
+    r.rows = std::move(rows);
     running_ = std::move(r);
-    Running& run = *running_;
-    clock_->reset();
-    int rc;
-    {
-        StatementClock::Running stepping(*clock_);
-        rc = sqlite3_step(run.st);
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString msg = rc == SQLITE_INTERRUPT ? interruptedText(clock_.get()) : QString::fromUtf8(sqlite3_errmsg(db_));
-        endQuery();
-        sendError(q.id, msg);
-        QMetaObject::invokeMethod(this, &Session::processPending, Qt::QueuedConnection);
-        return;
-    }
-    run.rowPending = rc == SQLITE_ROW;
     proto::RowsBegin begin;
     begin.id = q.id;
-    const int n = sqlite3_column_count(run.st);
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(run.st, i));
-        auto c = columnFromDeclType(name, sqlite3_column_decltype(run.st, i));
-        if (!c)
-            c = columnFromStorage(name, run.rowPending ? sqlite3_column_type(run.st, i) : SQLITE_TEXT);
-        run.columns.push_back(*c);
-        run.hidden.push_back(isPasswordColumn(name));
-    }
-    begin.columns = run.columns;
+    begin.columns = running_->columns;
     send(proto::encode(begin));
     pump();
 }
@@ -442,20 +377,20 @@ void Session::pump()
         QString error;
         const int n = int(run.columns.size());
         // The clock runs while a chunk is built: stepping and encoding its rows.
-        std::optional<StatementClock::Running> stepping(std::in_place, *clock_);
+        std::optional<DbSession::Stepping> stepping(std::in_place, *db_);
         while (rows < kChunkRows && w.buffer().size() < kChunkBytes) {
             if (!run.rowPending) {
-                const int rc = sqlite3_step(run.st);
-                if (rc == SQLITE_DONE) { done = true; break; }
-                if (rc != SQLITE_ROW) {
-                    error = rc == SQLITE_INTERRUPT ? interruptedText(clock_.get()) : QString::fromUtf8(sqlite3_errmsg(db_));
+                try {
+                    if (!run.rows->next()) { done = true; break; }
+                } catch (const ServerError& e) {
+                    error = e.text();
                     break;
                 }
                 run.rowPending = true;
             }
             // A row that cannot fit in a frame is refused before it is built; one
             // that does not fit beside the rows already in this chunk waits for the next.
-            const std::size_t rowBytes = rowWireBound(run.st, run.hidden);
+            const std::size_t rowBytes = run.rows->rowWireBound(run.hidden);
             if (rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame) {
                 error = QStringLiteral("a row of the result is larger than the largest frame (%1 bytes)").arg(ctx_.options.maxFrame);
                 break;
@@ -467,7 +402,7 @@ void Session::pump()
                 if (run.hidden[size_t(i)])
                     w.value(Value(QString()));
                 else
-                    writeCell(w, run.st, i, run.columns[size_t(i)]);
+                    run.rows->writeCell(w, i);
             ++rows;
         }
         stepping.reset();
@@ -483,6 +418,8 @@ void Session::pump()
             const std::uint32_t id = run.id;
             endQuery();
             sendError(id, error);
+            if (endIfDatabaseLost())
+                return;
         } else if (done) {
             const proto::RowsEnd end{run.id, run.total};
             endQuery();
@@ -498,9 +435,19 @@ void Session::pump()
 void Session::endQuery()
 {
     if (running_) {
-        sqlite3_finalize(running_->st);
+        running_->rows.reset();
+        if (db_)
+            db_->endQuery();
         running_.reset();
     }
+}
+
+bool Session::endIfDatabaseLost()
+{
+    if (!db_ || db_->usable())
+        return false;
+    fail(QStringLiteral("the connection to the database was lost; sign on again"));
+    return true;
 }
 
 void Session::onExecute(const QByteArray& body)
@@ -521,15 +468,13 @@ void Session::onExecute(const QByteArray& body)
     try {
         proto::ExecResult r;
         r.id = e.id;
-        BatchContext bc;
-        bc.clock = clock_.get();
-        bc.honourSystemLock = !identity_.administrator;
-        r.changed = runUpdateBatch(db_, *policy_, e, bc);
+        r.changed = db_->runBatch(e, !identity_.administrator);
         logInfo(tag() + QStringLiteral(": batch %1 of %2 statements committed").arg(e.id).arg(e.statements.size()));
         send(proto::encode(r));
     } catch (const Error& err) {
         logInfo(tag() + QStringLiteral(": batch %1 rolled back: %2").arg(e.id).arg(err.text()));
         sendError(e.id, err.text());
+        endIfDatabaseLost();
     }
 }
 
@@ -570,17 +515,8 @@ void Session::onCoded(const QByteArray& body)
         switch (c.code) {
         case proto::kRelayMail: {
             std::optional<MailRights> rights;
-            if (identity_.corporate) {
-                const AccessMode mode = policy_->mode();
-                policy_->setMode(AccessMode::Internal);
-                try {
-                    rights = corporateMailRights(db_, identity_.user, identity_.corpAcct, ctx_.options.mailDomains);
-                } catch (...) {
-                    policy_->setMode(mode);
-                    throw;
-                }
-                policy_->setMode(mode);
-            }
+            if (identity_.corporate)
+                rights = db_->corporateMailRights(identity_.user, identity_.corpAcct, ctx_.options.mailDomains);
             reply(relayMail(ctx_, identity_.user, rights ? &*rights : nullptr, c.params, tag()));
             return;
         }

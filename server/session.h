@@ -1,6 +1,6 @@
 // One client connection: TLS, the hello, sign-on, and the requests of that
 // client, answered in the order they arrive. A session lives on a thread of its
-// own with its own SQLite connection, so a slow statement of one client never
+// own with its own database connection (server/backend), so a slow statement of one client never
 // holds up another. Rows are streamed in chunks and the session stops stepping
 // while the socket's send buffer is above a bound, so a large result never sits
 // in memory whole. Any breach of the wire protocol ends the session after a
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "protocol/messages.h"
+#include "server/backend/backend.h"
 #include "server/context.h"
 #include "server/sessiontable.h"
 #include "server/signon.h"
@@ -15,14 +16,10 @@
 #include <QObject>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 
 class QSslSocket;
 
 namespace davu::server {
-
-class AccessPolicy;
-class StatementClock;
 
 class Session : public QObject {
     Q_OBJECT
@@ -44,7 +41,7 @@ private:
     enum class State { AwaitHello, AwaitSignOn, SignedOn, Closing };
     struct Running {
         std::uint32_t id = 0;
-        sqlite3_stmt* st = nullptr;
+        std::unique_ptr<RowSource> rows;
         std::vector<proto::Column> columns;
         std::vector<bool> hidden;  // password columns: always sent as empty text
         std::uint64_t total = 0;
@@ -63,6 +60,8 @@ private:
     void onCoded(const QByteArray& body);
     void pump();
     void endQuery();
+    // Ends the session when its database connection is gone; true then.
+    bool endIfDatabaseLost();
     void send(const QByteArray& frame);
     void sendError(std::uint32_t id, const QString& text);
     void fail(const QString& reason);
@@ -81,9 +80,7 @@ private:
     QString peer_;
     QString appName_, appVersion_;
     Identity identity_;
-    sqlite3* db_ = nullptr;
-    std::unique_ptr<AccessPolicy> policy_;
-    std::unique_ptr<StatementClock> clock_;
+    std::unique_ptr<DbSession> db_;
     std::optional<Running> running_;
     bool finished_ = false;
     bool locked_ = false;  // signed on while the system is locked: system master only

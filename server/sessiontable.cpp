@@ -3,21 +3,20 @@
 #include "server/log.h"
 
 #include <QMetaObject>
-#include <sqlite3.h>
 
 namespace davu::server {
 
-void SessionSlot::setDatabase(sqlite3* db)
+void SessionSlot::setInterrupter(std::function<void()> interrupt)
 {
     std::lock_guard lock(dbMutex_);
-    db_ = db;
+    interrupt_ = std::move(interrupt);
 }
 
 void SessionSlot::interrupt()
 {
     std::lock_guard lock(dbMutex_);
-    if (db_)
-        sqlite3_interrupt(db_);
+    if (interrupt_)
+        interrupt_();
 }
 
 std::shared_ptr<SessionSlot> SessionTable::admit(quint64 id, const QString& peer, const SessionLimits& limits, QString* refusal)

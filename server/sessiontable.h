@@ -1,10 +1,10 @@
 // The sessions of one running server as seen from outside their threads: who is
 // connected from where, when each last did something, and a handle on each
-// session's SQLite connection. The listener admits or refuses a connection here
+// session's database connection. The listener admits or refuses a connection here
 // (caps in total and per peer address), and a watchdog on the listener's thread
 // drops sessions that never greeted or went idle, even when a session's own
-// thread is stuck in a statement: it interrupts the statement
-// (sqlite3_interrupt, safe from any thread while the connection is open) and
+// thread is stuck in a statement: it interrupts the statement (through the
+// interrupter its database connection left here, safe from any thread) and
 // asks the session to close once its thread is free again.
 #pragma once
 
@@ -16,8 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-
-struct sqlite3;
 
 namespace davu::server {
 
@@ -40,9 +38,10 @@ public:
     // slot, busy database) end at once.
     std::atomic<bool> cancelled{false};
 
-    // The session's SQLite connection, or null; set and cleared by its thread.
-    void setDatabase(sqlite3* db);
-    // Ends the statement under way, if any (SQLITE_INTERRUPT).
+    // How to stop the statement of the session's connection from another
+    // thread, or empty; set and cleared by the session's thread.
+    void setInterrupter(std::function<void()> interrupt);
+    // Ends the statement under way, if any.
     void interrupt();
 
 private:
@@ -51,7 +50,7 @@ private:
     const SteadyClock::time_point connected_ = SteadyClock::now();
     std::atomic<SteadyClock::rep> lastActive_{0};
     std::mutex dbMutex_;
-    sqlite3* db_ = nullptr;
+    std::function<void()> interrupt_;
 };
 
 struct SessionLimits {

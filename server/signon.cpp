@@ -8,10 +8,7 @@
 namespace davu::server {
 
 namespace {
-struct Row {
-    bool found = false;
-    QString login, hash, acct, dept;
-};
+using Row = StoredLogin;
 
 QString col(sqlite3_stmt* st, int i)
 {
@@ -54,17 +51,24 @@ const QString& dummyHash()
 SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password,
                                PasswordVerifier verify)
 {
+    const LoginLookup fromFile = [db](bool corporate, const QString& login) {
+        return corporate ? lookup(db, "SELECT CorpAcctLogin, CorpAcctPassword, CorpAcctCode, CorpDeptCode "
+                                      "FROM AR_CORPS WHERE CorpAcctLogin = ?1", login.toUpper())
+                         : lookup(db, "SELECT \"User Name\", UserPassword FROM SY_USERS "
+                                      "WHERE \"User Name\" = ?1 COLLATE NOCASE", login);
+    };
+    return checkCredentials(fromFile, appName, user, password, verify);
+}
+
+SignOnOutcome checkCredentials(const LoginLookup& lookupLogin, const QString& appName, const QString& user,
+                               const QString& password, PasswordVerifier verify)
+{
     SignOnOutcome out;
     const bool corporate = appName.compare(QLatin1String(kCorporateApp), Qt::CaseInsensitive) == 0;
     const QString login = user.trimmed();
     Row row;
-    if (!login.isEmpty()) {
-        row = corporate
-            ? lookup(db, "SELECT CorpAcctLogin, CorpAcctPassword, CorpAcctCode, CorpDeptCode "
-                         "FROM AR_CORPS WHERE CorpAcctLogin = ?1", login.toUpper())
-            : lookup(db, "SELECT \"User Name\", UserPassword FROM SY_USERS "
-                         "WHERE \"User Name\" = ?1 COLLATE NOCASE", login);
-    }
+    if (!login.isEmpty())
+        row = lookupLogin(corporate, login);
     // The same work whatever the login: an unknown login, or one without a usable
     // hash, is checked against a dummy hash of the same parameters, and the
     // corporate second try (below) runs for every login or for none.

@@ -8,6 +8,7 @@
 #include "server/db/password.h"
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -36,6 +37,20 @@ struct SignOnOutcome {
 // has a password, so the answer time does not tell either; `verify` is the check
 // (tests count its calls).
 using PasswordVerifier = bool (*)(const QString& password, const QString& storedHash);
+
+// What the database holds for a login: its stored spelling, its password hash
+// and, for a corporate login, its account and department codes.
+struct StoredLogin {
+    bool found = false;
+    QString login, hash, acct, dept;
+};
+// Reads the record of a corporate login (AR_CORPS, by the login upper-cased) or
+// of a staff user (SY_USERS, case-insensitive). Throws davu::Error.
+using LoginLookup = std::function<StoredLogin(bool corporate, const QString& login)>;
+
+SignOnOutcome checkCredentials(const LoginLookup& lookup, const QString& appName, const QString& user,
+                               const QString& password, PasswordVerifier verify = verifyPassword);
+// The same on an SQLite connection.
 SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QString& user, const QString& password,
                                PasswordVerifier verify = verifyPassword);
 

@@ -16,15 +16,6 @@ namespace davu::server {
 namespace {
 QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
-class ModeScope {
-public:
-    ModeScope(AccessPolicy& p, AccessMode m) : p_(p), old_(p.mode()) { p_.setMode(m); }
-    ~ModeScope() { p_.setMode(old_); }
-private:
-    AccessPolicy& p_;
-    AccessMode old_;
-};
-
 void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
 {
     ShapeContext ctx;
@@ -35,25 +26,20 @@ void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
         throw ServerError(QString::fromStdString(why));
 }
 
-// One statement of a batch as it will run: its parameters with new passwords
-// replaced by their hashes, and whether an empty new password keeps the old one.
-struct Prepared {
-    proto::Params params;
-    bool keep = false;
-    QSet<QString> hashed;  // password columns assigned a hash
-};
+}  // namespace
 
-std::vector<Prepared> preparePasswords(const AccessPolicy& policy, const proto::Execute& batch)
+std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch)
 {
-    std::vector<Prepared> out;
+    std::vector<BatchStatement> out;
     QHash<QString, QString> hashes;  // new password -> its hash, one hash per distinct value
     for (const proto::Statement& s : batch.statements) {
         const SqlTokens tokens = tokenizeSql(s.sql.toStdString());
-        checkShape(policy, tokens);
+        if (const std::string why = shapeRefusal(tokens, shape); !why.empty())
+            throw ServerError(QString::fromStdString(why));
         const PasswordAssignments pw = passwordAssignments(tokens);
         if (!pw.error.empty())
             throw ServerError(QString::fromStdString(pw.error));
-        Prepared p;
+        BatchStatement p;
         p.params = s.params;
         for (const PasswordAssignment& a : pw.items) {
             const QString param = QString::fromStdString(a.param);
@@ -79,7 +65,6 @@ std::vector<Prepared> preparePasswords(const AccessPolicy& policy, const proto::
     }
     return out;
 }
-}  // namespace
 
 QString interruptedText(const StatementClock* clock)
 {
@@ -91,7 +76,7 @@ QString interruptedText(const StatementClock* clock)
 
 void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
 {
-    ModeScope scope(policy, AccessMode::Internal);
+    AccessModeScope scope(policy, AccessMode::Internal);
     char* msg = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
         const QString text = msg ? QString::fromUtf8(msg) : lastError(db);
@@ -102,7 +87,7 @@ void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
 
 bool systemLocked(sqlite3* db, AccessPolicy& policy)
 {
-    ModeScope scope(policy, AccessMode::Internal);
+    AccessModeScope scope(policy, AccessMode::Internal);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_Mastr WHERE \"System Locked?\" = 'Y'", -1, &raw, nullptr) != SQLITE_OK)
         throw Error(lastError(db));
@@ -115,7 +100,7 @@ bool systemLocked(sqlite3* db, AccessPolicy& policy)
 
 bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user)
 {
-    ModeScope scope(policy, AccessMode::Internal);
+    AccessModeScope scope(policy, AccessMode::Internal);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_USERS WHERE \"User Name\" = ?1 COLLATE NOCASE AND \"Supervisor?\" = 'Y'",
                            -1, &raw, nullptr) != SQLITE_OK)
@@ -158,12 +143,8 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
     return st;
 }
 
-std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
-                                         const BatchContext& ctx)
+void checkBatchLimits(const proto::Execute& batch)
 {
-    std::vector<std::int64_t> changed;
-    if (batch.statements.empty())
-        return changed;
     if (batch.statements.size() > kMaxBatchStatements)
         throw ServerError(QStringLiteral("a batch may hold at most %1 statements").arg(kMaxBatchStatements));
     std::size_t params = 0;
@@ -171,11 +152,21 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
         params += s.params.size();
     if (params > kMaxBatchParams)
         throw ServerError(QStringLiteral("a batch may carry at most %1 parameters").arg(kMaxBatchParams));
+}
 
-    std::vector<Prepared> prepared;
+std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
+                                         const BatchContext& ctx)
+{
+    std::vector<std::int64_t> changed;
+    if (batch.statements.empty())
+        return changed;
+    checkBatchLimits(batch);
+
+    std::vector<BatchStatement> prepared;
     {
-        ModeScope scope(policy, AccessMode::Write);
-        prepared = preparePasswords(policy, batch);
+        ShapeContext shape;
+        shape.corporate = policy.corporate();
+        prepared = hashBatchPasswords(shape, batch);
     }
     if (ctx.clock)
         ctx.clock->reset();
@@ -185,8 +176,8 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
             throw ServerError(QStringLiteral("The Database Server is not currently available."));
         for (std::size_t i = 0; i < batch.statements.size(); ++i) {
             const proto::Statement& s = batch.statements[i];
-            const Prepared& p = prepared[i];
-            ModeScope scope(policy, AccessMode::Write);
+            const BatchStatement& p = prepared[i];
+            AccessModeScope scope(policy, AccessMode::Write);
             policy.setKeepPasswords(p.keep);
             StmtPtr st;
             QSet<QString> writes;

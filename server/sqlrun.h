@@ -8,6 +8,9 @@
 #include "protocol/messages.h"
 #include "server/authorizer.h"
 #include "server/signon.h"
+#include "server/sqlrules.h"
+
+#include <QSet>
 
 #include <memory>
 #include <sqlite3.h>
@@ -31,6 +34,21 @@ constexpr std::size_t kMaxBatchPasswords = 4;  // distinct new passwords (one Ar
 // session may not send (server/sqlrules.h). Throws davu::ServerError with the
 // reason for a refused statement or SQLite's message for a faulty one.
 StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql);
+
+// Refuses a batch over kMaxBatchStatements or kMaxBatchParams (davu::ServerError).
+void checkBatchLimits(const proto::Execute& batch);
+
+// One statement of a batch as it will run: its parameters with new passwords
+// replaced by their hashes, and whether an empty new password keeps the old one.
+struct BatchStatement {
+    proto::Params params;
+    bool keep = false;
+    QSet<QString> hashed;  // password columns (lower case) assigned a hash
+};
+// Checks the shape of every statement of the batch and hashes its new
+// passwords (one Argon2id hash per distinct value, at most kMaxBatchPasswords).
+// Throws davu::ServerError.
+std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch);
 
 struct BatchContext {
     StatementClock* clock = nullptr;  // the whole batch runs within one statement deadline

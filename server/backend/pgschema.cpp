@@ -210,6 +210,26 @@ QString clientView(const SchemaTable& t)
     return sql;
 }
 
+// An empty (or NULL) new password written by a client keeps the stored one, as
+// on SQLite: the client's dialogs send an empty password box to mean "no
+// change". The owner's own writes (zelmarcd passwd) are taken as they are.
+QString keepPasswordTrigger(const SchemaTable& t)
+{
+    QStringList keep;
+    for (const SchemaColumn& c : t.columns)
+        if (isPasswordColumn(c.name))
+            keep << QStringLiteral("  IF NEW.%1 IS NULL OR NEW.%1 = '' THEN NEW.%1 := OLD.%1; END IF;\n").arg(ident(c.name));
+    const QString function = qualified("public", QStringLiteral("davu_keep_password_") + t.name);
+    QString sql = QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $fn$\nBEGIN\n"
+                                 "  IF current_user NOT IN ('%2', '%3') THEN RETURN NEW; END IF;\n%4  RETURN NEW;\nEND\n$fn$;\n")
+                      .arg(function, QLatin1String(kCorporateRole), QLatin1String(kStaffRole), keep.join(QString()));
+    sql += QStringLiteral("REVOKE ALL ON FUNCTION %1() FROM PUBLIC;\n").arg(function);
+    sql += QStringLiteral("DROP TRIGGER IF EXISTS davu_keep_password ON %1;\n"
+                          "CREATE TRIGGER davu_keep_password BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION %2();\n")
+               .arg(table(t.name), function);
+    return sql;
+}
+
 // --- row-level security: the rows of the SQLite views of server/confine.cpp ---
 
 const QString kLogin = QStringLiteral("coalesce(current_setting('davu.login', true), '')");
@@ -400,7 +420,7 @@ QString postgresSchemaSql()
         sql += grantsSql(table(t.name), t, kCorporateRole, false, false);
         sql += grantsSql(table(t.name), t, kStaffRole, true, false);
         if (hasPasswordColumn(t))
-            sql += clientView(t);
+            sql += clientView(t) + keepPasswordTrigger(t);
         if (isConfinedTable(t.name))
             sql += policiesSql(t);
     }

@@ -52,7 +52,7 @@ TEST_P(CorporateReads, SeeOnlyTheirOwnRows)
         EXPECT_EQ(firstColumn(r), c.rows);
     } else {
         EXPECT_FALSE(r.ok) << firstColumn(r).join(u',').toStdString();
-        EXPECT_TRUE(r.error.contains(c.error)) << r.error.toStdString();
+        EXPECT_TRUE(saysRefused(r.error, c.error)) << r.error.toStdString();
     }
 }
 

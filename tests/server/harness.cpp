@@ -3,12 +3,30 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QUrl>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "core/errors.h"
+#include "server/backend/pgcatalog.h"
+#include "server/backend/pgconn.h"
+#include "server/backend/pgtranslate.h"
+#include "support/pgcluster.h"
+
 namespace davu::testing {
+
+bool onPostgres()
+{
+    return qEnvironmentVariable("DAVU_TEST_BACKEND") == QLatin1String("postgres");
+}
+
+bool saysRefused(const QString& error, const QString& sqliteText)
+{
+    return onPostgres() ? !error.isEmpty() : error.contains(sqliteText);
+}
 
 namespace {
 QString readText(const QString& path)
@@ -16,6 +34,33 @@ QString readText(const QString& path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll());
+}
+
+// The server's own reads and writes of a test, as SQLite text: on PostgreSQL
+// the names are translated as the server translates a client's text, and run
+// as the database's owner.
+server::PgResult pgRun(const QString& uri, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const server::PgTranslation t = server::translateForPostgres(std::string_view(text.constData(), std::size_t(text.size())),
+                                                                 server::pgCatalog());
+    server::PgConn db(uri);
+    // What the translator takes no client to send (INSERT, several statements)
+    // runs as written: such texts quote every name exactly.
+    return db.exec(t.error.empty() ? QString::fromStdString(t.sql) : sql);
+}
+
+// Numbers as SQLite prints them: PostgreSQL's numeric(19,4) gives trailing zeros.
+QString plainNumber(QString text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+\\.\\d+$"));
+    if (!decimal.match(text).hasMatch())
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 void execSql(const QString& db, const QString& sql)
@@ -54,6 +99,30 @@ QString ZelmarcServer::certDir()
         made = true;
     }
     return dir.path();
+}
+
+QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
+{
+    QString uri;
+    try {
+        if (clusterUri.isEmpty()) {
+            uri = test::PgCluster::shared().createDatabase();
+        } else {
+            static int n = 0;
+            const QString name = QStringLiteral("davu_own_%1").arg(++n);
+            server::PgConn(clusterUri).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+            QUrl u(clusterUri);
+            u.setPath(QLatin1Char('/') + name);
+            uri = u.toString();
+        }
+    } catch (const Error& e) {
+        ADD_FAILURE() << "no PostgreSQL database: " << e.text().toStdString();
+        return {};
+    }
+    QString errors;
+    EXPECT_EQ(run({QStringLiteral("copy"), QStringLiteral("--from"), templateDb(), QStringLiteral("--to"), uri}, {}, &errors), 0)
+        << errors.toStdString();
+    return uri;
 }
 
 QString ZelmarcServer::templateDb()
@@ -96,14 +165,21 @@ ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
         sites.close();
         args << QStringLiteral("--directory") << sites.fileName();
     } else {
-        EXPECT_TRUE(QFile::copy(templateDb(), dbPath()));
+        const bool postgres = setup.backend == Backend::Postgres || (setup.backend == Backend::AsConfigured && onPostgres());
+        if (!setup.database.isEmpty()) {
+            dbUri_ = setup.database;
+        } else if (postgres) {
+            dbUri_ = freshPostgresDatabase();
+        } else {
+            EXPECT_TRUE(QFile::copy(templateDb(), dbPath()));
+        }
         QString spool = spoolDir();
         if (setup.spoolIsAFile) {
             QFile f(spool);
             f.open(QIODevice::WriteOnly);
             f.write("not a folder");
         }
-        args << QStringLiteral("--db") << dbPath() << QStringLiteral("--spool") << spool;
+        args << QStringLiteral("--db") << db() << QStringLiteral("--spool") << spool;
     }
     args << setup.extraArgs;
     expectedExitCode_ = setup.expectedExitCode;
@@ -191,6 +267,14 @@ qint64 ZelmarcServer::peakMemoryKiB() const
 
 void ZelmarcServer::exec(const QString& sql) const
 {
+    if (!dbUri_.isEmpty()) {
+        try {
+            pgRun(dbUri_, sql);
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.text().toStdString();
+        }
+        return;
+    }
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &h), SQLITE_OK);
     sqlite3_busy_timeout(h, 10000);
@@ -204,6 +288,17 @@ void ZelmarcServer::exec(const QString& sql) const
 
 QString ZelmarcServer::scalar(const QString& sql) const
 {
+    if (!dbUri_.isEmpty()) {
+        try {
+            const server::PgResult r = pgRun(dbUri_, sql);
+            if (r.ntuples() == 0 || r.nfields() == 0)
+                return QString();
+            return r.isNull(0, 0) ? QStringLiteral("<null>") : plainNumber(r.text(0, 0));
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.text().toStdString();
+            return QString();
+        }
+    }
     sqlite3* h = nullptr;
     sqlite3_open_v2(dbPath().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;

@@ -25,8 +25,16 @@ inline const QString kStaffLogin = QStringLiteral("ADMIN");
 inline const QString kStaffPassword = QStringLiteral("Ledger-9");
 inline const QString kCorpApp = QStringLiteral("ZCorpAcct");
 
+enum class Backend {
+    AsConfigured,  // PostgreSQL when onPostgres(), else an SQLite file
+    Sqlite,
+    Postgres,
+};
+
 struct ServerSetup {
     QStringList extraArgs;        // appended to `serve`
+    Backend backend = Backend::AsConfigured;
+    QString database;             // serve this existing database (a URI) instead of a fresh one
     bool directory = false;       // directory mode with kSites
     bool spoolIsAFile = false;    // --spool names a regular file: nothing can be written there
     bool logToFile = false;       // standard error goes to logPath() instead of the test's
@@ -34,6 +42,16 @@ struct ServerSetup {
 };
 
 inline const char* kSites = "# site directory of the tests\nQMX  qmx.example 9401\nABC srv.example 9410\n";
+
+// True when the tests run against PostgreSQL (DAVU_TEST_BACKEND=postgres): every
+// server then gets a fresh PostgreSQL database holding the fixture, copied in
+// with `zelmarcd copy`, instead of a copy of the SQLite file.
+bool onPostgres();
+
+// A refusal's text: on SQLite it must contain `sqliteText` (SQLite's or the
+// authorizer's words); on PostgreSQL, whose engine words its refusals itself,
+// any refusal with a text will do.
+bool saysRefused(const QString& error, const QString& sqliteText);
 
 class ZelmarcServer {
 public:
@@ -43,6 +61,8 @@ public:
     quint16 port() const { return port_; }
     QString dir() const { return dir_.path(); }
     QString dbPath() const { return dir_.filePath(QStringLiteral("zelmarc.db")); }
+    // What --db names: the SQLite file, or the PostgreSQL URI.
+    QString db() const { return dbUri_.isEmpty() ? dbPath() : dbUri_; }
     QString filesDir() const { return dir_.filePath(QStringLiteral("files")); }
     QString spoolDir() const { return dir_.filePath(QStringLiteral("spool")); }
     QString logPath() const { return dir_.filePath(QStringLiteral("server.log")); }
@@ -52,14 +72,18 @@ public:
     qint64 peakMemoryKiB() const;
     // SIGTERM; waits for the exit. The exit code, or -1 after a crash.
     int stop();
-    // The first column of the first row of `sql`, read straight from the file.
+    // The first column of the first row of `sql`, read straight from the
+    // database (numbers without trailing zeros, NULL as "<null>").
     QString scalar(const QString& sql) const;
-    // Runs `sql` on the file beside the running server, as another program would.
+    // Runs `sql` on the database beside the running server, as another program would.
     void exec(const QString& sql) const;
     // Runs `zelmarcd` with the arguments; returns its exit code.
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
     static QString certDir();
     static QString templateDb();
+    // A new PostgreSQL database holding the fixture (the shared test cluster's,
+    // or one of the cluster `clusterUri`); its URI.
+    static QString freshPostgresDatabase(const QString& clusterUri = {});
     // SIGKILL: the server ends at once, whatever it is doing.
     void kill();
     // Kills the server if it runs and starts it again on the same database and
@@ -71,6 +95,7 @@ private:
     QStringList args_;
     QTemporaryDir dir_;
     QProcess process_;
+    QString dbUri_;
     quint16 port_ = 0;
     int expectedExitCode_ = 0;
     bool logToFile_ = false;

@@ -6,21 +6,11 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 using namespace davu;
 using namespace davu::testing;
 
 namespace {
-
-void exec(const ZelmarcServer& s, const char* sql)
-{
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(s.dbPath().toUtf8().constData(), &h), SQLITE_OK);
-    sqlite3_busy_timeout(h, 10000);
-    EXPECT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
-    sqlite3_close(h);
-}
 
 int spooled(const ZelmarcServer& s)
 {
@@ -47,9 +37,10 @@ TEST_P(CorporateMail, GoesOnlyWhereTheLoginMaySend)
     ServerSetup setup;
     setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example, Partner.Example")};
     ZelmarcServer server(setup);
-    exec(server, "UPDATE AR_CORPS SET CAAlertToAddress = 'Alerts <alerts@harbor-health.example>' WHERE CorpAcctLogin = 'HARBORHQ';"
-                 "INSERT INTO EM_USERS VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
-                 "UPDATE SY_Mastr SET FaxAddress = 'faxgate@relay.example';");
+    server.exec(QStringLiteral(
+        "UPDATE \"AR_CORPS\" SET \"CAAlertToAddress\" = 'Alerts <alerts@harbor-health.example>' WHERE \"CorpAcctLogin\" = 'HARBORHQ';"
+        "INSERT INTO \"EM_USERS\" VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
+        "UPDATE \"SY_Mastr\" SET \"FaxAddress\" = 'faxgate@relay.example';"));
     auto client = signedOn(server, c.user, c.password, c.app);
     const Outcome o = client->coded(proto::kRelayMail, {Value(mail(c.from, c.to)), Value(std::int64_t(0))});
     if (c.refusal.isEmpty()) {

@@ -160,7 +160,7 @@ TEST_P(RefusedQueries, AnswerWithAnErrorAndTheSessionGoesOn)
     auto c = signedOn(*server_, kHarborLogin, kHarborPassword);
     const QueryResult r = c->query(GetParam().sql);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(GetParam().error)) << r.error.toStdString();
+    EXPECT_TRUE(saysRefused(r.error, GetParam().error)) << r.error.toStdString();
     const QueryResult after = c->query(QStringLiteral("SELECT Comp_Name FROM SY_Mastr"));
     ASSERT_TRUE(after.ok) << after.error.toStdString();
     EXPECT_EQ(after.rows[0][0], Value(QStringLiteral("Kestrel Supply")));
@@ -199,7 +199,7 @@ TEST_F(ServerFixture, LargeResultsArriveInBoundedChunks)
 TEST_F(ServerFixture, AnEmptyResultStillDeclaresItsColumns)
 {
     auto c = signedOn(*server_, kHarborLogin, kHarborPassword);
-    const QueryResult r = c->query(QStringLiteral("SELECT \"Cust Acct\", CorpMaxOrderTotal FROM AR_CUSTS WHERE 0"));
+    const QueryResult r = c->query(QStringLiteral("SELECT \"Cust Acct\", CorpMaxOrderTotal FROM AR_CUSTS WHERE 1 = 0"));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.rows.empty());
     ASSERT_EQ(r.columns.size(), 2u);

@@ -57,11 +57,13 @@ TEST(RowSize, ARowThatCannotFitInAFrameIsRefusedAndSmallerRowsAreChunkedWithinIt
 {
     ZelmarcServer server({{QStringLiteral("--max-frame"), QStringLiteral("100000")}});
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QueryResult wide = c->query(QStringLiteral("SELECT printf('%.*c', 60000, 'x') AS a, printf('%.*c', 60000, 'y') AS b"));
+    // Long texts written the same way on both engines: zero padding, then replace.
+    const QueryResult wide = c->query(QStringLiteral(
+        "SELECT replace(printf('%060000d', 0), '0', 'x') AS a, replace(printf('%060000d', 0), '0', 'y') AS b"));
     EXPECT_FALSE(wide.ok);
     EXPECT_TRUE(wide.error.contains(QStringLiteral("larger than the largest frame"))) << wide.error.toStdString();
     const QueryResult many = c->query(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT printf('%.*c', 40000, 'x') FROM n"));
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT replace(printf('%040000d', 0), '0', 'x') FROM n"));
     ASSERT_TRUE(many.ok) << many.error.toStdString();
     EXPECT_EQ(many.rows.size(), 10u);
     EXPECT_LE(many.largestChunk, 2u);  // two rows of 40,000 bytes fill a 100,000-byte frame
@@ -171,7 +173,7 @@ TEST_P(CorporateOrders, MayOnlyReleaseUnlockedHeldOrdersOfTheirOwn)
         EXPECT_EQ(server.scalar(statusSql), QString::fromLatin1(c.status));
     } else {
         EXPECT_FALSE(o.ok);
-        EXPECT_TRUE(o.error.contains(c.error)) << o.error.toStdString();
+        EXPECT_TRUE(saysRefused(o.error, c.error)) << o.error.toStdString();
         EXPECT_EQ(server.scalar(statusSql), before);
     }
 }

@@ -48,7 +48,7 @@ TEST_P(AllOrNothing, AFailingStatementRollsBackTheWholeBatch)
         GetParam().second,
     }, GetParam().requireRows);
     EXPECT_FALSE(o.ok);
-    EXPECT_TRUE(o.error.contains(GetParam().error)) << o.error.toStdString();
+    EXPECT_TRUE(saysRefused(o.error, GetParam().error)) << o.error.toStdString();
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("12000.5"));
     // The session goes on.
     EXPECT_TRUE(c->query(QStringLiteral("SELECT 1")).ok);

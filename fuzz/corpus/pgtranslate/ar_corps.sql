@@ -1,0 +1,3 @@
+Select *
+From AR_CORPS C
+Where C.CorpAcctLogin =  :CorpAcct

@@ -1,0 +1,3 @@
+Select CorpAcctCode, CorpDeptCode, CACustCurrentBudgetDflt,
+  CACustLastBudgetDflt, CACustMaxOrderDflt
+From AR_CORPS

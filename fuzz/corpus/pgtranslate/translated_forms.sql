@@ -1,0 +1,1 @@
+WITH c(Town) AS (SELECT City FROM AR_CUSTS) SELECT count(*) AS n, round(x, 2), max(1, 2), t.City LIKE 'a%' FROM c JOIN AR_CUSTS t ON t.City IS :p LIMIT 1, 2

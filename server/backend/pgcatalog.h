@@ -1,0 +1,17 @@
+// The schema's table and column names as the PostgreSQL translation needs them
+// (server/backend/pgtranslate.h), made once from the schema description.
+#pragma once
+
+#include "server/backend/pgtranslate.h"
+
+#include <string_view>
+
+namespace davu::server {
+
+// Every table and column name of the schema, exact spelling. Thread-safe.
+const PgCatalog& pgCatalog();
+
+// True when `name` names a table of the schema (without regard to ASCII case).
+bool isCatalogTable(std::string_view name);
+
+}  // namespace davu::server

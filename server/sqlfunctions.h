@@ -1,0 +1,14 @@
+// The SQL functions a client may call, by name: a short list before sign-on
+// (what the system master query and a keep-alive need), a longer one after it.
+// Shared by SQLite's authorizer (server/authorizer.h) and the PostgreSQL
+// translation (server/backend/pgtranslate.h). Pure: no Qt, no database.
+#pragma once
+
+#include <string_view>
+
+namespace davu::server {
+
+// Case-insensitive (ASCII), as SQLite compares function names.
+bool isAllowedSqlFunction(std::string_view name, bool preSignOn);
+
+}  // namespace davu::server
