@@ -4,11 +4,15 @@
 // translation (server/backend/pgtranslate.h). Pure: no Qt, no database.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace davu::server {
 
 // Case-insensitive (ASCII), as SQLite compares function names.
 bool isAllowedSqlFunction(std::string_view name, bool preSignOn);
+// Every name of the signed-on list, in lower case: the PostgreSQL schema must
+// have each (server/backend/pgschema.h).
+std::span<const std::string_view> allowedSqlFunctions();
 
 }  // namespace davu::server

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "pgcluster.h"
 #include "server/backend/pgconn.h"
-#include "server/authorizer.h"
+#include "server/sqlfunctions.h"
 #include "server/backend/pgschema.h"
 
 #include <gtest/gtest.h>
@@ -91,11 +91,12 @@ TEST(PgSchema, FunctionNamesExist)
                          {PgParam::text(name)}).text(0, 0).toInt(), 0) << name.toStdString();
     // PostgreSQL's grammar has these itself rather than as functions.
     const QStringList grammar = {QStringLiteral("coalesce"), QStringLiteral("nullif"), QStringLiteral("trim")};
-    for (const QString& name : allowedFunctions()) {
-        if (postgresFunctionNames().contains(name.toLower()) || grammar.contains(name.toLower()))
+    for (const std::string_view n : allowedSqlFunctions()) {
+        const QString name = QString::fromLatin1(n.data(), qsizetype(n.size()));
+        if (postgresFunctionNames().contains(name) || grammar.contains(name))
             continue;
         EXPECT_GT(c.exec(QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = 'pg_catalog'::regnamespace AND proname = $1"),
-                         {PgParam::text(name.toLower())}).text(0, 0).toInt(), 0) << name.toStdString();
+                         {PgParam::text(name)}).text(0, 0).toInt(), 0) << name.toStdString();
     }
 }
 
