@@ -225,9 +225,27 @@ CREATE OR REPLACE FUNCTION davu_fn.quote(v smallint) RETURNS text
 CREATE OR REPLACE FUNCTION davu_fn.quote(v double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(davu_fn.real_text(v), 'NULL') $$;
 
--- round(x, digits) for floats, which PostgreSQL rounds only as numeric.
+-- round(x [, digits]): halves away from zero, as SQLite rounds (PostgreSQL
+-- rounds a float's halves to even); the result is a float, as in SQLite, and
+-- money is rounded on its exact decimal before it becomes one.
 CREATE OR REPLACE FUNCTION davu_fn.round(x double precision, digits bigint) RETURNS double precision
-  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric, greatest(digits, 0)::int)::float8 $$;
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric, least(greatest(digits, 0), 30)::int)::float8 $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x::numeric)::float8 $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x numeric, digits bigint) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x, least(greatest(digits, 0), 30)::int)::float8 $$;
+CREATE OR REPLACE FUNCTION davu_fn.round(x numeric) RETURNS double precision
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT round(x)::float8 $$;
+
+-- max(a, b, ...) and min(a, b, ...) with two or more arguments, SQLite's
+-- scalar forms: NULL when any argument is NULL (greatest() and least() skip
+-- NULLs). The one-argument forms are the ordinary aggregates.
+CREATE OR REPLACE FUNCTION davu_fn.max(VARIADIC v anycompatiblearray) RETURNS anycompatible
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN array_position(v, NULL) IS NOT NULL THEN NULL ELSE (SELECT max(x) FROM unnest(v) AS u(x)) END $$;
+CREATE OR REPLACE FUNCTION davu_fn.min(VARIADIC v anycompatiblearray) RETURNS anycompatible
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CASE WHEN array_position(v, NULL) IS NOT NULL THEN NULL ELSE (SELECT min(x) FROM unnest(v) AS u(x)) END $$;
 
 -- --- dates and times ---
 
@@ -343,10 +361,12 @@ CREATE OR REPLACE FUNCTION davu_fn.julianday(v text, VARIADIC mods text[] DEFAUL
 CREATE OR REPLACE FUNCTION davu_fn.julianday(v timestamp, VARIADIC mods text[] DEFAULT '{}') RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT davu_fn.julian_of(davu_fn.apply_modifiers(v, mods)) $$;
 
+-- to_char follows the session's settings, so the formatting functions are
+-- STABLE rather than IMMUTABLE.
 -- strftime(format, time value, modifiers...): %d %f %H %j %J %m %M %s %S %w
 -- %W %Y %%; any other conversion gives NULL, as in SQLite.
 CREATE OR REPLACE FUNCTION davu_fn.format_time(fmt text, ts timestamp) RETURNS text
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
   result text := '';
   i int := 1;
@@ -401,7 +421,7 @@ CREATE OR REPLACE FUNCTION davu_fn.leading_number(v text) RETURNS numeric
 -- and a precision (digits or *), conversions d i f s c q Q x X o %. The
 -- translator passes every argument as text (x::text).
 CREATE OR REPLACE FUNCTION davu_fn.printf(fmt text, VARIADIC args text[] DEFAULT '{}') RETURNS text
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
   result text := '';
   i int := 1;
@@ -518,4 +538,4 @@ BEGIN
   RETURN result;
 END $$;
 CREATE OR REPLACE FUNCTION davu_fn.format(fmt text, VARIADIC args text[] DEFAULT '{}') RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT davu_fn.printf(fmt, VARIADIC args) $$;
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT davu_fn.printf(fmt, VARIADIC args) $$;

@@ -11,7 +11,8 @@ namespace davu::server {
 
 // Case-insensitive (ASCII), as SQLite compares function names.
 bool isAllowedSqlFunction(std::string_view name, bool preSignOn);
-// The functions a signed-on client may call, lower case.
+// Every name of the signed-on list, in lower case: the PostgreSQL schema must
+// have each (server/backend/pgschema.h).
 std::span<const std::string_view> allowedSqlFunctions();
 
 }  // namespace davu::server

@@ -419,6 +419,9 @@ public:
     {
         c_.exec(QStringLiteral("COMMIT"));
         open_ = false;
+        // Fresh tables have no statistics yet; the first sessions' plans need them.
+        for (const SchemaTable& t : schemaTables())
+            c_.exec(QStringLiteral("ANALYZE public.%1").arg(pgIdent(t.name)));
     }
     void rollback() override
     {

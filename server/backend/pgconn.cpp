@@ -3,8 +3,6 @@
 #include "core/errors.h"
 
 #include <QRegularExpression>
-#include <QUrl>
-#include <QUrlQuery>
 #include <libpq-fe.h>
 
 namespace davu::server {
@@ -18,18 +16,14 @@ bool isPostgresUri(const QString& db)
 QString maskedUri(const QString& uri)
 {
     // Textual rather than through QUrl: a URI that QUrl cannot parse must still
-    // never show its password. The user-info password sits between the first
-    // ':' after the scheme's "//" and the last '@' before the path.
+    // never show its password. The user-info password runs from the first ':'
+    // after the scheme's "//" to an '@'; taking the last '@' of the whole text
+    // (not the one before the path) also covers a password with a raw '/', '?'
+    // or '@' in it, at worst masking more than the password.
     QString out = uri;
     const int start = out.indexOf(QLatin1String("//"));
     if (start >= 0) {
-        const int pathAt = [&] {
-            const int slash = out.indexOf(QLatin1Char('/'), start + 2);
-            const int query = out.indexOf(QLatin1Char('?'), start + 2);
-            if (slash < 0) return query < 0 ? int(out.size()) : query;
-            return query < 0 ? slash : std::min(slash, query);
-        }();
-        const int at = out.lastIndexOf(QLatin1Char('@'), pathAt - 1);
+        const int at = out.lastIndexOf(QLatin1Char('@'));
         if (at > start) {
             const int colon = out.indexOf(QLatin1Char(':'), start + 2);
             if (colon >= 0 && colon < at)

@@ -154,15 +154,6 @@ QString rolesSql()
     return sql;
 }
 
-QStringList readableColumns(const SchemaTable& t)
-{
-    QStringList out;
-    for (const SchemaColumn& c : t.columns)
-        if (!isPasswordColumn(c.name))
-            out << c.name;
-    return out;
-}
-
 QStringList updatableColumns(const SchemaTable& t, bool staff)
 {
     QStringList out;
@@ -182,25 +173,23 @@ bool hasPasswordColumn(const SchemaTable& t)
 
 bool corporateReads(const SchemaTable& t) { return isSharedTable(t.name) || isConfinedTable(t.name); }
 
-// Grants on `object` (a table or its client view) to one role: the columns it
-// reads and the columns it writes. `updatable` drops the view's password
-// columns, which a view cannot write.
+// Grants on `object` to one role: SELECT of the columns it reads and UPDATE
+// of the columns it writes. On a table the password columns are not
+// readable; on its client view they read as NULL (so every column is
+// readable) and cannot be written, a view's computed column being read-only.
 QString grantsSql(const QString& object, const SchemaTable& t, const char* role, bool staff, bool onView)
 {
     if (!staff && !corporateReads(t))
         return {};
-    QString sql;
-    const QStringList read = onView ? [&] {
-        QStringList all;
-        for (const SchemaColumn& c : t.columns)
-            all << c.name;
-        return all;
-    }()
-                                    : readableColumns(t);
-    sql += QStringLiteral("GRANT SELECT (%1) ON %2 TO %3;\n").arg(columnList(read), object, QLatin1String(role));
-    QStringList write = updatableColumns(t, staff);
-    if (onView)
-        write.erase(std::remove_if(write.begin(), write.end(), [](const QString& c) { return isPasswordColumn(c); }), write.end());
+    QStringList read;
+    for (const SchemaColumn& c : t.columns)
+        if (onView || !isPasswordColumn(c.name))
+            read << c.name;
+    QStringList write;
+    for (const QString& c : updatableColumns(t, staff))
+        if (!onView || !isPasswordColumn(c))
+            write << c;
+    QString sql = QStringLiteral("GRANT SELECT (%1) ON %2 TO %3;\n").arg(columnList(read), object, QLatin1String(role));
     if (!write.isEmpty())
         sql += QStringLiteral("GRANT UPDATE (%1) ON %2 TO %3;\n").arg(columnList(write), object, QLatin1String(role));
     return sql;
@@ -256,23 +245,47 @@ QString ownLocation(const QString& alias)
     return QStringLiteral("(%1 <> '' AND %2\"CorpAcctCode\" = %1 AND (%3 = '' OR %2\"CorpDeptCode\" = %3))").arg(kAcct, p, kDept);
 }
 
-QString locationOf(const QString& custColumn)
+// The keys of the account's rows, listed by functions in schema davu_rls that
+// run with the owner's rights: the owner's reads are not confined, so the list
+// is made once per statement (a hashed subplan) instead of each row's check
+// running the policies of the parent tables again, row by row. They read the
+// tables exactly as the SQLite views join them.
+struct KeyList {
+    const char* name;
+    const char* sql;
+};
+const KeyList kKeyLists[] = {
+    {"own_locations", "SELECT L.\"Cust Acct\" FROM public.\"AR_CUSTS\" L WHERE %LOCATION%"},
+    {"own_orders", "SELECT P.\"Order #\" FROM public.\"OB_ORCTL\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+    {"own_invoices", "SELECT P.\"Invoice #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+    {"own_invoiced_orders", "SELECT P.\"Order #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+};
+
+QString keyListsSql()
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM %1 L WHERE L.\"Cust Acct\" = %2 AND %3)")
-        .arg(table(QStringLiteral("AR_CUSTS")), custColumn, ownLocation(QStringLiteral("L")));
+    QString sql = QStringLiteral("CREATE SCHEMA IF NOT EXISTS davu_rls;\n"
+                                 "REVOKE ALL ON SCHEMA davu_rls FROM PUBLIC;\n"
+                                 "GRANT USAGE ON SCHEMA davu_rls TO %1;\n").arg(QLatin1String(kCorporateRole));
+    for (const KeyList& k : kKeyLists) {
+        const QString body = QString::fromLatin1(k.sql).replace(QLatin1String("%LOCATION%"), ownLocation(QStringLiteral("L")));
+        sql += QStringLiteral("CREATE OR REPLACE FUNCTION davu_rls.%1() RETURNS SETOF varchar LANGUAGE sql STABLE "
+                              "SECURITY DEFINER SET search_path = pg_catalog AS $davu$ %2 $davu$;\n"
+                              "REVOKE ALL ON FUNCTION davu_rls.%1() FROM PUBLIC;\n"
+                              "GRANT EXECUTE ON FUNCTION davu_rls.%1() TO %3;\n")
+                   .arg(QLatin1String(k.name), body, QLatin1String(kCorporateRole));
+    }
+    return sql;
 }
 
-// The parent row (by `key`) of `parent` belongs to an own location.
-QString parentOf(const QString& parent, const QString& keyColumn, const QString& rowKey)
+// `column` of the row is one of the keys a davu_rls function lists.
+QString listed(const QString& column, const char* list)
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM %1 P JOIN %2 L ON L.\"Cust Acct\" = P.\"Cust Acct\" WHERE P.%3 = %4 AND %5)")
-        .arg(table(parent), table(QStringLiteral("AR_CUSTS")), ident(keyColumn), rowKey, ownLocation(QStringLiteral("L")));
+    return QStringLiteral("(%1 IN (SELECT davu_rls.%2()))").arg(ident(column), QLatin1String(list));
 }
 
 // The read condition of a confined table, written against the table's own row.
 QString readCondition(const QString& t)
 {
-    const QString self = table(t) + QLatin1Char('.');
     if (t == QLatin1String("AR_CORPS"))
         return QStringLiteral("(\"CorpAcctLogin\" = %1 OR (%2 <> '' AND \"CorpAcctCode\" = %2 AND "
                               "(%3 = '' OR \"CorpDeptCode\" = %3 OR \"CorpDeptCode\" = '' OR \"CorpDeptCode\" IS NULL)))")
@@ -281,18 +294,17 @@ QString readCondition(const QString& t)
         return ownLocation(QString());
     if (t == QLatin1String("AR_CBILL") || t == QLatin1String("AR_CPROD") || t == QLatin1String("AR_INCTL")
         || t == QLatin1String("OB_INHST") || t == QLatin1String("OB_ORCTL"))
-        return locationOf(self + QLatin1String("\"Cust Acct\""));
+        return listed(QStringLiteral("Cust Acct"), "own_locations");
     if (t == QLatin1String("OB_ORCUS") || t == QLatin1String("OB_ORDET"))
-        return parentOf(QStringLiteral("OB_ORCTL"), QStringLiteral("Order #"), self + QLatin1String("\"Order #\""));
+        return listed(QStringLiteral("Order #"), "own_orders");
     if (t == QLatin1String("OB_LNHST"))
-        return parentOf(QStringLiteral("OB_INHST"), QStringLiteral("Invoice #"), self + QLatin1String("\"Invoice #\""));
+        return listed(QStringLiteral("Invoice #"), "own_invoices");
     if (t == QLatin1String("OB_SIGNS"))
-        return QStringLiteral("(%1 OR %2)")
-            .arg(parentOf(QStringLiteral("OB_ORCTL"), QStringLiteral("Order #"), self + QLatin1String("\"OrderNum\"")),
-                 parentOf(QStringLiteral("OB_INHST"), QStringLiteral("Order #"), self + QLatin1String("\"OrderNum\"")));
+        return QStringLiteral("(%1 OR %2)").arg(listed(QStringLiteral("OrderNum"), "own_orders"),
+                                                listed(QStringLiteral("OrderNum"), "own_invoiced_orders"));
     if (t == QLatin1String("GL_ACHST"))
         return QStringLiteral("(\"Trans Type\" = 'PA' AND \"Major\" IN (SELECT \"A/R Major\" FROM %1) AND %2)")
-            .arg(table(QStringLiteral("AR_OPTS")), locationOf(self + QLatin1String("\"Sub\"")));
+            .arg(table(QStringLiteral("AR_OPTS")), listed(QStringLiteral("Sub"), "own_locations"));
     if (t == QLatin1String("EM_USERS"))
         return QStringLiteral("(\"Mail ID\" = %1)").arg(kLogin);
     // SY_USERS and any confined table without a rule of its own: no rows.
@@ -363,6 +375,28 @@ QString postgresType(const QString& declType)
     throw Error(QStringLiteral("the schema declares a type PostgreSQL has no match for: %1").arg(declType));
 }
 
+PgStatement sessionSetup(const Identity& who)
+{
+    PgStatement st;
+    st.sql = QStringLiteral("SELECT set_config('role', $1, true), set_config('search_path', '%1, public', true), "
+                            "set_config('davu.login', $2, true), set_config('davu.acct', $3, true), "
+                            "set_config('davu.dept', $4, true)")
+                 .arg(QLatin1String(kClientSchema));
+    st.params = {PgParam::text(QLatin1String(who.corporate ? kCorporateRole : kStaffRole)), PgParam::text(who.user),
+                 PgParam::text(who.corporate ? who.corpAcct : QString()), PgParam::text(who.corporate ? who.corpDept : QString())};
+    return st;
+}
+
+QStringList postgresFunctionNames()
+{
+    return {QStringLiteral("char"), QStringLiteral("date"), QStringLiteral("datetime"), QStringLiteral("format"),
+            QStringLiteral("glob"), QStringLiteral("group_concat"), QStringLiteral("hex"), QStringLiteral("ifnull"),
+            QStringLiteral("iif"), QStringLiteral("instr"), QStringLiteral("julianday"), QStringLiteral("like"),
+            QStringLiteral("max"), QStringLiteral("min"), QStringLiteral("printf"), QStringLiteral("quote"),
+            QStringLiteral("round"), QStringLiteral("strftime"), QStringLiteral("substr"), QStringLiteral("substring"),
+            QStringLiteral("time"), QStringLiteral("total"), QStringLiteral("typeof"), QStringLiteral("unicode")};
+}
+
 QString postgresSchemaSql()
 {
     const QString corp = QLatin1String(kCorporateRole);
@@ -378,6 +412,7 @@ QString postgresSchemaSql()
     sql += QStringLiteral("GRANT USAGE ON SCHEMA public, %1, %2 TO %3, %4;\n")
                .arg(QLatin1String(kClientSchema), QLatin1String(kFunctionSchema), corp, staff);
 
+    sql += keyListsSql();
     for (const SchemaTable& t : schemaTables()) {
         // Revoking the table's privileges revokes its column privileges too, so
         // a second run grants exactly what this one does.

@@ -18,13 +18,14 @@
 // It does not translate client SQL (pgtranslate.h) nor run sessions.
 #pragma once
 
+#include "server/backend/pgconn.h"
+#include "server/signon.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace davu::server {
-
-class PgConn;
 
 struct SchemaColumn {
     QString name;
@@ -61,6 +62,22 @@ inline constexpr const char* kCorporateRole = "davu_corporate";
 inline constexpr const char* kStaffRole = "davu_staff";
 inline constexpr const char* kClientSchema = "davu_client";
 inline constexpr const char* kFunctionSchema = "davu_fn";
+
+// The one statement that makes the open transaction a client session's: the
+// role (davu_corporate or davu_staff), the search path (davu_client, public)
+// and the settings davu.login, davu.acct and davu.dept the policies read, all
+// ending with the transaction. Run it first in every transaction that runs a
+// client's statement; the values go as parameters.
+struct PgStatement {
+    QString sql;
+    std::vector<PgParam> params;
+};
+PgStatement sessionSetup(const Identity& who);
+
+// The SQLite function names that schema davu_fn provides (lower case); the
+// translator writes davu_fn.name(...) for them. max and min are there in
+// their scalar forms only (two or more arguments).
+QStringList postgresFunctionNames();
 
 // The whole DDL: tables, indexes, roles, grants, views, policies, functions.
 // Every statement may run again without changing anything.

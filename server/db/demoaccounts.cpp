@@ -38,7 +38,7 @@ std::vector<LocationGroup> groupsFor(DemoAccountKind kind)
     case DemoAccountKind::Large:
         return {{"EAST", 700, 700, {"Cobalt Site %1 #%3"}},
                 {"WEST", 650, 650, {"Cobalt Site %1 #%3"}},
-                {"CENTRE", 650, 650, {"Cobalt Site %1 #%3"}}};
+                {"CENTER", 650, 650, {"Cobalt Site %1 #%3"}}};
     }
     return {};
 }

@@ -145,7 +145,7 @@ TEST(CopyRoundTrip, SqliteToPostgresAndBackGivesIdenticalRows)
 
     ASSERT_EQ(dump(original, QStringLiteral("OB_SIGNS")).size(), 4);
     for (const SchemaTable& t : schemaTables())
-        EXPECT_EQ(dump(back, t.name), dump(original, t.name)) << t.name.toStdString();
+        EXPECT_EQ(test::lines(dump(back, t.name)), test::lines(dump(original, t.name))) << t.name.toStdString();
 
     // And on PostgreSQL the values have their proper types.
     PgConn c(uri);
@@ -171,7 +171,7 @@ TEST(CopyRoundTrip, PostgresToPostgres)
     PgConn b(second);
     for (const SchemaTable& t : schemaTables()) {
         const QString q = QStringLiteral("SELECT t::text FROM public.%1 t ORDER BY 1").arg(pgIdent(t.name));
-        EXPECT_EQ(pgRows(b, q), pgRows(a, q)) << t.name.toStdString();
+        EXPECT_EQ(test::lines(pgRows(b, q)), test::lines(pgRows(a, q))) << t.name.toStdString();
     }
 }
 
@@ -209,7 +209,7 @@ TEST(CopyRefusal, SqliteTargetWithRowsIsLeftAsItWas)
     r.from = source;
     r.to = target;
     EXPECT_THROW(copyDatabase(r), Error);
-    EXPECT_EQ(dump(target, QStringLiteral("AR_CORPS")), before);
+    EXPECT_EQ(test::lines(dump(target, QStringLiteral("AR_CORPS"))), test::lines(before));
     EXPECT_EQ(dump(target, QStringLiteral("OB_SIGNS")).size(), 3);
 }
 

@@ -91,4 +91,12 @@ QList<QStringList> pgRows(server::PgConn& c, const QString& sql)
     return out;
 }
 
+std::vector<std::string> lines(const QList<QStringList>& rows)
+{
+    std::vector<std::string> out;
+    for (const QStringList& r : rows)
+        out.push_back(r.join(QLatin1Char('|')).toStdString());
+    return out;
+}
+
 }  // namespace davu::test

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 namespace davu::server {
 class PgConn;
@@ -20,5 +22,8 @@ QString postgresCopyOf(const QString& sqlitePath);
 // Rows of a query, each cell as text; NULL reads as "<null>".
 QList<QStringList> sqliteRows(const QString& path, const QString& sql);
 QList<QStringList> pgRows(server::PgConn& c, const QString& sql);
+
+// Rows as "a|b|c" lines, which gtest prints readably.
+std::vector<std::string> lines(const QList<QStringList>& rows);
 
 }  // namespace davu::test

@@ -173,7 +173,13 @@ INSTANTIATE_TEST_SUITE_P(Pg, Functions, ::testing::Values(
     FnCase{"GlobDotIsNotAny", "glob('a.c', 'abc')", "davu_fn.glob('a.c', 'abc')::int"},
     FnCase{"LikeIgnoresAsciiCase", "like('ab%', 'ABC')", "davu_fn.like('ab%', 'ABC')::int"},
     FnCase{"LikeBackslashIsLiteral", "like('a\\%', 'a\\bc')", "davu_fn.like('a\\%', 'a\\bc')::int"},
-    FnCase{"RoundFloat", "round(2.345678, 2)", "davu_fn.round(2.345678::float8, 2)"}),
+    FnCase{"RoundFloat", "round(2.345678, 2)", "davu_fn.round(2.345678::float8, 2)"},
+    FnCase{"RoundHalfAwayFromZero", "round(2.5)", "davu_fn.round(2.5::float8)"},
+    FnCase{"RoundNegativeHalf", "round(-2.5)", "davu_fn.round(-2.5::float8)"},
+    FnCase{"RoundMoney", "round(12.345, 2)", "davu_fn.round(12.345::numeric(19,4), 2)"},
+    FnCase{"ScalarMax", "max(1, 5, 3)", "davu_fn.max(1, 5, 3)"},
+    FnCase{"ScalarMaxWithNull", "max(1, NULL, 3)", "davu_fn.max(1, NULL, 3)"},
+    FnCase{"ScalarMinText", "min('b', 'a', 'c')", "davu_fn.min('b', 'a', 'c')"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "pgcluster.h"
 #include "server/backend/pgconn.h"
+#include "server/sqlfunctions.h"
 #include "server/backend/pgschema.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,25 @@ TEST(PgSchema, EveryTableAndColumnOfTheDescription)
     }
     EXPECT_EQ(c.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")).text(0, 0).toInt(),
               int(schemaTables().size()));
+}
+
+// Every name the translator is told about exists in davu_fn, and every
+// SQLite function a client may call is either there or PostgreSQL's own.
+TEST(PgSchema, FunctionNamesExist)
+{
+    PgConn c(schemaDatabase());
+    for (const QString& name : postgresFunctionNames())
+        EXPECT_GT(c.exec(QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = 'davu_fn'::regnamespace AND proname = $1"),
+                         {PgParam::text(name)}).text(0, 0).toInt(), 0) << name.toStdString();
+    // PostgreSQL's grammar has these itself rather than as functions.
+    const QStringList grammar = {QStringLiteral("coalesce"), QStringLiteral("nullif"), QStringLiteral("trim")};
+    for (const std::string_view n : allowedSqlFunctions()) {
+        const QString name = QString::fromLatin1(n.data(), qsizetype(n.size()));
+        if (postgresFunctionNames().contains(name) || grammar.contains(name))
+            continue;
+        EXPECT_GT(c.exec(QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = 'pg_catalog'::regnamespace AND proname = $1"),
+                         {PgParam::text(name)}).text(0, 0).toInt(), 0) << name.toStdString();
+    }
 }
 
 TEST(PgSchema, KeysAndIndexes)

@@ -6,9 +6,7 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace davu::test {
 

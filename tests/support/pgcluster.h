@@ -4,7 +4,9 @@
 // cluster of its own through scripts/pgcluster in a temporary folder and stops
 // it in its destructor. Each createDatabase() gives a fresh empty database, so
 // tests of one process never see each other's rows; the databases made on a
-// shared cluster are dropped again at the end.
+// shared cluster are dropped again at the end. Under ctest, a test that lists
+// ${DAVU_PG_TEST_PROPERTIES} in its PROPERTIES (tests/support/CMakeLists.txt)
+// gets the one cluster of the whole run through DAVU_TEST_PG_URI.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,8 @@
 // The demo database: the same options give the same rows, and the small demo
 // holds what the demonstrations rely on.
 #include "server/db/demodata.h"
+#include "server/db/demomodel.h"
+#include "server/db/demorandom.h"
 #include "server/db/password.h"
 #include "server/db/schema.h"
 
@@ -230,6 +232,29 @@ TEST(DemoData, TextsFitTheirDeclaredWidths)
         EXPECT_LE(scalar(db, sql.constData()), width) << table.toStdString() << "." << column.toStdString();
     }
     sqlite3_finalize(columns);
+}
+
+// The large account is too slow to generate in a unit test; its plan alone
+// shows whether its locations' department codes fit AR_CUSTS.CorpDeptCode,
+// which PostgreSQL holds to its width.
+TEST(DemoData, EveryAccountsDepartmentCodesFitTheirColumn)
+{
+    using namespace davu::server;
+    DemoRandom catalogRandom(1);
+    const std::vector<DemoItem> catalog = makeDemoCatalog(catalogRandom);
+    for (const DemoAccountKind kind : {DemoAccountKind::Department, DemoAccountKind::AllDepartments,
+                                       DemoAccountKind::JulyYear, DemoAccountKind::Large}) {
+        DemoAccount account(7);
+        account.code = QStringLiteral("CODE");
+        account.prefix = QStringLiteral("X");
+        planDemoAccount(account, kind, catalog);
+        ASSERT_FALSE(account.locations.empty());
+        QString longest;
+        for (const DemoLocation& location : account.locations)
+            if (location.dept.size() > longest.size())
+                longest = location.dept;
+        EXPECT_LE(longest.size(), 6) << longest.toStdString();
+    }
 }
 
 TEST(DemoData, SignaturePointsStayOnTheCanvas)
