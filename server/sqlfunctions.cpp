@@ -50,9 +50,4 @@ bool isAllowedSqlFunction(std::string_view name, bool preSignOn)
     return preSignOn ? listed(kPreSignOnFunctions, name) : listed(kFunctions, name);
 }
 
-std::span<const std::string_view> allowedSqlFunctions()
-{
-    return kFunctions;
-}
-
 }  // namespace davu::server
