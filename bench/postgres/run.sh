@@ -77,6 +77,12 @@ while IFS= read -r -d ';' text; do
   [ -n "${text//[$'\n ']/}" ] || continue
   printf '%s;\n' "$(printf '%s' "$text" | "$zelmarcd" translate 2>/dev/null)" >>"$work/baseline.sql"
 done < <(export_queries "$login" "$acct" "$dept" "$histdate")
+# The same texts under the corporate login's role and settings, as a session runs
+# them: what the row-level security itself costs, apart from the middleware.
+{ printf "SET ROLE davu_corporate; SET search_path = davu_client, public;\n"
+  printf "SELECT set_config('davu.login', '%s', false), set_config('davu.acct', '%s', false), set_config('davu.dept', '%s', false);\n" \
+    "$login" "$acct" "$dept"
+  cat "$work/baseline.sql"; } >"$work/baseline-confined.sql"
 
 export_cmd() { echo "$davu $1 --ca $work/certs/ca.pem --export $work/export-$2 --user $login --password-stdin < $work/password"; }
 bash -c "$(export_cmd "$endpoint_pg" pg)" || { echo "davu --export against PostgreSQL failed" >&2; exit 1; }
@@ -89,12 +95,13 @@ echo "== 1. large-account export ($runs runs each)"
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/export.json" \
   -n export-sqlite "$(export_cmd "$endpoint_lite" lite)" \
   -n export-postgres "$(export_cmd "$endpoint_pg" pg)" \
-  -n psql "psql '$large' -q -o /dev/null -f $work/baseline.sql" >&2
+  -n psql "psql '$large' -q -o /dev/null -f $work/baseline.sql" \
+  -n psql-confined "psql '$large' -q -o /dev/null -f $work/baseline-confined.sql" >&2
 
 echo "== 2. $rows-row fetch"
-fetchdb=$(pguri fetch)
+fetchdb=$(pguri fetchbench)
 if [ ! -f "$work/fetch.loaded" ]; then
-  psql "$cluster" -qc "DROP DATABASE IF EXISTS fetch" -c "CREATE DATABASE fetch"
+  psql "$cluster" -qc "DROP DATABASE IF EXISTS fetchbench" -c "CREATE DATABASE fetchbench"
   rm -f "$work/empty.db"
   "$zelmarcd" init --db "$work/empty.db" >/dev/null
   "$zelmarcd" copy --from "$work/empty.db" --to "$fetchdb" >/dev/null
@@ -132,6 +139,8 @@ f = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.arg
 print(f"export: sqlite {e['export-sqlite']:.3f} s, postgres {e['export-postgres']:.3f} s, psql {e['psql']:.3f} s")
 print(f"  ratio postgres / sqlite {e['export-postgres'] / e['export-sqlite']:.2f}")
 print(f"  ratio postgres / psql   {e['export-postgres'] / e['psql']:.2f}")
+print(f"  psql under the corporate role and its policies {e['psql-confined']:.3f} s: "
+      f"ratio postgres / psql-confined {e['export-postgres'] / e['psql-confined']:.2f}")
 print(f"fetch: zsql via zelmarcd on postgres {f['zsql-postgres']:.3f} s, psql -At {f['psql-At']:.3f} s, "
       f"ratio {f['zsql-postgres'] / f['psql-At']:.2f}")
 PY

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "server/backend/pgcatalog.h"
+#include "server/backend/pgschema.h"
 #include "server/backend/pgtranslate.h"
 #include "server/backend/pgvalues.h"
 #include "server/sessiontable.h"
@@ -156,6 +157,8 @@ bool PgSession::open(QString& error)
     try {
         conn_->exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET bytea_output = 'hex'; "
                                    "SET extra_float_digits = 1; SET application_name = 'zelmarcd'; "
+                                   // Plans for the whole result: a client reads every row of a cursor.
+                                   "SET cursor_tuple_fraction = 1; "
                                    "SET statement_timeout = %1").arg(limits_.statementTimeout.count()));
     } catch (const Error& e) {
         error = e.text();
@@ -257,14 +260,14 @@ void PgSession::confine(const Identity& who)
 void PgSession::beginClientTransaction(bool readOnly, bool preSignOn)
 {
     exec(readOnly ? "BEGIN TRANSACTION READ ONLY" : "BEGIN");
-    const bool corporate = signedOn_ && !preSignOn && who_.corporate;
-    exec(corporate ? "SET LOCAL ROLE davu_corporate" : "SET LOCAL ROLE davu_staff");
-    if (corporate)
-        run("SELECT set_config('davu.login', $1, true), set_config('davu.acct', $2, true), "
-            "set_config('davu.dept', $3, true)", texts({who_.user, who_.corpAcct, who_.corpDept}));
+    // Before sign-on: the staff role, without an account; the tokens have
+    // already been held to the system master.
+    const PgStatement setup = sessionSetup(signedOn_ && !preSignOn ? who_ : Identity{});
+    run(setup.sql.toStdString(), setup.params);
     // Reads see password columns through the client views (always NULL);
     // writes go to the tables themselves.
-    exec(readOnly ? "SET LOCAL search_path = davu_client, public" : "SET LOCAL search_path = public");
+    if (!readOnly)
+        exec("SET LOCAL search_path = public");
 }
 
 std::unique_ptr<RowSource> PgSession::query(const QString& sql, const proto::Params& params, ReadMode mode)
