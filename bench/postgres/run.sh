@@ -10,6 +10,7 @@
 #
 #   bench/postgres/run.sh [BUILD_DIR]          (default: build)
 #   RUNS=5 ROWS=1000000 BENCH_DIR=/tmp/x bench/postgres/run.sh
+#   PARTS=fetch bench/postgres/run.sh          (export, fetch or both: the default)
 #
 # A private PostgreSQL cluster (scripts/pgcluster) in a temporary folder, stopped
 # at the end. Figures: hyperfine medians and their ratios.
@@ -19,6 +20,7 @@ root=$(pwd)
 build=${1:-build}
 runs=${RUNS:-5}
 rows=${ROWS:-1000000}
+parts=${PARTS:-export,fetch}
 cmake --build "$build" --target zelmarcd davu zsql >/dev/null
 zelmarcd="$root/$build/server/zelmarcd"
 davu="$root/$build/src/davu/davu"
@@ -60,6 +62,7 @@ serve() {  # serve DB NAME: starts zelmarcd, sets endpoint_NAME and pid_NAME
   printf -v "endpoint_$2" '%s' "$ep"
   printf -v "pid_$2" '%s' "$pid"
 }
+rm -f "$work/export.json" "$work/fetch.json"
 serve "$db" lite
 serve "$large" pg
 
@@ -91,6 +94,7 @@ for f in "$work"/export-lite/*.csv; do
   cmp -s "$f" "$work/export-pg/$(basename "$f")" || echo "note: $(basename "$f") differs between the engines" >&2
 done
 
+if [[ $parts == *export* ]]; then
 echo "== 1. large-account export ($runs runs each)"
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/export.json" \
   -n export-sqlite "$(export_cmd "$endpoint_lite" lite)" \
@@ -98,6 +102,9 @@ hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/export.js
   -n psql "psql '$large' -q -o /dev/null -f $work/baseline.sql" \
   -n psql-confined "psql '$large' -q -o /dev/null -f $work/baseline-confined.sql" >&2
 
+fi
+
+if [[ $parts == *fetch* ]]; then
 echo "== 2. $rows-row fetch"
 fetchdb=$(pguri fetchbench)
 if [ ! -f "$work/fetch.loaded" ]; then
@@ -122,7 +129,9 @@ zsql_cmd() {
 }
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/fetch.json" \
   -n zsql-postgres "$(zsql_cmd "$text")" \
-  -n psql-At "psql '$fetchdb' -At -c '$pgtext' > /dev/null" >&2
+  -n psql-At "psql '$fetchdb' -At -c '$pgtext' > /dev/null" \
+  -n zsql-signon-only "$(zsql_cmd 'SELECT 1')" \
+  -n psql-connect-only "psql '$fetchdb' -At -c 'SELECT 1' > /dev/null" >&2
 
 hwm() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
 for n in 100000 "$rows"; do
@@ -132,15 +141,26 @@ for n in 100000 "$rows"; do
   echo "server VmHWM after $n rows: $(hwm "$pid_fetch") kB"
 done
 
+fi
+
 python3 - "$work/export.json" "$work/fetch.json" <<'PY'
-import json, statistics, sys
-e = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
-f = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[2]))["results"]}
-print(f"export: sqlite {e['export-sqlite']:.3f} s, postgres {e['export-postgres']:.3f} s, psql {e['psql']:.3f} s")
-print(f"  ratio postgres / sqlite {e['export-postgres'] / e['export-sqlite']:.2f}")
-print(f"  ratio postgres / psql   {e['export-postgres'] / e['psql']:.2f}")
-print(f"  psql under the corporate role and its policies {e['psql-confined']:.3f} s: "
-      f"ratio postgres / psql-confined {e['export-postgres'] / e['psql-confined']:.2f}")
-print(f"fetch: zsql via zelmarcd on postgres {f['zsql-postgres']:.3f} s, psql -At {f['psql-At']:.3f} s, "
-      f"ratio {f['zsql-postgres'] / f['psql-At']:.2f}")
+import json, os, statistics, sys
+def medians(path):
+    if not os.path.exists(path):
+        return None
+    return {r["command"]: statistics.median(r["times"]) for r in json.load(open(path))["results"]}
+e, f = medians(sys.argv[1]), medians(sys.argv[2])
+if e:
+  print(f"export: sqlite {e['export-sqlite']:.3f} s, postgres {e['export-postgres']:.3f} s, psql {e['psql']:.3f} s")
+  print(f"  ratio postgres / sqlite {e['export-postgres'] / e['export-sqlite']:.2f}")
+  print(f"  ratio postgres / psql   {e['export-postgres'] / e['psql']:.2f}")
+  print(f"  psql under the corporate role and its policies {e['psql-confined']:.3f} s: "
+        f"ratio postgres / psql-confined {e['export-postgres'] / e['psql-confined']:.2f}")
+if f:
+  print(f"fetch: zsql via zelmarcd on postgres {f['zsql-postgres']:.3f} s, psql -At {f['psql-At']:.3f} s, "
+        f"ratio {f['zsql-postgres'] / f['psql-At']:.2f}")
+  zd = f['zsql-postgres'] - f['zsql-signon-only']
+  pd = f['psql-At'] - f['psql-connect-only']
+  print(f"  sign-on alone: zsql {f['zsql-signon-only']:.3f} s (Argon2id), psql {f['psql-connect-only']:.3f} s (trust); "
+        f"data path alone: zsql {zd:.3f} s, psql {pd:.3f} s, ratio {zd / pd:.2f}")
 PY

@@ -12,12 +12,18 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace davu::server {
 
 namespace {
-constexpr int kFetchRows = 1000;
+// Rows per FETCH: as many as make about kFetchBytes of text, judged by the last
+// batch, so that narrow rows take few round trips and wide ones little memory.
+constexpr int kFirstFetchRows = 1000;
+constexpr int kMinFetchRows = 100;
+constexpr int kMaxFetchRows = 20000;
+constexpr qint64 kFetchBytes = 1024 * 1024;
 constexpr const char* kCursor = "davu_rows";
 
 // The request's values for the translated text's $1..$n, by name as SQLite binds
@@ -100,13 +106,14 @@ public:
     {
         PGresult* r = batch_.raw();
         const char* text = PQgetisnull(r, row_, i) ? nullptr : PQgetvalue(r, row_, i);
-        w.value(pg::valueFromPgText(text, PQgetlength(r, row_, i), columns_[std::size_t(i)]));
+        pg::writePgCell(w, text, PQgetlength(r, row_, i), columns_[std::size_t(i)]);
     }
 
 private:
     void fetch()
     {
-        const QByteArray sql = QByteArray("FETCH ") + QByteArray::number(kFetchRows) + " FROM " + kCursor;
+        const int wanted = rows_;
+        const QByteArray sql = QByteArray("FETCH ") + QByteArray::number(wanted) + " FROM " + kCursor;
         row_ = -1;
         try {
             batch_ = s_.connection().exec(QString::fromLatin1(sql));
@@ -115,11 +122,22 @@ private:
             last_ = true;
             throw ServerError(s_.clientText(e.text()));
         }
-        last_ = PQntuples(batch_.raw()) < kFetchRows;
+        const int got = PQntuples(batch_.raw());
+        last_ = got < wanted;
+        if (got > 0) {
+            qint64 bytes = 0;
+            const int fields = PQnfields(batch_.raw());
+            for (int r = 0; r < got; ++r)
+                for (int c = 0; c < fields; ++c)
+                    bytes += PQgetlength(batch_.raw(), r, c) + 1;
+            const qint64 perRow = std::max<qint64>(1, bytes / got);
+            rows_ = int(std::clamp<qint64>(kFetchBytes / perRow, kMinFetchRows, kMaxFetchRows));
+        }
     }
 
     PgSession& s_;
     PgResult batch_;
+    int rows_ = kFirstFetchRows;
     int row_ = -1;
     bool last_ = false;
     std::vector<proto::Column> columns_;

@@ -4,7 +4,10 @@
 #include "server/sqlvalues.h"
 
 #include <QTimeZone>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace davu::server::pg {
 
@@ -110,6 +113,88 @@ Value valueFromPgText(const char* text, int length, const proto::Column& column)
     case FieldType::Boolean: return Value(length > 0 && (text[0] == 't' || text[0] == '1'));
     }
     return Value(s);
+}
+
+namespace {
+bool wholeNumber(const char* p, int n, std::int64_t& out)
+{
+    const auto r = std::from_chars(p, p + n, out);
+    return r.ec == std::errc() && r.ptr == p + n;
+}
+
+// "1234.5678", "-0.5", "12": money of numeric(p,4) in ten-thousandths.
+bool moneyUnits(const char* p, int n, std::int64_t& out)
+{
+    const char* dot = static_cast<const char*>(std::memchr(p, '.', std::size_t(n)));
+    // numeric(19,4) holds at most 15 whole digits: far inside the 64-bit range.
+    constexpr std::int64_t kMaxWhole = std::numeric_limits<std::int64_t>::max() / Currency::kScale - 1;
+    std::int64_t whole = 0;
+    if (!wholeNumber(p, int((dot ? dot : p + n) - p), whole) || whole > kMaxWhole || whole < -kMaxWhole)
+        return false;
+    std::int64_t frac = 0;
+    int digits = 0;
+    if (dot) {
+        for (const char* q = dot + 1; q < p + n; ++q, ++digits) {
+            if (*q < '0' || *q > '9' || digits >= 4)
+                return false;
+            frac = frac * 10 + (*q - '0');
+        }
+    }
+    while (digits++ < 4)
+        frac *= 10;
+    out = whole * Currency::kScale + (p[0] == '-' ? -frac : frac);
+    return true;
+}
+
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+}  // namespace
+
+void writePgCell(proto::Writer& w, const char* text, int length, const proto::Column& column)
+{
+    if (!text) {
+        w.u8(std::uint8_t(ValueType::Null));
+        return;
+    }
+    switch (column.type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        w.u8(std::uint8_t(ValueType::Text));
+        w.varint(std::uint64_t(length));
+        w.buffer().append(text, length);
+        return;
+    case FieldType::SmallInt:
+    case FieldType::Integer: {
+        std::int64_t v = 0;
+        if (wholeNumber(text, length, v)) {
+            w.u8(std::uint8_t(ValueType::Int));
+            w.zvarint(v);
+            return;
+        }
+        break;
+    }
+    case FieldType::Currency: {
+        std::int64_t units = 0;
+        if (moneyUnits(text, length, units)) {
+            w.u8(std::uint8_t(ValueType::Currency));
+            w.zvarint(units);
+            return;
+        }
+        break;
+    }
+    case FieldType::Date:
+        if (length == 10 && text[4] == '-' && text[7] == '-') {
+            const QDate d(twoDigits(text) * 100 + twoDigits(text + 2), twoDigits(text + 5), twoDigits(text + 8));
+            if (d.isValid()) {
+                w.u8(std::uint8_t(ValueType::Date));
+                w.zvarint(d.toJulianDay());
+                return;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    w.value(valueFromPgText(text, length, column));
 }
 
 server::PgParam pgParam(const Value& v)

@@ -28,6 +28,11 @@ proto::Column columnFromPgType(const QString& name, unsigned oid, int typmod);
 // A cell of PostgreSQL's text output (null: a SQL NULL) as a value of `column`'s type.
 Value valueFromPgText(const char* text, int length, const proto::Column& column);
 
+// Encodes a cell (null: a SQL NULL) straight into `w`: the same bytes as
+// w.value(valueFromPgText(...)), without building a Value for text, whole
+// numbers, money and dates.
+void writePgCell(proto::Writer& w, const char* text, int length, const proto::Column& column);
+
 // A value as a parameter whose type the server infers from where it stands
 // (bytes go as a binary bytea). Text as a parameter: dates 'YYYY-MM-DD', date-times in UTC,
 // money with four decimals, bools 1/0, bytes in binary.

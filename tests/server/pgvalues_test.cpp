@@ -74,6 +74,29 @@ TEST(PgValues, CellsReadAsTheirColumnsType)
     EXPECT_EQ(read("\\x", FieldType::Binary), Value(QByteArray()));
 }
 
+// The direct encoder writes exactly what encoding the read Value writes.
+TEST(PgValues, CellsAreEncodedAsTheirValues)
+{
+    const struct {
+        const char* text;
+        FieldType type;
+    } cells[] = {
+        {nullptr, FieldType::String}, {"", FieldType::String}, {"Gr\xc3\xbcn", FieldType::Memo},
+        {"0", FieldType::Integer}, {"-9223372036854775808", FieldType::Integer}, {"t", FieldType::Integer},
+        {"12", FieldType::Currency}, {"-0.0001", FieldType::Currency}, {"1234.5", FieldType::Currency},
+        {"999999999999999.9999", FieldType::Currency}, {"-12.3400", FieldType::Currency},
+        {"2026-02-28", FieldType::Date}, {"0001-01-01", FieldType::Date}, {"2026-02-30", FieldType::Date},
+        {"0.1", FieldType::Float}, {"2026-12-13 07:24:31.5", FieldType::DateTime}, {"\\x00ff", FieldType::Binary},
+    };
+    for (const auto& c : cells) {
+        const int n = c.text ? int(std::strlen(c.text)) : 0;
+        proto::Writer direct, viaValue;
+        pg::writePgCell(direct, c.text, n, col(c.type));
+        viaValue.value(pg::valueFromPgText(c.text, n, col(c.type)));
+        EXPECT_EQ(direct.buffer().toHex(), viaValue.buffer().toHex()) << (c.text ? c.text : "NULL");
+    }
+}
+
 TEST(PgValues, TimestampsKeepMillisecondsAndReadAsUtc)
 {
     const QDateTime expected(QDate(2026, 12, 13), QTime(7, 24, 31, 500), QTimeZone::utc());
