@@ -148,7 +148,7 @@ std::int64_t wholeCurrencyUnits(std::int64_t whole)
     return units;
 }
 
-int digits(const unsigned char* p, int n)
+int digits(const char* p, int n)
 {
     int v = 0;
     for (int k = 0; k < n; ++k) {
@@ -158,6 +158,18 @@ int digits(const unsigned char* p, int n)
     return v;
 }
 }  // namespace
+
+bool writeIsoDate(proto::Writer& w, const char* p, int length)
+{
+    if (!p || length < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const QDate d(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
+    if (!d.isValid())
+        return false;
+    w.u8(std::uint8_t(ValueType::Date));
+    w.zvarint(d.toJulianDay());
+    return true;
+}
 
 std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden)
 {
@@ -209,18 +221,10 @@ void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& c
             return;
         }
         break;
-    case FieldType::Date: {
-        const auto* p = sqlite3_column_text(st, i);
-        if (sqlite3_column_bytes(st, i) >= 10 && p[4] == '-' && p[7] == '-') {
-            const QDate d(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
-            if (d.isValid()) {
-                w.u8(std::uint8_t(ValueType::Date));
-                w.zvarint(d.toJulianDay());
-                return;
-            }
-        }
+    case FieldType::Date:
+        if (writeIsoDate(w, reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)))
+            return;
         break;
-    }
     default:
         break;
     }

@@ -30,6 +30,10 @@ Value readCell(sqlite3_stmt* st, int i, const proto::Column& column);
 // w.value(readCell(...)), without building a Value for the common types.
 void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column);
 
+// Encodes text beginning "YYYY-MM-DD" as a Date value (the same bytes as
+// w.value(QDate)); false, writing nothing, when it is no valid date.
+bool writeIsoDate(proto::Writer& w, const char* text, int length);
+
 // Largest magnitude of a currency value that may be written, in ten-thousandths:
 // 2^53, the last integer a double holds exactly.
 constexpr std::int64_t kMaxStoredCurrencyUnits = std::int64_t(1) << 53;

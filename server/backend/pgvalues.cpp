@@ -146,7 +146,6 @@ bool moneyUnits(const char* p, int n, std::int64_t& out)
     return true;
 }
 
-int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 }  // namespace
 
 void writePgCell(proto::Writer& w, const char* text, int length, const proto::Column& column)
@@ -182,14 +181,9 @@ void writePgCell(proto::Writer& w, const char* text, int length, const proto::Co
         break;
     }
     case FieldType::Date:
-        if (length == 10 && text[4] == '-' && text[7] == '-') {
-            const QDate d(twoDigits(text) * 100 + twoDigits(text + 2), twoDigits(text + 5), twoDigits(text + 8));
-            if (d.isValid()) {
-                w.u8(std::uint8_t(ValueType::Date));
-                w.zvarint(d.toJulianDay());
-                return;
-            }
-        }
+        // "2026-12-13"; a date before the common era ends in " BC" and is read whole.
+        if (length == 10 && writeIsoDate(w, text, length))
+            return;
         break;
     default:
         break;
