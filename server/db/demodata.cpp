@@ -64,16 +64,6 @@ std::uint64_t streamSeed(std::uint64_t seed, std::uint64_t stream)
     return z ^ (z >> 31);
 }
 
-void exec(sqlite3* db, const char* sql, const char* what)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(message));
-        sqlite3_free(message);
-        throw Error(text);
-    }
-}
-
 bool tableHasRows(sqlite3* db, const char* table)
 {
     sqlite3_stmt* st = nullptr;
@@ -191,7 +181,7 @@ void loadDemoData(sqlite3* db, const DemoOptions& options)
     if (tableHasRows(db, "SY_Mastr"))
         throw Error(QStringLiteral("the database already holds a distributor; demo data goes into a new database"));
 
-    exec(db, "BEGIN IMMEDIATE", "starting the demo transaction");
+    execSql(db, "BEGIN IMMEDIATE", "starting the demo transaction");
     try {
         writeDistributor(db, anchor, staff);
         DemoRandom catalogRandom(streamSeed(options.seed, 0));
@@ -232,7 +222,7 @@ void loadDemoData(sqlite3* db, const DemoOptions& options)
             if (acc == accounts.front())
                 mail.text(acc->login).text(acc->alertAddress).run();
         }
-        exec(db, "COMMIT", "committing the demo data");
+        execSql(db, "COMMIT", "committing the demo data");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -14,6 +14,19 @@
 
 namespace davu::server {
 
+// Runs the server's own SQL text (several statements allowed); a failure throws
+// davu::Error "<what> failed: <SQLite's message>".
+inline void execSql(sqlite3* db, const char* sql, const char* what)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QStringLiteral("%1 failed: %2")
+                                 .arg(QLatin1String(what), QString::fromUtf8(message ? message : sqlite3_errmsg(db)));
+        sqlite3_free(message);
+        throw Error(text);
+    }
+}
+
 class SqlStatement {
 public:
     SqlStatement(sqlite3* db, const char* sql, const char* purpose) : db_(db), purpose_(purpose)

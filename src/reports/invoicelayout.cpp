@@ -12,14 +12,6 @@ using namespace kit;
 
 namespace {
 
-Element main(const char* f, FontSpec font, Align a, RectMm r, const char16_t* fmt = kNone)
-{
-    return field(Source::Main, f, fmt, font, a, r);
-}
-Element line(const char* f, FontSpec font, Align a, RectMm r, const char16_t* fmt = kNone)
-{
-    return field(Source::Line, f, fmt, font, a, r);
-}
 Element option(const char* f, FontSpec font, RectMm r, Align a = L)
 {
     return field(Source::Options, f, kNone, font, a, r);

@@ -12,14 +12,6 @@ using namespace kit;
 
 namespace {
 
-Element main(const char* f, FontSpec font, Align a, RectMm r, const char16_t* fmt = kNone)
-{
-    return field(Source::Main, f, fmt, font, a, r);
-}
-Element line(const char* f, FontSpec font, Align a, RectMm r, const char16_t* fmt = kNone)
-{
-    return field(Source::Line, f, fmt, font, a, r);
-}
 Element comment(const char* f, RectMm r) { return field(Source::Options, f, kNone, arial(9), R, r); }
 
 Template makeStatement()

@@ -39,6 +39,7 @@ inline Element field(Source src, const char* fieldName, const char16_t* format, 
     return e;
 }
 
+
 inline Element variable(const char* name, FontSpec f, Align a, RectMm r)
 {
     Element e = text(name, f, a, r, name);
@@ -73,5 +74,15 @@ constexpr Align L = Align::Left;
 constexpr Align C = Align::Centre;
 constexpr Align R = Align::Right;
 constexpr const char16_t* kNone = u"";
+
+// A field of the document's main record, and one of its line records.
+inline Element main(const char* f, FontSpec font, Align a, RectMm r, const char16_t* fmt = kNone)
+{
+    return field(Source::Main, f, fmt, font, a, r);
+}
+inline Element line(const char* f, FontSpec font, Align a, RectMm r, const char16_t* fmt = kNone)
+{
+    return field(Source::Line, f, fmt, font, a, r);
+}
 
 }  // namespace davu::reports::kit

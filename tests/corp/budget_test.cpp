@@ -1,12 +1,13 @@
 // Budget periods, year fraction and pro-rating, as tables of named cases.
 #include "corp/budget.h"
+#include "money.h"
 
 #include <gtest/gtest.h>
 
 namespace davu {
 namespace {
 
-Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+using test::money;
 QDate day(int y, int m, int d) { return QDate(y, m, d); }
 
 struct PeriodCase {

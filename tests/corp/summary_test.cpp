@@ -1,5 +1,6 @@
 // The purchase summary's totals, counts and label texts.
 #include "corp/summary.h"
+#include "money.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,7 +10,7 @@
 namespace davu {
 namespace {
 
-Currency money(const char* text) { return *Currency::parse(QString::fromLatin1(text)); }
+using test::money;
 
 // A location's figures written as purchases against budget to date, this year and last.
 LocationFigures location(const char* ytd, const char* ytdBudget, const char* lastYtd = "0",

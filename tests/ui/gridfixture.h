@@ -7,9 +7,13 @@
 #include "ui/kit/gridcolumn.h"
 
 #include <QDate>
+#include <QLocale>
 #include <memory>
 
 namespace davu::test {
+
+// The locale the grid tests format in.
+inline const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 
 struct Store {
     const char* name;

@@ -27,7 +27,7 @@ using davu::test::readAndClose;
 
 namespace {
 
-const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+using davu::test::kUs;
 
 // A window with one store grid and one expression box, as the main window has.
 struct ToolWindow {

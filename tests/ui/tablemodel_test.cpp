@@ -13,7 +13,7 @@ using davu::test::fourStores;
 
 namespace {
 
-const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+using davu::test::kUs;
 const QLocale kDe(QLocale::German, QLocale::Germany);
 
 QStringList columnTexts(const TableModel& m, int column) {
