@@ -3,18 +3,8 @@
 #include "server/backend/pgschema.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace davu::server {
-
-namespace {
-bool sameNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-}  // namespace
 
 const PgCatalog& pgCatalog()
 {
@@ -29,12 +19,6 @@ const PgCatalog& pgCatalog()
         return c;
     }();
     return catalog;
-}
-
-bool isCatalogTable(std::string_view name)
-{
-    const PgCatalog& c = pgCatalog();
-    return std::any_of(c.tables.begin(), c.tables.end(), [&](const std::string& t) { return sameNoCase(t, name); });
 }
 
 }  // namespace davu::server

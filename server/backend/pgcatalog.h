@@ -4,14 +4,9 @@
 
 #include "server/backend/pgtranslate.h"
 
-#include <string_view>
-
 namespace davu::server {
 
 // Every table and column name of the schema, exact spelling. Thread-safe.
 const PgCatalog& pgCatalog();
-
-// True when `name` names a table of the schema (without regard to ASCII case).
-bool isCatalogTable(std::string_view name);
 
 }  // namespace davu::server
