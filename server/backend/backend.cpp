@@ -1,8 +1,8 @@
 #include "server/backend/backend.h"
 
-#include "server/backend/pgconn.h"
-#include "server/backend/pgsession.h"
-#include "server/backend/sqlitesession.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/backend/postgres/pgsession.h"
+#include "server/backend/sqlite/sqlitesession.h"
 
 namespace davu::server {
 
