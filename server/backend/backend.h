@@ -92,9 +92,4 @@ public:
     };
 };
 
-// A session on the database `db` (a file path or a PostgreSQL URI). The slot
-// receives the way to interrupt the session's statement from another thread.
-std::unique_ptr<DbSession> newDbSession(const QString& db, SessionSlot& slot, const std::atomic<bool>& stopping,
-                                        const DbLimits& limits);
-
 }  // namespace davu::server

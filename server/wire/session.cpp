@@ -1,6 +1,7 @@
 #include "server/wire/session.h"
 
 #include "core/errors.h"
+#include "server/backend/engines.h"
 #include "server/wire/coded.h"
 #include "server/log.h"
 #include "server/mail/mailrules.h"

@@ -6,19 +6,6 @@
 
 namespace davu::server {
 
-void SessionSlot::setInterrupter(std::function<void()> interrupt)
-{
-    std::lock_guard lock(dbMutex_);
-    interrupt_ = std::move(interrupt);
-}
-
-void SessionSlot::interrupt()
-{
-    std::lock_guard lock(dbMutex_);
-    if (interrupt_)
-        interrupt_();
-}
-
 std::shared_ptr<SessionSlot> SessionTable::admit(quint64 id, const QString& peer, const SessionLimits& limits, QString* refusal)
 {
     std::lock_guard lock(mutex_);

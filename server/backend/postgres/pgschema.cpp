@@ -1,9 +1,8 @@
 #include "server/backend/postgres/pgschema.h"
 
 #include "core/errors.h"
-#include "server/backend/sqlite/authorizer.h"
+#include "server/backend/access.h"
 #include "server/backend/postgres/pgconn.h"
-#include "server/backend/sqlite/confine.h"
 #include "server/db/schema.h"
 #include "server/sql/sqlvalues.h"
 

@@ -1,13 +1,13 @@
 #include "server/backend/postgres/pgsession.h"
 
 #include "core/errors.h"
+#include "server/backend/batch.h"
 #include "server/backend/postgres/pgcatalog.h"
 #include "server/backend/postgres/pgschema.h"
 #include "server/backend/postgres/pgtranslate.h"
 #include "server/backend/postgres/pgvalues.h"
-#include "server/wire/sessiontable.h"
+#include "server/sessionslot.h"
 #include "server/sql/sqlrules.h"
-#include "server/backend/sqlite/sqlrun.h"
 #include "server/sql/sqltokens.h"
 
 #include <libpq-fe.h>

@@ -1,6 +1,5 @@
 #include "server/backend/sqlite/authorizer.h"
 
-#include "server/backend/sqlite/confine.h"
 #include "server/sql/sqlfunctions.h"
 #include "server/sql/sqlvalues.h"
 
@@ -9,38 +8,7 @@
 namespace davu::server {
 
 namespace {
-struct Editable {
-    const char* table;
-    const char* column;
-};
-
-// The columns the budget and account dialogs edit, and the order status that
-// releasing a held order writes. Nothing else is ever written by a client.
-constexpr Editable kEditable[] = {
-    {"AR_CORPS", "CACurrentBudget"},
-    {"AR_CORPS", "CALastBudget"},
-    {"AR_CORPS", "CABudgetStartMonth"},
-    {"AR_CORPS", "CACustCurrentBudgetDflt"},
-    {"AR_CORPS", "CACustLastBudgetDflt"},
-    {"AR_CORPS", "CACustMaxOrderDflt"},
-    {"AR_CORPS", "CorpAcctPassword"},
-    {"AR_CUSTS", "CorpCurrentBudget"},
-    {"AR_CUSTS", "CorpLastBudget"},
-    {"AR_CUSTS", "CorpMaxOrderTotal"},
-    {"AR_CPROD", "CorpCurrentBudgetQty"},
-    {"AR_CPROD", "CorpLastBudgetQty"},
-    {"AR_CPROD", "CorpMaxOrderQty"},
-    {"OB_ORCTL", "Status Code"},
-    {"OB_ORCTL", "Status"},
-};
-
-// The statement comments, system-wide, are edited by staff sessions only.
-constexpr Editable kStaffEditable[] = {
-    {"AR_OPTS", "Statement Comments 1"},
-    {"AR_OPTS", "Statement Comments 2"},
-    {"AR_OPTS", "Statement Comments 3"},
-    {"AR_OPTS", "Statement Comments 4"},
-};
+constexpr const char* kTriggers[] = {"davu_w_corps", "davu_w_custs", "davu_w_cprod", "davu_w_orctl"};
 
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
 
@@ -52,38 +20,12 @@ bool isAllowedFunction(const QString& name, bool preSignOn)
     return isAllowedSqlFunction(std::string_view(utf8.constData(), std::size_t(utf8.size())), preSignOn);
 }
 
-bool isWritableColumn(const QString& table, const QString& column)
+bool isConfinementTrigger(const QString& name)
 {
-    for (const auto& e : kEditable)
-        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
-            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
+    for (const char* n : kTriggers)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-bool isStaffWritableColumn(const QString& table, const QString& column)
-{
-    for (const auto& e : kStaffEditable)
-        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
-            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-QList<ColumnName> writableColumns()
-{
-    QList<ColumnName> out;
-    for (const auto& e : kEditable)
-        out.append({QLatin1String(e.table), QLatin1String(e.column)});
-    return out;
-}
-
-QList<ColumnName> staffWritableColumns()
-{
-    QList<ColumnName> out;
-    for (const auto& e : kStaffEditable)
-        out.append({QLatin1String(e.table), QLatin1String(e.column)});
-    return out;
 }
 
 AccessPolicy::AccessPolicy(sqlite3* db) : db_(db)

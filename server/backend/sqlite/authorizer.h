@@ -9,6 +9,8 @@
 // tokens first (server/sql/sqlrules.h).
 #pragma once
 
+#include "server/backend/access.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -24,18 +26,8 @@ enum class AccessMode {
     Write,      // UPDATE of the editable columns; reads as in Read
 };
 
-// True for the (table, column) pairs a client may UPDATE. Case-insensitive.
-bool isWritableColumn(const QString& table, const QString& column);
-// True for the pairs that only staff sessions may UPDATE (the statement comments).
-bool isStaffWritableColumn(const QString& table, const QString& column);
-// The same lists as (table, column) pairs in the schema's spelling, for the
-// PostgreSQL grants (server/backend/postgres/pgschema.h).
-struct ColumnName {
-    QString table;
-    QString column;
-};
-QList<ColumnName> writableColumns();
-QList<ColumnName> staffWritableColumns();
+// The INSTEAD OF triggers of the views; they run with the server's rights.
+bool isConfinementTrigger(const QString& name);
 
 // True for the SQL functions a signed-on client may call (before sign-on only
 // a handful of them). Case-insensitive.

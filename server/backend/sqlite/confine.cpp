@@ -2,25 +2,12 @@
 
 #include "core/errors.h"
 #include "server/backend/sqlite/authorizer.h"
-#include "server/backend/sqlite/sqlrun.h"
+#include "server/backend/sqlite/stmt.h"
 
 namespace davu::server {
 
 namespace {
-constexpr const char* kShared[] = {"SY_Mastr", "OB_CBOPT", "AR_OPTS", "IC_WHOUS", "IC_ITEMS"};
-constexpr const char* kConfined[] = {"AR_CORPS", "AR_CUSTS", "AR_CBILL", "AR_CPROD", "AR_INCTL", "OB_INHST",
-                                     "OB_LNHST", "OB_ORCTL", "OB_ORCUS", "OB_ORDET", "OB_SIGNS", "GL_ACHST",
-                                     "EM_USERS", "SY_USERS"};
-constexpr const char* kTriggers[] = {"davu_w_corps", "davu_w_custs", "davu_w_cprod", "davu_w_orctl"};
 
-template <std::size_t N>
-bool listed(const char* const (&names)[N], const QString& name)
-{
-    for (const char* n : names)
-        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
 
 QByteArray literal(const QString& v)
 {
@@ -87,26 +74,6 @@ DELETE FROM temp.davu_n_corps; DELETE FROM temp.davu_n_custs;
 DELETE FROM temp.davu_n_cprod; DELETE FROM temp.davu_n_orctl;
 )SQL";
 }  // namespace
-
-bool isSharedTable(const QString& table) { return listed(kShared, table); }
-bool isConfinedTable(const QString& table) { return listed(kConfined, table); }
-bool isConfinementTrigger(const QString& name) { return listed(kTriggers, name); }
-
-QStringList sharedTables()
-{
-    QStringList out;
-    for (const char* n : kShared)
-        out << QLatin1String(n);
-    return out;
-}
-
-QStringList confinedTables()
-{
-    QStringList out;
-    for (const char* n : kConfined)
-        out << QLatin1String(n);
-    return out;
-}
 
 QByteArray confinementSql(const Identity& who)
 {

@@ -13,6 +13,7 @@
 // only ever see the account's own rows. Staff sessions are not confined.
 #pragma once
 
+#include "server/backend/access.h"
 #include "server/backend/signon.h"
 
 #include <QByteArray>
@@ -24,19 +25,6 @@
 namespace davu::server {
 
 class AccessPolicy;
-
-// Tables every signed-on session may read as they are: the system master, the
-// option records, warehouses and the item master. Case-insensitive.
-bool isSharedTable(const QString& table);
-// Tables a corporate session sees only through its views (every other table of
-// the schema). Case-insensitive.
-bool isConfinedTable(const QString& table);
-// The two lists in the schema's spelling, for the PostgreSQL grants and
-// policies that mirror these views (server/backend/postgres/pgschema.h).
-QStringList sharedTables();
-QStringList confinedTables();
-// The INSTEAD OF triggers of the views; they run with the server's rights.
-bool isConfinementTrigger(const QString& name);
 
 // The statements that create the views, triggers and note tables for `who`
 // (a corporate identity). Pure: the codes are quoted as SQL literals.

@@ -4,7 +4,7 @@
 #include "server/backend/sqlite/authorizer.h"
 #include "server/backend/sqlite/confine.h"
 #include "server/backend/sqlite/deadline.h"
-#include "server/wire/sessiontable.h"
+#include "server/sessionslot.h"
 #include "server/backend/sqlite/sqlrun.h"
 #include "server/sql/sqlvalues.h"
 

@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "server/backend/sqlite/confine.h"
-#include "server/db/password.h"
 #include "server/backend/sqlite/deadline.h"
 #include "server/sql/sqlrules.h"
 #include "server/sql/sqlvalues.h"
@@ -28,61 +27,12 @@ void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
 
 }  // namespace
 
-std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch)
-{
-    std::vector<BatchStatement> out;
-    QHash<QString, QString> hashes;  // new password -> its hash, one hash per distinct value
-    for (const proto::Statement& s : batch.statements) {
-        const SqlTokens tokens = tokenizeSql(s.sql.toStdString());
-        if (const std::string why = shapeRefusal(tokens, shape); !why.empty())
-            throw ServerError(QString::fromStdString(why));
-        const PasswordAssignments pw = passwordAssignments(tokens);
-        if (!pw.error.empty())
-            throw ServerError(QString::fromStdString(pw.error));
-        BatchStatement p;
-        p.params = s.params;
-        for (const PasswordAssignment& a : pw.items) {
-            const QString param = QString::fromStdString(a.param);
-            for (auto& v : p.params) {
-                if (v.name.compare(param, Qt::CaseInsensitive) != 0)
-                    continue;
-                if (v.value.isNull() || v.value.toText().isEmpty()) {
-                    p.keep = true;
-                    continue;
-                }
-                const QString plain = v.value.toText();
-                auto it = hashes.find(plain);
-                if (it == hashes.end()) {
-                    if (std::size_t(hashes.size()) >= kMaxBatchPasswords)
-                        throw ServerError(QStringLiteral("too many new passwords in one batch"));
-                    it = hashes.insert(plain, hashPassword(plain));
-                }
-                v.value = Value(*it);
-                p.hashed.insert(QString::fromStdString(a.column));
-            }
-        }
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
 QString interruptedText(const StatementClock* clock)
 {
     if (clock && clock->expired())
         return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
             .arg(std::chrono::duration_cast<std::chrono::seconds>(clock->limit()).count());
     return QStringLiteral("the server is shutting down");
-}
-
-void execInternal(sqlite3* db, AccessPolicy& policy, const char* sql)
-{
-    AccessModeScope scope(policy, AccessMode::Internal);
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        const QString text = msg ? QString::fromUtf8(msg) : lastError(db);
-        sqlite3_free(msg);
-        throw Error(text);
-    }
 }
 
 bool systemLocked(sqlite3* db, AccessPolicy& policy)
@@ -141,17 +91,6 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
             throw ServerError(QStringLiteral("only one SQL statement per request"));
     }
     return st;
-}
-
-void checkBatchLimits(const proto::Execute& batch)
-{
-    if (batch.statements.size() > kMaxBatchStatements)
-        throw ServerError(QStringLiteral("a batch may hold at most %1 statements").arg(kMaxBatchStatements));
-    std::size_t params = 0;
-    for (const auto& s : batch.statements)
-        params += s.params.size();
-    if (params > kMaxBatchParams)
-        throw ServerError(QStringLiteral("a batch may carry at most %1 parameters").arg(kMaxBatchParams));
 }
 
 std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,

@@ -1,4 +1,4 @@
-#include "server/backend/backend.h"
+#include "server/backend/engines.h"
 
 #include "server/backend/postgres/pgconn.h"
 #include "server/backend/postgres/pgsession.h"
