@@ -44,7 +44,7 @@ void TfrmProdComp::buildLayout() {
     grid_ = new DataGrid;
     grid_->setObjectName(QStringLiteral("dbgProdComp"));
     std::vector<GridColumn> columns = {
-        col("LocationName"), GridColumn{"YTDQty", {}, Qt::AlignRight}, col("YTDBudgetQty"), col("YTDNumOrders"),
+        col("LocationName"), GridColumn{"YTDQty", {}, Qt::AlignRight | Qt::AlignVCenter}, col("YTDBudgetQty"), col("YTDNumOrders"),
         centred("LastOrderDate"), col("LastOrderQty"), col("CurrentPrice"), col("AnnualBudgetQty"),
         col("CorpDeptCode"), col("LastYearBudgetQty"), col("LastYTDQty"), col("LastYTDBudgetQty"),
         col("LastYTDNumOrders"), col("MaxOrderQty"), col("CustAcct")};
