@@ -92,11 +92,18 @@ MimeContext context()
     return c;
 }
 
-TEST(Mime, AttachmentNamesAreReducedToASafeLastComponent)
+// A mail from c@d.example to a@b.example.
+RelayedMail plainMail()
 {
     RelayedMail m;
     m.to = QStringLiteral("a@b.example");
     m.from = QStringLiteral("c@d.example");
+    return m;
+}
+
+TEST(Mime, AttachmentNamesAreReducedToASafeLastComponent)
+{
+    RelayedMail m = plainMail();
     m.attachmentNames = {QStringLiteral("C:\\temp\\report.pdf"), QStringLiteral("../\"evil\".txt")};
     const QByteArray mime = buildMime(m, {QByteArray("1"), QByteArray("2"), QByteArray("3")}, context());
     EXPECT_TRUE(mime.contains("filename=\"report.pdf\""));
@@ -106,9 +113,7 @@ TEST(Mime, AttachmentNamesAreReducedToASafeLastComponent)
 
 TEST(Mime, AttachmentsAreTypedByTheirExtension)
 {
-    RelayedMail m;
-    m.to = QStringLiteral("a@b.example");
-    m.from = QStringLiteral("c@d.example");
+    RelayedMail m = plainMail();
     m.attachmentNames = {QStringLiteral("10234.pdf"), QStringLiteral("logo.JPG"), QStringLiteral("list.txt"),
                          QStringLiteral("data.bin")};
     const QByteArray mime = buildMime(m, {QByteArray("1"), QByteArray("2"), QByteArray("3"), QByteArray("4")},
@@ -123,9 +128,7 @@ TEST(Mime, AttachmentsAreTypedByTheirExtension)
 // that no header line is longer than 76, and together they spell the subject.
 TEST(Mime, LongNonAsciiSubjectsAreFoldedShortEncodedWords)
 {
-    RelayedMail m;
-    m.to = QStringLiteral("a@b.example");
-    m.from = QStringLiteral("c@d.example");
+    RelayedMail m = plainMail();
     m.subject = QStringLiteral("Gr\u00fc\u00dfe aus dem Lager: Bestellung \u00fcber Kugelschreiber, "
                                "Papier und B\u00fcroklammern \U0001F4E6 f\u00fcr alle Filialen");
     const QByteArray mime = buildMime(m, {}, context());
@@ -164,9 +167,7 @@ TEST(Mime, LongNonAsciiSubjectsAreFoldedShortEncodedWords)
 
 TEST(Mime, NonAsciiSubjectsAreEncodedWords)
 {
-    RelayedMail m;
-    m.to = QStringLiteral("a@b.example");
-    m.from = QStringLiteral("c@d.example");
+    RelayedMail m = plainMail();
     m.subject = QStringLiteral("Gr\u00fc\u00dfe");
     const QByteArray mime = buildMime(m, {}, context());
     EXPECT_TRUE(mime.contains("Subject: =?UTF-8?B?" + QStringLiteral("Gr\u00fc\u00dfe").toUtf8().toBase64() + "?=\r\n"));
