@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
+#include <limits>
 
 namespace davu {
 
