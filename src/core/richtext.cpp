@@ -110,6 +110,7 @@ public:
     std::vector<TextParagraph> read() {
         while (at_ < in_.size()) {
             const QChar c = in_[at_++];
+            if (stack_.empty() && c != u'{') continue;  // not yet inside the document
             if (c == u'{') {
                 openGroup();
             } else if (c == u'}') {
@@ -298,7 +299,6 @@ private:
 
     void text(const QString& t) {
         flushBytes();  // bytes gathered so far come first
-        if (stack_.empty()) return;  // before the first group: not part of the document
         const GroupState& s = state();
         if (s.destination != Destination::Text || s.hidden || t.isEmpty()) return;
         if (!paragraph_.empty()) {

@@ -30,8 +30,8 @@ using TextParagraph = std::vector<TextRun>;
 bool IsRtf(QStringView text);
 
 // The paragraphs of an RTF document. What it covers:
-// - groups { } with their formatting scope; text after the outermost group ends is ignored,
-//   and a document cut short is read up to where it stops;
+// - groups { } with their formatting scope; text before the first { and after the
+//   outermost group ends is ignored, and a document cut short is read up to where it stops;
 // - destinations skipped whole: every {\* ...} group, and fonttbl, colortbl, stylesheet,
 //   info, pict, object, fldinst, header/footer variants, footnote, listtable and a few more
 //   tables writers emit (a field therefore shows its result text);

@@ -104,7 +104,7 @@ TEST(ReadRtf, Cases) {
          R"({\rtf1\ansi\deff0{\fonttbl{\f0\fcharset204 X;}{\f1\fcharset0 Y;}}\'e9\f1\'e9})", {{run("йé")}}},
 
         // Damaged or odd documents
-        {"text after the document's end is ignored", R"({\rtf1 a}b)", {{run("a")}}},
+        {"text around the document is ignored", R"(x\ansicpg932\b y{\rtf1 a}b)", {{run("a")}}},
         {"a document cut short is read up to where it stops", R"({\rtf1 a\par b{\b c)",
          {{run("a")}, {run("b"), run("c", "b")}}},
         {"a broken hex escape shows nothing of itself", R"({\rtf1 a\'zq\'4)", {{run("azq")}}},
