@@ -232,6 +232,7 @@ bool Session::openDatabase()
     limits.statementTimeout = std::chrono::seconds(ctx_.options.statementTimeoutSeconds);
     limits.maxValueBytes = ctx_.options.maxFrame;
     limits.statementMemoryBytes = std::int64_t(ctx_.options.statementMemoryMiB) << 20;
+    limits.statementTempBytes = std::int64_t(ctx_.options.statementTempMiB) << 20;
     auto db = newDbSession(ctx_.options.db, *slot_, ctx_.stopping, limits);
     QString error;
     const bool ok = db->open(error);

@@ -49,7 +49,12 @@ QStringList cells(const QueryResult& r)
 
 class HostileSql : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new ZelmarcServer; }
+    // A short deadline: what the engine cannot refuse at once ends with it.
+    static void SetUpTestSuite()
+    {
+        server_ = new ZelmarcServer({{QStringLiteral("--statement-timeout"), QStringLiteral("5"),
+                                      QStringLiteral("--statement-temp"), QStringLiteral("32")}});
+    }
     static void TearDownTestSuite() { delete server_; server_ = nullptr; }
     static ZelmarcServer* server_;
 
@@ -157,6 +162,19 @@ TEST_F(HostileSql, AWriteThroughAQuotedSchemaNameChangesNothing)
         EXPECT_FALSE(o.ok) << sql;
     }
     EXPECT_EQ(server_->scalar(QStringLiteral("SELECT group_concat(CorpCurrentBudget) FROM AR_CUSTS")), before);
+}
+
+// A recursive UNION keeps every row it has made, to drop repeats: on disk once
+// the cache is full. The session's temporary files are bounded like its memory.
+TEST_F(HostileSql, TemporaryStorageIsBounded)
+{
+    auto c = client(Who::Corporate);
+    const QueryResult r = c->query(QStringLiteral(
+        "WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION SELECT i + 1, :a FROM n) SELECT count(*) FROM n"),
+        {{QStringLiteral("a"), Value(QString(20000, QLatin1Char('x')))}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(saysRefused(r.error, QStringLiteral("MiB of temporary storage"))) << r.error.toStdString();
+    serverStillServes();
 }
 
 // Requests whose cost grows faster than their size. Each may be refused or
