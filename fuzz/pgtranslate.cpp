@@ -1,8 +1,8 @@
 // The PostgreSQL translation on any text. It never crashes; a text it accepts
 // comes out as one complete statement without a NUL, whose parameters are
 // exactly $1..$n for the n names it lists; and a text it refuses has no output.
-#include "server/backend/pgtranslate.h"
-#include "server/sqltokens.h"
+#include "server/backend/postgres/pgtranslate.h"
+#include "server/sql/sqltokens.h"
 
 #include <cstdint>
 #include <cstdlib>

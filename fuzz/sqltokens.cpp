@@ -2,7 +2,7 @@
 // after the one before it; and blanks and comments only separate tokens: the
 // tokens of a complete text, written out again with one space between them,
 // read back as the same tokens.
-#include "server/sqltokens.h"
+#include "server/sql/sqltokens.h"
 
 #include <cstdint>
 #include <cstdlib>

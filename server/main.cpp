@@ -10,9 +10,9 @@
 // See docs/server.md for every option of `serve`.
 
 #include "core/errors.h"
-#include "server/admin.h"
-#include "server/backend/pgcatalog.h"
-#include "server/certs.h"
+#include "server/admin/admin.h"
+#include "server/backend/postgres/pgcatalog.h"
+#include "server/admin/certs.h"
 #include "server/db/demowebcat.h"
 #include "server/log.h"
 #include "server/options.h"

@@ -1,11 +1,11 @@
 #include "server/serve.h"
 
 #include "core/errors.h"
-#include "server/backend/pgconn.h"
-#include "server/context.h"
-#include "server/listener.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/wire/context.h"
+#include "server/wire/listener.h"
 #include "server/log.h"
-#include "server/mailer.h"
+#include "server/mail/mailer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "protocol/messages.h"
-#include "server/mailrules.h"
-#include "server/signon.h"
+#include "server/mail/mailrules.h"
+#include "server/backend/signon.h"
 
 #include <QString>
 #include <atomic>
@@ -58,7 +58,7 @@ public:
     // False once the connection to the database was lost; the session then ends.
     virtual bool usable() const { return true; }
 
-    // Sign-on: see server/signon.h. Throws davu::Error when the database cannot be read.
+    // Sign-on: see server/backend/signon.h. Throws davu::Error when the database cannot be read.
     virtual SignOnOutcome checkCredentials(const QString& appName, const QString& user, const QString& password) = 0;
     virtual bool isStaffAdministrator(const QString& user) = 0;
     virtual bool systemLocked() = 0;
@@ -76,11 +76,11 @@ public:
     virtual void resumeClock() {}
     virtual void pauseClock() {}
 
-    // Runs the UPDATEs in one transaction; see server/sqlrun.h for the rules.
+    // Runs the UPDATEs in one transaction; see server/backend/sqlite/sqlrun.h for the rules.
     // Throws davu::ServerError; nothing is applied then.
     virtual std::vector<std::int64_t> runBatch(const proto::Execute& batch, bool honourSystemLock) = 0;
 
-    // The mail rights of a corporate login (server/mailrules.h). Throws davu::Error.
+    // The mail rights of a corporate login (server/mail/mailrules.h). Throws davu::Error.
     virtual MailRights corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains) = 0;
 
     class Stepping {
@@ -91,10 +91,5 @@ public:
         DbSession& db_;
     };
 };
-
-// A session on the database `db` (a file path or a PostgreSQL URI). The slot
-// receives the way to interrupt the session's statement from another thread.
-std::unique_ptr<DbSession> newDbSession(const QString& db, SessionSlot& slot, const std::atomic<bool>& stopping,
-                                        const DbLimits& limits);
 
 }  // namespace davu::server

@@ -2,7 +2,7 @@
 // init, demo, passwd and copy, their exit codes and messages.
 #include "pgcluster.h"
 #include "pgfixture.h"
-#include "server/backend/pgconn.h"
+#include "server/backend/postgres/pgconn.h"
 #include "server/db/password.h"
 
 #include <QProcess>

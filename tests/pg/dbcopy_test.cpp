@@ -4,9 +4,9 @@
 #include "core/errors.h"
 #include "pgcluster.h"
 #include "pgfixture.h"
-#include "server/backend/dbcopy.h"
-#include "server/backend/pgconn.h"
-#include "server/backend/pgschema.h"
+#include "server/admin/dbcopy.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/backend/postgres/pgschema.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

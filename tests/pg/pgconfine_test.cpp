@@ -1,14 +1,14 @@
 // Confinement on PostgreSQL: a corporate session (role davu_corporate with
 // its login, account and department set for the transaction) sees exactly the
-// rows the SQLite views of server/confine.cpp give, cannot read a password
+// rows the SQLite views of server/backend/sqlite/confine.cpp give, cannot read a password
 // column, and writes only what the INSTEAD OF triggers allow; staff see all.
 #include "core/errors.h"
 #include "pgcluster.h"
 #include "pgfixture.h"
-#include "server/backend/pgconn.h"
-#include "server/backend/pgschema.h"
-#include "server/confine.h"
-#include "server/sqlvalues.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/backend/postgres/pgschema.h"
+#include "server/backend/sqlite/confine.h"
+#include "server/sql/sqlvalues.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

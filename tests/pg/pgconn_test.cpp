@@ -2,7 +2,7 @@
 // (NULL, text, bytea) against a real cluster.
 #include "core/errors.h"
 #include "pgcluster.h"
-#include "server/backend/pgconn.h"
+#include "server/backend/postgres/pgconn.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "pgcluster.h"
-#include "server/backend/dbcopy.h"
-#include "server/backend/pgconn.h"
+#include "server/admin/dbcopy.h"
+#include "server/backend/postgres/pgconn.h"
 #include "server/db/schema.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // the same call on both and compares the results as text.
 #include "core/errors.h"
 #include "pgcluster.h"
-#include "server/backend/pgconn.h"
-#include "server/backend/pgschema.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/backend/postgres/pgschema.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -2,9 +2,9 @@
 // indexes, and a second run that changes nothing.
 #include "core/errors.h"
 #include "pgcluster.h"
-#include "server/backend/pgconn.h"
-#include "server/sqlfunctions.h"
-#include "server/backend/pgschema.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/sql/sqlfunctions.h"
+#include "server/backend/postgres/pgschema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Which file a client's path names, and that nothing outside the files folder is
 // ever served.
-#include "server/files.h"
+#include "server/wire/files.h"
 
 #include <QDir>
 #include <QFile>

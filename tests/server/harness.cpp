@@ -11,9 +11,9 @@
 #include <sqlite3.h>
 
 #include "core/errors.h"
-#include "server/backend/pgcatalog.h"
-#include "server/backend/pgconn.h"
-#include "server/backend/pgtranslate.h"
+#include "server/backend/postgres/pgcatalog.h"
+#include "server/backend/postgres/pgconn.h"
+#include "server/backend/postgres/pgtranslate.h"
 #include "support/pgcluster.h"
 
 namespace davu::testing {

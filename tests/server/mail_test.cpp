@@ -1,7 +1,7 @@
 // The relayed mail text as clients write it, the addresses the server accepts,
 // and the MIME message it spools.
 #include "core/errors.h"
-#include "server/mail.h"
+#include "server/mail/mail.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // text does not translate) end cleanly. Registered for the PostgreSQL run only.
 #include "tests/server/harness.h"
 
-#include "server/backend/pgconn.h"
+#include "server/backend/postgres/pgconn.h"
 #include "server/db/tests/clientsql.h"
 #include "support/pgcluster.h"
 

@@ -4,12 +4,12 @@
 // operators translated, and everything that is not one SELECT or UPDATE of the
 // schema's tables refused naming what it refused. The catalogue is read from the
 // real schema laid on an SQLite database in memory.
-#include "server/backend/pgtranslate.h"
+#include "server/backend/postgres/pgtranslate.h"
 
-#include "server/backend/pgcatalog.h"
+#include "server/backend/postgres/pgcatalog.h"
 #include "server/db/schema.h"
 #include "server/db/tests/clientsql.h"
-#include "server/sqltokens.h"
+#include "server/sql/sqltokens.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

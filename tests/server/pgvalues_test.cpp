@@ -1,9 +1,9 @@
 // PostgreSQL's result types and text output against the wire's field types and
 // values, as the SQLite side reports the same schema.
-#include "server/backend/pgvalues.h"
+#include "server/backend/postgres/pgvalues.h"
 
 #include "core/errors.h"
-#include "server/sqlvalues.h"
+#include "server/sql/sqlvalues.h"
 
 #include <QTimeZone>
 #include <cstring>

@@ -2,7 +2,7 @@
 // number of real password checks (against an Argon2id hash) is the same for an
 // existing login, an unknown one and one without a password.
 #include "server/db/password.h"
-#include "server/signon.h"
+#include "server/backend/signon.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // The directory's sites file.
 #include "core/errors.h"
-#include "server/directory.h"
+#include "server/admin/directory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The SQL tokenizer and the shape rules built on it: text inside comments and
 // string literals never counts, quoted names are names, and a password column
 // may be set from exactly one named parameter.
-#include "server/sqlrules.h"
-#include "server/sqltokens.h"
+#include "server/sql/sqlrules.h"
+#include "server/sql/sqltokens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Declared column types of the schema and the field types clients receive.
-#include "server/sqlvalues.h"
+#include "server/sql/sqlvalues.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // The sign-on throttle, driven by an explicit clock: per peer and per login,
 // attempts counted before their check, a success that clears its own login only.
-#include "server/throttle.h"
+#include "server/wire/throttle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "pgcluster.h"
 
 #include "core/errors.h"
-#include "server/backend/pgconn.h"
+#include "server/backend/postgres/pgconn.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>

@@ -1,0 +1,218 @@
+#include "server/backend/postgres/pgconn.h"
+
+#include "core/errors.h"
+
+#include <QRegularExpression>
+#include <libpq-fe.h>
+
+namespace davu::server {
+
+bool isPostgresUri(const QString& db)
+{
+    return db.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || db.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString maskedUri(const QString& uri)
+{
+    // Textual rather than through QUrl: a URI that QUrl cannot parse must still
+    // never show its password. The user-info password runs from the first ':'
+    // after the scheme's "//" to an '@'; taking the last '@' of the whole text
+    // (not the one before the path) also covers a password with a raw '/', '?'
+    // or '@' in it, at worst masking more than the password.
+    QString out = uri;
+    const int start = out.indexOf(QLatin1String("//"));
+    if (start >= 0) {
+        const int at = out.lastIndexOf(QLatin1Char('@'));
+        if (at > start) {
+            const int colon = out.indexOf(QLatin1Char(':'), start + 2);
+            if (colon >= 0 && colon < at)
+                out.replace(colon + 1, at - colon - 1, QStringLiteral("***"));
+        }
+    }
+    static const QRegularExpression param(QStringLiteral("([?&]password=)[^&#]*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    out.replace(param, QStringLiteral("\\1***"));
+    return out;
+}
+
+QString pgIdent(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString pgLiteral(const QString& text)
+{
+    QString q = text;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+// --- PgResult ---
+
+PgResult::~PgResult()
+{
+    if (r_)
+        PQclear(r_);
+}
+
+PgResult& PgResult::operator=(PgResult&& o) noexcept
+{
+    if (this != &o) {
+        if (r_)
+            PQclear(r_);
+        r_ = o.r_;
+        o.r_ = nullptr;
+    }
+    return *this;
+}
+
+int PgResult::ntuples() const { return r_ ? PQntuples(r_) : 0; }
+int PgResult::nfields() const { return r_ ? PQnfields(r_) : 0; }
+QString PgResult::fname(int col) const { return QString::fromUtf8(PQfname(r_, col)); }
+unsigned PgResult::ftype(int col) const { return PQftype(r_, col); }
+int PgResult::fmod(int col) const { return PQfmod(r_, col); }
+bool PgResult::isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+
+QString PgResult::text(int row, int col) const
+{
+    return QString::fromUtf8(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
+}
+
+QByteArray PgResult::utf8(int row, int col) const
+{
+    return QByteArray(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
+}
+
+QByteArray PgResult::bytea(int row, int col) const
+{
+    if (PQfformat(r_, col) == 1)
+        return utf8(row, col);
+    size_t n = 0;
+    unsigned char* p = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col)), &n);
+    if (!p)
+        throw Error(QStringLiteral("cannot decode a bytea value of column %1").arg(fname(col)));
+    QByteArray out(reinterpret_cast<const char*>(p), qsizetype(n));
+    PQfreemem(p);
+    return out;
+}
+
+qint64 PgResult::affectedRows() const
+{
+    if (!r_)
+        return 0;
+    const char* n = PQcmdTuples(r_);
+    return (n && *n) ? QByteArray(n).toLongLong() : 0;
+}
+
+// --- PgConn ---
+
+PgConn::PgConn(const QString& uri, int connectTimeoutSeconds)
+{
+    const QByteArray u = uri.toUtf8();
+    const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
+    // expand_dbname: the "dbname" value is the whole URI; keywords after it
+    // (the timeout, the client encoding) apply unless the URI names them.
+    const char* keys[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
+    const char* values[] = {timeout.constData(), "UTF8", u.constData(), nullptr};
+    c_ = PQconnectdbParams(keys, values, 1);
+    if (!c_)
+        throw Error(QStringLiteral("cannot connect to %1: out of memory").arg(maskedUri(uri)));
+    if (PQstatus(c_) != CONNECTION_OK) {
+        const QString why = errorMessage();
+        PQfinish(c_);
+        c_ = nullptr;
+        throw Error(QStringLiteral("cannot connect to %1: %2").arg(maskedUri(uri), why));
+    }
+    // Notices (NOTICE: relation exists, skipping) are not the server's log.
+    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+}
+
+PgConn::~PgConn()
+{
+    if (c_)
+        PQfinish(c_);
+}
+
+bool PgConn::ok() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
+
+QString PgConn::errorMessage() const
+{
+    return c_ ? QString::fromUtf8(PQerrorMessage(c_)).trimmed() : QString();
+}
+
+PgResult PgConn::check(PGresult* r)
+{
+    PgResult result(r);
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN || st == PGRES_EMPTY_QUERY)
+        return result;
+    QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (msg.isEmpty())
+        msg = errorMessage();
+    if (msg.isEmpty())
+        msg = QStringLiteral("statement failed");
+    throw Error(msg);
+}
+
+PgResult PgConn::exec(const QString& sql)
+{
+    const QByteArray s = sql.toUtf8();
+    return check(PQexec(c_, s.constData()));
+}
+
+PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params)
+{
+    const QByteArray s = sql.toUtf8();
+    std::vector<const char*> values(params.size());
+    std::vector<int> lengths(params.size());
+    std::vector<int> formats(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const PgParam& p = params[i];
+        values[i] = p.value ? p.value->constData() : nullptr;
+        lengths[i] = p.value ? int(p.value->size()) : 0;
+        formats[i] = p.binary ? 1 : 0;
+    }
+    return check(PQexecParams(c_, s.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
+                              formats.data(), 0));
+}
+
+void PgConn::putCopyData(const QByteArray& data)
+{
+    if (PQputCopyData(c_, data.constData(), int(data.size())) != 1)
+        throw Error(QStringLiteral("sending rows failed: %1").arg(errorMessage()));
+}
+
+qint64 PgConn::putCopyEnd()
+{
+    if (PQputCopyEnd(c_, nullptr) != 1)
+        throw Error(QStringLiteral("ending the copy failed: %1").arg(errorMessage()));
+    qint64 rows = 0;
+    std::optional<Error> failure;
+    while (PGresult* r = PQgetResult(c_)) {
+        PgResult res(r);
+        if (PQresultStatus(r) == PGRES_COMMAND_OK)
+            rows += res.affectedRows();
+        else if (!failure) {
+            // The context names the table, line and column of bad data.
+            QString msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+            if (const char* where = PQresultErrorField(r, PG_DIAG_CONTEXT))
+                msg += QStringLiteral(" (%1)").arg(QString::fromUtf8(where).trimmed());
+            failure = Error(msg);
+        }
+    }
+    if (failure)
+        throw *failure;
+    return rows;
+}
+
+void PgConn::abortCopy()
+{
+    if (PQputCopyEnd(c_, "copy abandoned") == 1)
+        while (PGresult* r = PQgetResult(c_))
+            PQclear(r);
+}
+
+}  // namespace davu::server

@@ -1,0 +1,414 @@
+#include "server/backend/postgres/pgsession.h"
+
+#include "core/errors.h"
+#include "server/backend/batch.h"
+#include "server/backend/postgres/pgcatalog.h"
+#include "server/backend/postgres/pgschema.h"
+#include "server/backend/postgres/pgtranslate.h"
+#include "server/backend/postgres/pgvalues.h"
+#include "server/sessionslot.h"
+#include "server/sql/sqlrules.h"
+#include "server/sql/sqltokens.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace davu::server {
+
+namespace {
+// Rows per FETCH: as many as make about kFetchBytes of text, judged by the last
+// batch, so that narrow rows take few round trips and wide ones little memory.
+constexpr int kFirstFetchRows = 1000;
+constexpr int kMinFetchRows = 100;
+constexpr int kMaxFetchRows = 20000;
+constexpr qint64 kFetchBytes = 1024 * 1024;
+constexpr const char* kCursor = "davu_rows";
+
+// The request's values for the translated text's $1..$n, by name as SQLite binds
+// them (":Name" exactly); a name the request leaves out is NULL.
+std::vector<PgParam> bindByName(const std::vector<std::string>& names, const proto::Params& request)
+{
+    std::vector<PgParam> out;
+    for (const std::string& n : names) {
+        const QString name = QString::fromStdString(n);
+        PgParam p = PgParam::null();
+        for (const auto& r : request)
+            if (r.name == name) {
+                p = pg::pgParam(r.value);
+                break;
+            }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<PgParam> texts(const QStringList& args)
+{
+    std::vector<PgParam> out;
+    for (const QString& a : args)
+        out.push_back(PgParam::text(a));
+    return out;
+}
+
+class PgRows final : public RowSource {
+public:
+    explicit PgRows(PgSession& s) : s_(s) {}
+
+    void start()
+    {
+        fetch();
+        const int n = PQnfields(batch_.raw());
+        for (int i = 0; i < n; ++i)
+            columns_.push_back(pg::columnFromPgType(QString::fromUtf8(PQfname(batch_.raw(), i)),
+                                                    PQftype(batch_.raw(), i), PQfmod(batch_.raw(), i)));
+    }
+
+    const std::vector<proto::Column>& columns() const override { return columns_; }
+
+    bool next() override
+    {
+        if (++row_ < PQntuples(batch_.raw()))
+            return true;
+        if (last_)
+            return false;
+        fetch();
+        return ++row_ < PQntuples(batch_.raw());
+    }
+
+    std::size_t rowWireBound(const std::vector<bool>& hidden) override
+    {
+        constexpr std::size_t kCellOverhead = 16;
+        std::size_t total = 0;
+        for (int i = 0; i < int(hidden.size()); ++i) {
+            total += kCellOverhead;
+            if (!hidden[std::size_t(i)])
+                total += std::size_t(PQgetlength(batch_.raw(), row_, i));
+        }
+        return total;
+    }
+
+    void writeCell(proto::Writer& w, int i) override
+    {
+        PGresult* r = batch_.raw();
+        const char* text = PQgetisnull(r, row_, i) ? nullptr : PQgetvalue(r, row_, i);
+        pg::writePgCell(w, text, PQgetlength(r, row_, i), columns_[std::size_t(i)]);
+    }
+
+private:
+    void fetch()
+    {
+        const int wanted = rows_;
+        const QByteArray sql = QByteArray("FETCH ") + QByteArray::number(wanted) + " FROM " + kCursor;
+        row_ = -1;
+        try {
+            batch_ = s_.connection().exec(QString::fromLatin1(sql));
+        } catch (const Error& e) {
+            batch_ = PgResult(PQmakeEmptyPGresult(nullptr, PGRES_TUPLES_OK));
+            last_ = true;
+            throw ServerError(s_.clientText(e.text()));
+        }
+        const int got = PQntuples(batch_.raw());
+        last_ = got < wanted;
+        if (got > 0) {
+            qint64 bytes = 0;
+            const int fields = PQnfields(batch_.raw());
+            for (int r = 0; r < got; ++r)
+                for (int c = 0; c < fields; ++c)
+                    bytes += PQgetlength(batch_.raw(), r, c) + 1;
+            const qint64 perRow = std::max<qint64>(1, bytes / got);
+            rows_ = int(std::clamp<qint64>(kFetchBytes / perRow, kMinFetchRows, kMaxFetchRows));
+        }
+    }
+
+    PgSession& s_;
+    PgResult batch_;
+    int rows_ = kFirstFetchRows;
+    int row_ = -1;
+    bool last_ = false;
+    std::vector<proto::Column> columns_;
+};
+}  // namespace
+
+PgSession::PgSession(QString uri, SessionSlot& slot, const std::atomic<bool>& stopping, const DbLimits& limits)
+    : uri_(std::move(uri)), slot_(slot), stopping_(stopping), limits_(limits)
+{
+}
+
+PgSession::~PgSession()
+{
+    slot_.setInterrupter({});
+    if (cancel_)
+        PQfreeCancel(cancel_);
+}
+
+bool PgSession::open(QString& error)
+{
+    if (conn_)
+        return true;
+    try {
+        conn_ = std::make_unique<PgConn>(uri_);
+    } catch (const Error& e) {
+        error = e.text();
+        return false;
+    }
+    cancel_ = PQgetCancel(conn_->raw());
+    PGcancel* cancel = cancel_;
+    slot_.setInterrupter([cancel] {
+        char buf[256];
+        PQcancel(cancel, buf, sizeof buf);
+    });
+    try {
+        conn_->exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET bytea_output = 'hex'; "
+                                   "SET extra_float_digits = 1; SET application_name = 'zelmarcd'; "
+                                   // Plans for the whole result: a client reads every row of a cursor.
+                                   "SET cursor_tuple_fraction = 1; "
+                                   "SET statement_timeout = %1").arg(limits_.statementTimeout.count()));
+    } catch (const Error& e) {
+        error = e.text();
+        return false;
+    }
+    return true;
+}
+
+bool PgSession::usable() const
+{
+    return conn_ && conn_->ok();
+}
+
+QString PgSession::clientText(const QString& message) const
+{
+    if (!usable())
+        return QStringLiteral("the connection to the database was lost: %1")
+            .arg(conn_ ? conn_->errorMessage().simplified() : QStringLiteral("not connected"));
+    if (message.contains(QLatin1String("statement timeout")))
+        return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.statementTimeout).count());
+    if (message.contains(QLatin1String("canceling statement due to user request")))
+        return QStringLiteral("the server is shutting down");
+    return message.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+void PgSession::exec(const char* sql)
+{
+    try {
+        conn_->exec(QString::fromUtf8(sql));
+    } catch (const Error& e) {
+        throw ServerError(clientText(e.text()));
+    }
+}
+
+PgResult PgSession::run(const std::string& sql, const std::vector<PgParam>& params)
+{
+    try {
+        return conn_->exec(QString::fromStdString(sql), params);
+    } catch (const Error& e) {
+        throw ServerError(clientText(e.text()));
+    }
+}
+
+QStringList PgSession::column(const char* sql, const QStringList& args)
+{
+    const PgResult r = run(sql, texts(args));
+    QStringList out;
+    for (int i = 0; i < r.ntuples(); ++i)
+        out << (r.isNull(i, 0) ? QString() : r.text(i, 0));
+    return out;
+}
+
+void PgSession::rollbackQuietly()
+{
+    if (usable() && PQtransactionStatus(conn_->raw()) != PQTRANS_IDLE)
+        PQclear(PQexec(conn_->raw(), "ROLLBACK"));
+}
+
+SignOnOutcome PgSession::checkCredentials(const QString& appName, const QString& user, const QString& password)
+{
+    const LoginLookup lookup = [this](bool corporate, const QString& login) {
+        StoredLogin row;
+        const PgResult r = corporate
+            ? run("SELECT \"CorpAcctLogin\", \"CorpAcctPassword\", \"CorpAcctCode\", \"CorpDeptCode\" "
+                  "FROM public.\"AR_CORPS\" WHERE \"CorpAcctLogin\" = $1", texts({login.toUpper()}))
+            : run("SELECT \"User Name\", \"UserPassword\" FROM public.\"SY_USERS\" "
+                  "WHERE lower(\"User Name\") = lower($1) LIMIT 1", texts({login}));
+        if (r.ntuples() == 0)
+            return row;
+        auto cell = [&](int i) { return i < r.nfields() ? r.text(0, i) : QString(); };
+        row.found = true;
+        row.login = cell(0);
+        row.hash = cell(1);
+        row.acct = cell(2);
+        row.dept = cell(3);
+        return row;
+    };
+    return server::checkCredentials(lookup, appName, user, password);
+}
+
+bool PgSession::isStaffAdministrator(const QString& user)
+{
+    return !column("SELECT 1 FROM public.\"SY_USERS\" WHERE lower(\"User Name\") = lower($1) AND \"Supervisor?\" = 'Y'",
+                   {user}).isEmpty();
+}
+
+bool PgSession::systemLocked()
+{
+    return !column("SELECT 1 FROM public.\"SY_Mastr\" WHERE \"System Locked?\" = 'Y'", {}).isEmpty();
+}
+
+void PgSession::confine(const Identity& who)
+{
+    who_ = who;
+    signedOn_ = true;
+}
+
+void PgSession::beginClientTransaction(bool readOnly, bool preSignOn)
+{
+    exec(readOnly ? "BEGIN TRANSACTION READ ONLY" : "BEGIN");
+    // Before sign-on: the staff role, without an account; the tokens have
+    // already been held to the system master.
+    const PgStatement setup = sessionSetup(signedOn_ && !preSignOn ? who_ : Identity{});
+    run(setup.sql.toStdString(), setup.params);
+    // Reads see password columns through the client views (always NULL);
+    // writes go to the tables themselves.
+    if (!readOnly)
+        exec("SET LOCAL search_path = public");
+}
+
+std::unique_ptr<RowSource> PgSession::query(const QString& sql, const proto::Params& params, ReadMode mode)
+{
+    if (!usable())
+        throw ServerError(clientText(QString()));
+    const bool preSignOn = mode == ReadMode::PreSignOn;
+    if (preSignOn) {
+        // Before sign-on every refusal says the same, as on SQLite: nothing
+        // about the schema or the engine is told to a stranger.
+        try {
+            return readQuery(sql, params, true);
+        } catch (const ServerError&) {
+            if (!usable())
+                throw;
+            throw ServerError(QStringLiteral("sign-on required"));
+        }
+    }
+    return readQuery(sql, params, false);
+}
+
+std::unique_ptr<RowSource> PgSession::readQuery(const QString& sql, const proto::Params& params, bool preSignOn)
+{
+    const QByteArray text = sql.toUtf8();
+    const std::string_view view(text.constData(), std::size_t(text.size()));
+    const SqlTokens tokens = tokenizeSql(view);
+    ShapeContext shape;
+    shape.preSignOn = preSignOn;
+    shape.corporate = signedOn_ && who_.corporate;
+    if (const std::string why = shapeRefusal(tokens, shape); !why.empty())
+        throw ServerError(QString::fromStdString(why));
+    PgTranslateOptions options;
+    options.preSignOn = preSignOn;
+    const PgTranslation t = translateForPostgres(view, pgCatalog(), options);
+    if (!t.error.empty())
+        throw ServerError(QString::fromStdString(t.error));
+    if (t.isUpdate)
+        throw ServerError(QStringLiteral("only SELECT statements may be run as queries"));
+    const std::vector<PgParam> args = bindByName(t.params, params);
+
+    beginClientTransaction(true, preSignOn);
+    inQuery_ = true;
+    try {
+        run(std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + t.sql, args);
+        auto rows = std::make_unique<PgRows>(*this);
+        rows->start();
+        return rows;
+    } catch (...) {
+        endQuery();
+        throw;
+    }
+}
+
+void PgSession::endQuery()
+{
+    if (!inQuery_)
+        return;
+    inQuery_ = false;
+    rollbackQuietly();  // read only: ending it closes the cursor
+}
+
+std::vector<std::int64_t> PgSession::runBatch(const proto::Execute& batch, bool honourSystemLock)
+{
+    std::vector<std::int64_t> changed;
+    if (batch.statements.empty())
+        return changed;
+    checkBatchLimits(batch);
+    if (!usable())
+        throw ServerError(clientText(QString()));
+    ShapeContext shape;
+    shape.corporate = who_.corporate;
+    const std::vector<BatchStatement> prepared = hashBatchPasswords(shape, batch);
+
+    struct Translated {
+        PgTranslation t;
+        std::vector<PgParam> args;
+    };
+    std::vector<Translated> statements;
+    for (std::size_t i = 0; i < batch.statements.size(); ++i) {
+        const QByteArray text = batch.statements[i].sql.toUtf8();
+        const std::string_view view(text.constData(), std::size_t(text.size()));
+        // The translator holds a batch to plain UPDATEs (no RETURNING either).
+        Translated tr;
+        tr.t = translateForPostgres(view, pgCatalog(), {});
+        if (!tr.t.error.empty())
+            throw ServerError(QString::fromStdString(tr.t.error));
+        if (!tr.t.isUpdate)
+            throw ServerError(QStringLiteral("only UPDATE statements may be run in a batch"));
+        tr.args = bindByName(tr.t.params, prepared[i].params);
+        statements.push_back(std::move(tr));
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + limits_.statementTimeout;
+    try {
+        beginClientTransaction(false, false);
+        if (honourSystemLock && !column("SELECT 1 FROM \"SY_Mastr\" WHERE \"System Locked?\" = 'Y'", {}).isEmpty())
+            throw ServerError(QStringLiteral("The Database Server is not currently available."));
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                throw ServerError(QStringLiteral("the statement ran longer than %1 seconds and was stopped")
+                                      .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.statementTimeout).count()));
+            exec(("SET LOCAL statement_timeout = " + QByteArray::number(qlonglong(left.count()))).constData());
+            const std::int64_t n = run(statements[i].t.sql, statements[i].args).affectedRows();
+            if (batch.requireRows && n == 0)
+                throw ServerError(QStringLiteral("no row changed: %1").arg(batch.statements[i].sql.simplified()));
+            changed.push_back(n);
+        }
+        // Nothing commits once the session has been given up on: its client
+        // will never hear of it.
+        if (slot_.cancelled.load() || stopping_.load())
+            throw ServerError(QStringLiteral("the server is shutting down"));
+        exec("COMMIT");
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+    return changed;
+}
+
+MailRights PgSession::corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains)
+{
+    const MailFactLookup lookup = [this](MailFact fact, const QString& arg) {
+        switch (fact) {
+        case MailFact::DomainName: return column("SELECT \"Domain_Name\" FROM public.\"SY_Mastr\" LIMIT 1", {});
+        case MailFact::AccountLogins:
+            return column("SELECT \"CorpAcctLogin\" FROM public.\"AR_CORPS\" WHERE \"CorpAcctCode\" = $1", {arg});
+        case MailFact::LoginAddresses:
+            return column("SELECT \"Mail Address\" FROM public.\"EM_USERS\" WHERE \"Mail ID\" = $1", {arg});
+        case MailFact::AlertAddresses:
+            return column("SELECT \"CAAlertToAddress\" FROM public.\"AR_CORPS\" WHERE \"CorpAcctCode\" = $1", {arg});
+        case MailFact::FaxAddress: return column("SELECT \"FaxAddress\" FROM public.\"SY_Mastr\" LIMIT 1", {});
+        }
+        return QStringList();
+    };
+    return server::corporateMailRights(lookup, login, corpAcct, domains);
+}
+
+}  // namespace davu::server

@@ -1,0 +1,183 @@
+#include "server/backend/sqlite/sqlitesession.h"
+
+#include "core/errors.h"
+#include "server/backend/sqlite/authorizer.h"
+#include "server/backend/sqlite/confine.h"
+#include "server/backend/sqlite/deadline.h"
+#include "server/sessionslot.h"
+#include "server/backend/sqlite/sqlrun.h"
+#include "server/sql/sqlvalues.h"
+
+namespace davu::server {
+
+namespace {
+// How long a statement waits for another session's write lock.
+constexpr int kBusyWaitMs = 10000;
+
+// Waits for a lock held by another session in short steps, and not at all once
+// the session has been given up on (idle, shutdown): sqlite3_interrupt does not
+// end a busy wait by itself.
+int busyWait(void* slot, int count)
+{
+    constexpr int kStepMs = 20;
+    if (static_cast<SessionSlot*>(slot)->cancelled.load() || count * kStepMs >= kBusyWaitMs)
+        return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+// Nothing commits once the session has been given up on (idle, shutdown): a batch
+// that got past every interrupt is rolled back whole instead, as its client will
+// never hear of it.
+int refuseCommit(void* slot)
+{
+    return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
+}
+
+class SqliteRows final : public RowSource {
+public:
+    SqliteRows(sqlite3* db, StmtPtr st, const StatementClock* clock) : db_(db), st_(std::move(st)), clock_(clock) {}
+
+    // Steps to the first row: expression columns take their type from it.
+    void start()
+    {
+        step();
+        const int n = sqlite3_column_count(st_.get());
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st_.get(), i));
+            auto c = columnFromDeclType(name, sqlite3_column_decltype(st_.get(), i));
+            if (!c)
+                c = columnFromStorage(name, pending_ ? sqlite3_column_type(st_.get(), i) : SQLITE_TEXT);
+            columns_.push_back(*c);
+        }
+        first_ = true;
+    }
+
+    const std::vector<proto::Column>& columns() const override { return columns_; }
+
+    bool next() override
+    {
+        if (first_)
+            first_ = false;
+        else
+            step();
+        return pending_;
+    }
+
+    std::size_t rowWireBound(const std::vector<bool>& hidden) override { return server::rowWireBound(st_.get(), hidden); }
+    void writeCell(proto::Writer& w, int i) override { server::writeCell(w, st_.get(), i, columns_[std::size_t(i)]); }
+
+private:
+    void step()
+    {
+        const int rc = sqlite3_step(st_.get());
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            pending_ = rc == SQLITE_ROW;
+            return;
+        }
+        pending_ = false;
+        throw ServerError(rc == SQLITE_INTERRUPT ? interruptedText(clock_) : QString::fromUtf8(sqlite3_errmsg(db_)));
+    }
+
+    sqlite3* db_;
+    StmtPtr st_;
+    const StatementClock* clock_;
+    std::vector<proto::Column> columns_;
+    bool pending_ = false;
+    bool first_ = false;
+};
+}  // namespace
+
+SqliteSession::SqliteSession(QString path, SessionSlot& slot, const std::atomic<bool>& stopping, const DbLimits& limits)
+    : path_(std::move(path)), slot_(slot), stopping_(stopping), limits_(limits)
+{
+}
+
+SqliteSession::~SqliteSession()
+{
+    policy_.reset();
+    slot_.setInterrupter({});
+    clock_.reset();
+    if (db_)
+        sqlite3_close_v2(db_);
+}
+
+bool SqliteSession::open(QString& error)
+{
+    if (db_)
+        return true;
+    const QByteArray path = path_.toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        error = QStringLiteral("cannot open the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_handler(db_, busyWait, &slot_);
+    sqlite3_commit_hook(db_, refuseCommit, &slot_);
+    sqlite3* db = db_;
+    slot_.setInterrupter([db] { sqlite3_interrupt(db); });
+    sqlite3_extended_result_codes(db_, 0);
+    clock_ = std::make_unique<StatementClock>(db_, stopping_, limits_.statementTimeout);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(std::min<std::uint32_t>(limits_.maxValueBytes, 0x7fffffff)));
+    policy_ = std::make_unique<AccessPolicy>(db_);
+    try {
+        execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    } catch (const Error& e) {
+        error = e.text();  // not fatal: the database may sit on a read-only medium
+    }
+    return true;
+}
+
+SignOnOutcome SqliteSession::checkCredentials(const QString& appName, const QString& user, const QString& password)
+{
+    AccessModeScope scope(*policy_, AccessMode::Internal);
+    return server::checkCredentials(db_, appName, user, password);
+}
+
+bool SqliteSession::isStaffAdministrator(const QString& user) { return server::isStaffAdministrator(db_, *policy_, user); }
+
+bool SqliteSession::systemLocked() { return server::systemLocked(db_, *policy_); }
+
+void SqliteSession::confine(const Identity& who)
+{
+    confineToAccount(db_, *policy_, who);
+    staff_ = !who.corporate;
+    policy_->setStaffWrites(staff_);
+}
+
+std::unique_ptr<RowSource> SqliteSession::query(const QString& sql, const proto::Params& params, ReadMode mode)
+{
+    policy_->setMode(mode == ReadMode::Signed ? AccessMode::Read : AccessMode::PreSignOn);
+    StmtPtr st = prepareSingle(db_, *policy_, sql);
+    if (!sqlite3_stmt_readonly(st.get()))
+        throw ServerError(mode == ReadMode::Signed ? QStringLiteral("only SELECT statements may be run as queries")
+                                                   : QStringLiteral("sign-on required"));
+    bindParams(st.get(), params);
+    clock_->reset();
+    auto rows = std::make_unique<SqliteRows>(db_, std::move(st), clock_.get());
+    {
+        Stepping stepping(*this);
+        rows->start();
+    }
+    return rows;
+}
+
+void SqliteSession::resumeClock() { clock_->resume(); }
+void SqliteSession::pauseClock() { clock_->pause(); }
+
+std::vector<std::int64_t> SqliteSession::runBatch(const proto::Execute& batch, bool honourSystemLock)
+{
+    BatchContext bc;
+    bc.clock = clock_.get();
+    bc.honourSystemLock = honourSystemLock;
+    return runUpdateBatch(db_, *policy_, batch, bc);
+}
+
+MailRights SqliteSession::corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains)
+{
+    AccessModeScope scope(*policy_, AccessMode::Internal);
+    return server::corporateMailRights(db_, login, corpAcct, domains);
+}
+
+}  // namespace davu::server

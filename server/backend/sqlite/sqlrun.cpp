@@ -1,0 +1,163 @@
+#include "server/backend/sqlite/sqlrun.h"
+
+#include "core/errors.h"
+#include "server/backend/sqlite/confine.h"
+#include "server/backend/sqlite/deadline.h"
+#include "server/sql/sqlrules.h"
+#include "server/sql/sqlvalues.h"
+
+#include <QHash>
+#include <chrono>
+#include <optional>
+
+namespace davu::server {
+
+namespace {
+QString lastError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
+{
+    ShapeContext ctx;
+    ctx.preSignOn = policy.mode() == AccessMode::PreSignOn;
+    ctx.corporate = policy.corporate();
+    const std::string why = shapeRefusal(tokens, ctx);
+    if (!why.empty())
+        throw ServerError(QString::fromStdString(why));
+}
+
+}  // namespace
+
+QString interruptedText(const StatementClock* clock)
+{
+    if (clock && clock->expired())
+        return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(clock->limit()).count());
+    return QStringLiteral("the server is shutting down");
+}
+
+bool systemLocked(sqlite3* db, AccessPolicy& policy)
+{
+    AccessModeScope scope(policy, AccessMode::Internal);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_Mastr WHERE \"System Locked?\" = 'Y'", -1, &raw, nullptr) != SQLITE_OK)
+        throw Error(lastError(db));
+    StmtPtr st(raw);
+    const int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(lastError(db));
+    return rc == SQLITE_ROW;
+}
+
+bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user)
+{
+    AccessModeScope scope(policy, AccessMode::Internal);
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_USERS WHERE \"User Name\" = ?1 COLLATE NOCASE AND \"Supervisor?\" = 'Y'",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        throw Error(lastError(db));
+    StmtPtr st(raw);
+    bindValue(raw, 1, Value(user));
+    const int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(lastError(db));
+    return rc == SQLITE_ROW;
+}
+
+StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    checkShape(policy, tokenizeSql(std::string_view(text.constData(), std::size_t(text.size()))));
+    policy.resetStatementFacts();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &raw, &tail);
+    StmtPtr st(raw);
+    if (rc != SQLITE_OK) {
+        if (!policy.denial().isEmpty())
+            throw ServerError(policy.denial());
+        throw ServerError(lastError(db));
+    }
+    if (!st)
+        throw ServerError(QStringLiteral("the SQL text holds no statement"));
+    // Anything after the statement must be blanks or comments.
+    if (tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        const AccessMode m = policy.mode();
+        policy.setMode(AccessMode::Internal);  // only look, never run
+        const int rc2 = sqlite3_prepare_v3(db, tail, -1, 0, &next, nullptr);
+        policy.setMode(m);
+        sqlite3_finalize(next);
+        if (rc2 != SQLITE_OK || next)
+            throw ServerError(QStringLiteral("only one SQL statement per request"));
+    }
+    return st;
+}
+
+std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, const proto::Execute& batch,
+                                         const BatchContext& ctx)
+{
+    std::vector<std::int64_t> changed;
+    if (batch.statements.empty())
+        return changed;
+    checkBatchLimits(batch);
+
+    std::vector<BatchStatement> prepared;
+    {
+        ShapeContext shape;
+        shape.corporate = policy.corporate();
+        prepared = hashBatchPasswords(shape, batch);
+    }
+    if (ctx.clock)
+        ctx.clock->reset();
+    execInternal(db, policy, "BEGIN IMMEDIATE");
+    try {
+        if (ctx.honourSystemLock && systemLocked(db, policy))
+            throw ServerError(QStringLiteral("The Database Server is not currently available."));
+        for (std::size_t i = 0; i < batch.statements.size(); ++i) {
+            const proto::Statement& s = batch.statements[i];
+            const BatchStatement& p = prepared[i];
+            AccessModeScope scope(policy, AccessMode::Write);
+            policy.setKeepPasswords(p.keep);
+            StmtPtr st;
+            QSet<QString> writes;
+            try {
+                st = prepareSingle(db, policy, s.sql);
+                writes = policy.passwordWrites();
+            } catch (...) {
+                policy.setKeepPasswords(false);
+                throw;
+            }
+            policy.setKeepPasswords(false);
+            if (sqlite3_stmt_readonly(st.get()))
+                throw ServerError(QStringLiteral("only UPDATE statements may be run in a batch"));
+            if (sqlite3_column_count(st.get()) != 0)
+                throw ServerError(QStringLiteral("an UPDATE may not return rows"));
+            for (const QString& w : writes)
+                if (!p.hashed.contains(w))
+                    throw ServerError(QStringLiteral("a password may only be set from a parameter (\"%1\" = :name)").arg(w));
+            bindParams(st.get(), p.params);
+            int rc;
+            {
+                std::optional<StatementClock::Running> running;
+                if (ctx.clock)
+                    running.emplace(*ctx.clock);
+                while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
+            }
+            if (rc == SQLITE_INTERRUPT)
+                throw ServerError(interruptedText(ctx.clock));
+            if (rc != SQLITE_DONE)
+                throw ServerError(lastError(db));
+            const std::int64_t n = policy.corporate() ? applyConfinedWrites(db, policy) : sqlite3_changes64(db);
+            if (batch.requireRows && n == 0)
+                throw ServerError(QStringLiteral("no row changed: %1").arg(s.sql.simplified()));
+            changed.push_back(n);
+        }
+        execInternal(db, policy, "COMMIT");
+    } catch (...) {
+        try { execInternal(db, policy, "ROLLBACK"); } catch (...) {}
+        throw;
+    }
+    return changed;
+}
+
+}  // namespace davu::server

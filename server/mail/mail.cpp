@@ -1,0 +1,212 @@
+#include "server/mail/mail.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace davu::server {
+
+namespace {
+// A header value that cannot start a new header line.
+QString oneLine(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v)
+        out.append(c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0) || c == QLatin1Char('\t') ? QLatin1Char(' ') : c);
+    return out.trimmed();
+}
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 126 || c.unicode() < 32) return false;
+    return true;
+}
+
+// RFC 2047 encoded-word for non-ASCII header text.
+QByteArray headerText(const QString& v)
+{
+    if (isAscii(v))
+        return v.toLatin1();
+    return "=?UTF-8?B?" + v.toUtf8().toBase64() + "?=";
+}
+
+// An address header: each "Name <addr>" entry keeps its address as it is and
+// gets its display name encoded when it is not plain ASCII (quoted otherwise), so
+// that relays and the mail sender still find the addresses.
+QByteArray addressHeader(const QString& value)
+{
+    QList<QByteArray> out;
+    static const QRegularExpression separators(QStringLiteral("[,;]"));
+    for (QString entry : oneLine(value).split(separators, Qt::SkipEmptyParts)) {
+        entry = entry.trimmed();
+        const qsizetype lt = entry.lastIndexOf(QLatin1Char('<'));
+        if (lt < 0 || !entry.endsWith(QLatin1Char('>'))) {
+            out << entry.toUtf8();
+            continue;
+        }
+        QString name = entry.left(lt).trimmed();
+        const QByteArray addr = entry.mid(lt).toUtf8();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        if (name.isEmpty())
+            out << addr;
+        else if (isAscii(name))
+            out << "\"" + QString(name).remove(QLatin1Char('"')).remove(QLatin1Char('\\')).toLatin1() + "\" " + addr;
+        else
+            out << headerText(name) + " " + addr;
+    }
+    return out.join(", ");
+}
+
+QByteArray base64Lines(const QByteArray& data)
+{
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out.append(b64.mid(i, 76)).append("\r\n");
+    return out;
+}
+
+QString safeFileName(const QString& name, int index)
+{
+    QString n = name;
+    const qsizetype cut = std::max(n.lastIndexOf(QLatin1Char('/')), n.lastIndexOf(QLatin1Char('\\')));
+    n = n.mid(cut + 1);
+    QString clean;
+    for (QChar c : n)
+        if (c.unicode() >= 32 && c != QLatin1Char('"') && c.unicode() != 127)
+            clean.append(c);
+    clean = clean.trimmed();
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String(".."))
+        clean = QStringLiteral("attachment-%1.bin").arg(index + 1);
+    return clean;
+}
+}  // namespace
+
+RelayedMail parseRelayedMail(const QString& text)
+{
+    RelayedMail m;
+    qsizetype pos = 0;
+    bool sawTo = false, sawFrom = false, sawBlank = false;
+    while (pos < text.size()) {
+        qsizetype eol = text.indexOf(QLatin1String("\r\n"), pos);
+        qsizetype next = eol < 0 ? -1 : eol + 2;
+        if (eol < 0) {  // tolerate bare LF line ends in the header part
+            eol = text.indexOf(QLatin1Char('\n'), pos);
+            next = eol < 0 ? -1 : eol + 1;
+        } else {
+            const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
+            if (lf >= 0 && lf < eol) { eol = lf; next = lf + 1; }
+        }
+        if (eol < 0)
+            break;
+        const QString line = text.mid(pos, eol - pos);
+        pos = next;
+        if (line.isEmpty()) {
+            sawBlank = true;
+            break;
+        }
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString key = line.left(colon).trimmed().toLower();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (key == QLatin1String("subject")) m.subject = value;
+        else if (key == QLatin1String("to")) { m.to = value; sawTo = true; }
+        else if (key == QLatin1String("from")) { m.from = value; sawFrom = true; }
+        else if (key == QLatin1String("attachment-name"))
+            m.attachmentNames = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    if (!sawBlank)
+        throw Error(QStringLiteral("relayed mail has no empty line before its body"));
+    if (!sawTo || m.to.isEmpty())
+        throw Error(QStringLiteral("relayed mail has no recipient (To line)"));
+    if (!sawFrom || m.from.isEmpty())
+        throw Error(QStringLiteral("relayed mail has no sender (From line)"));
+    m.body = text.mid(pos);
+    return m;
+}
+
+QStringList mailAddresses(const QString& value)
+{
+    static const QRegularExpression addr(QStringLiteral("^[^\\s<>()\\[\\],;:\"@]+@[A-Za-z0-9.-]+$"));
+    QStringList out;
+    const QStringList parts = oneLine(value).split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+    for (QString p : parts) {
+        p = p.trimmed();
+        const qsizetype lt = p.lastIndexOf(QLatin1Char('<'));
+        if (lt >= 0 && p.endsWith(QLatin1Char('>')))
+            p = p.mid(lt + 1, p.size() - lt - 2).trimmed();
+        if (!addr.match(p).hasMatch())
+            throw Error(QStringLiteral("\"%1\" is not a mail address").arg(p));
+        out << p;
+    }
+    if (out.isEmpty())
+        throw Error(QStringLiteral("no mail address in \"%1\"").arg(oneLine(value)));
+    return out;
+}
+
+QByteArray buildMime(const RelayedMail& mail, const std::vector<QByteArray>& attachments, const MimeContext& ctx)
+{
+    QByteArray out;
+    auto header = [&out](const char* name, const QByteArray& value) {
+        out.append(name).append(": ").append(value).append("\r\n");
+    };
+    header("From", addressHeader(mail.from));
+    header("Sender", oneLine(ctx.sender).toUtf8());
+    header("To", addressHeader(mail.to));
+    header("Subject", headerText(oneLine(mail.subject)));
+    header("Date", QLocale::c().toString(ctx.date.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss '+0000'")).toLatin1());
+    header("Message-ID", "<" + oneLine(ctx.messageId).toLatin1() + ">");
+    header("X-Davu-User", headerText(oneLine(ctx.signedOnUser)));
+    header("MIME-Version", "1.0");
+
+    const QByteArray bodyPart = "Content-Type: text/plain; charset=UTF-8\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\n"
+        + base64Lines(mail.body.toUtf8());
+    if (attachments.empty()) {
+        out.append(bodyPart);
+        return out;
+    }
+    const QByteArray boundary = "=_davu_" + ctx.messageId.toLatin1().toHex().left(32);
+    header("Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
+    out.append("\r\nThis is a message with attachments in MIME format.\r\n");
+    out.append("--" + boundary + "\r\n").append(bodyPart);
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        const QString name = safeFileName(i < size_t(mail.attachmentNames.size()) ? mail.attachmentNames[qsizetype(i)] : QString(), int(i));
+        const QByteArray quoted = headerText(name);
+        out.append("--" + boundary + "\r\n");
+        out.append("Content-Type: application/octet-stream; name=\"" + quoted + "\"\r\n");
+        out.append("Content-Transfer-Encoding: base64\r\n");
+        out.append("Content-Disposition: attachment; filename=\"" + quoted + "\"\r\n\r\n");
+        out.append(base64Lines(attachments[i]));
+    }
+    out.append("--" + boundary + "--\r\n");
+    return out;
+}
+
+QString spoolMessage(const QString& spoolDir, const QString& id, const QByteArray& message)
+{
+    if (spoolDir.isEmpty())
+        throw Error(QStringLiteral("relayed mail is not configured on this server (no spool folder)"));
+    if (!QFileInfo(spoolDir).isDir())
+        throw Error(QStringLiteral("the mail spool folder is missing or not a folder"));
+    const QString path = QDir(spoolDir).filePath(id + QStringLiteral(".eml"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("the mail spool folder is not writable: %1").arg(f.errorString()));
+    if (f.write(message) != message.size() || !f.commit()) {
+        f.cancelWriting();
+        throw Error(QStringLiteral("the message could not be written to the mail spool: %1").arg(f.errorString()));
+    }
+    return path;
+}
+
+}  // namespace davu::server

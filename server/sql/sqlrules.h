@@ -1,0 +1,34 @@
+// Rules about the shape of a client's SQL text, decided on its tokens (see
+// server/sql/sqltokens.h) before SQLite prepares it: what SQLite's authorizer cannot
+// see (a schema name written by the client, VACUUM, a CTE or compound before
+// sign-on) and how a password column is assigned in an UPDATE. Pure functions.
+#pragma once
+
+#include "server/sql/sqltokens.h"
+
+#include <string>
+#include <vector>
+
+namespace davu::server {
+
+struct ShapeContext {
+    bool preSignOn = false;  // nothing but a plain SELECT of the system master
+    bool corporate = false;  // confined session: no schema names, no server objects
+};
+
+// Empty when the statement's shape is acceptable; otherwise why not.
+std::string shapeRefusal(const SqlTokens& tokens, const ShapeContext& ctx);
+
+// `Column = :param` in the SET clause of an UPDATE, for every column whose name
+// contains "password" (any case).
+struct PasswordAssignment {
+    std::string column;  // lower case
+    std::string param;   // without its prefix character
+};
+struct PasswordAssignments {
+    std::vector<PasswordAssignment> items;
+    std::string error;  // non-empty: a password column is set from anything but one named parameter
+};
+PasswordAssignments passwordAssignments(const SqlTokens& tokens);
+
+}  // namespace davu::server
