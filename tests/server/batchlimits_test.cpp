@@ -2,8 +2,8 @@
 // largest value allowed beside the first one refused. The numbers are written
 // out here rather than read from the server's own constants.
 #include "core/errors.h"
-#include "server/sqlrun.h"
-#include "server/sqlvalues.h"
+#include "server/backend/batch.h"
+#include "server/sql/sqlvalues.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
