@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "server/backend/postgres/pgconn.h"
 #include "server/wire/context.h"
+#include "server/backend/sqlite/memory.h"
 #include "server/wire/listener.h"
 #include "server/log.h"
 #include "server/mail/mailer.h"
@@ -63,6 +64,9 @@ int serve(const ServeOptions& options)
     char name[] = "zelmarcd";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
+    // Before any connection: every allocation of SQLite is counted from now on.
+    if (!installSqliteMemoryBudget())
+        logWarning(QStringLiteral("the memory budget of SQL statements could not be installed"));
 
     ServerContext ctx;
     ctx.options = options;

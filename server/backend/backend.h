@@ -47,6 +47,9 @@ enum class ReadMode {
 struct DbLimits {
     std::chrono::milliseconds statementTimeout{60000};
     std::uint32_t maxValueBytes = 0x7fffffff;  // no single value larger than a frame
+    // What one signed-on statement may allocate inside the engine (before
+    // sign-on a request gets far less, see the engines).
+    std::int64_t statementMemoryBytes = std::int64_t(64) << 20;
 };
 
 class DbSession {

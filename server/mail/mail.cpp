@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -28,12 +29,53 @@ bool isAscii(const QString& s)
     return true;
 }
 
-// RFC 2047 encoded-word for non-ASCII header text.
+// Non-ASCII header text as RFC 2047 encoded-words, folded one to a line. A word
+// carries at most 36 bytes of UTF-8 (60 characters encoded), never part of a
+// character, so that every word stays under the 75 characters the RFC allows
+// and a line with "Subject: " or "X-Davu-User: " under its 76.
 QByteArray headerText(const QString& v)
 {
     if (isAscii(v))
         return v.toLatin1();
-    return "=?UTF-8?B?" + v.toUtf8().toBase64() + "?=";
+    constexpr qsizetype kWordBytes = 36;
+    QList<QByteArray> words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < v.size();) {
+        // One character: a surrogate pair stays whole.
+        const qsizetype n = v.at(i).isHighSurrogate() && i + 1 < v.size() ? 2 : 1;
+        const QByteArray ch = v.mid(i, n).toUtf8();
+        i += n;
+        if (chunk.size() + ch.size() > kWordBytes) {
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+            chunk.clear();
+        }
+        chunk += ch;
+    }
+    if (!chunk.isEmpty())
+        words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+    return words.join("\r\n ");
+}
+
+// An attachment's file name inside a quoted parameter, where a line cannot be
+// folded: one encoded-word when it is not plain ASCII.
+QByteArray parameterText(const QString& v)
+{
+    return isAscii(v) ? v.toLatin1() : "=?UTF-8?B?" + v.toUtf8().toBase64() + "?=";
+}
+
+// The type of an attachment by its file name's extension; what is not known
+// goes as application/octet-stream.
+QByteArray attachmentType(const QString& name)
+{
+    static const QHash<QString, QByteArray> types{
+        {QStringLiteral("pdf"), "application/pdf"}, {QStringLiteral("jpg"), "image/jpeg"},
+        {QStringLiteral("jpeg"), "image/jpeg"},     {QStringLiteral("png"), "image/png"},
+        {QStringLiteral("gif"), "image/gif"},       {QStringLiteral("txt"), "text/plain"},
+        {QStringLiteral("csv"), "text/csv"},        {QStringLiteral("htm"), "text/html"},
+        {QStringLiteral("html"), "text/html"},      {QStringLiteral("xml"), "application/xml"},
+        {QStringLiteral("zip"), "application/zip"},
+    };
+    return types.value(QFileInfo(name).suffix().toLower(), QByteArrayLiteral("application/octet-stream"));
 }
 
 // An address header: each "Name <addr>" entry keeps its address as it is and
@@ -146,6 +188,10 @@ QStringList mailAddresses(const QString& value)
             p = p.mid(lt + 1, p.size() - lt - 2).trimmed();
         if (!addr.match(p).hasMatch())
             throw Error(QStringLiteral("\"%1\" is not a mail address").arg(p));
+        // The relay speaks plain SMTP: a local part outside ASCII could only go
+        // into the headers as raw 8-bit text, which relays mangle or refuse.
+        if (!isAscii(p))
+            throw Error(QStringLiteral("\"%1\" cannot be relayed: the part before \"@\" must be plain ASCII").arg(p));
         out << p;
     }
     if (out.isEmpty())
@@ -181,9 +227,9 @@ QByteArray buildMime(const RelayedMail& mail, const std::vector<QByteArray>& att
     out.append("--" + boundary + "\r\n").append(bodyPart);
     for (size_t i = 0; i < attachments.size(); ++i) {
         const QString name = safeFileName(i < size_t(mail.attachmentNames.size()) ? mail.attachmentNames[qsizetype(i)] : QString(), int(i));
-        const QByteArray quoted = headerText(name);
+        const QByteArray quoted = parameterText(name);
         out.append("--" + boundary + "\r\n");
-        out.append("Content-Type: application/octet-stream; name=\"" + quoted + "\"\r\n");
+        out.append("Content-Type: " + attachmentType(name) + "; name=\"" + quoted + "\"\r\n");
         out.append("Content-Transfer-Encoding: base64\r\n");
         out.append("Content-Disposition: attachment; filename=\"" + quoted + "\"\r\n\r\n");
         out.append(base64Lines(attachments[i]));

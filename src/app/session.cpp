@@ -155,16 +155,25 @@ void SessionController::onDisconnected()
     // later queries fail and report through the general error display.
 }
 
-QString LocalIPv4Address()
+QString FirstIPv4Address(const QList<QHostAddress>& ofHostName, const QList<QHostAddress>& ofInterfaces)
 {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress& a : info.addresses())
-        if (isUsableIPv4(a))
-            return a.toString();
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    for (const QHostAddress& a : ofHostName) {
+        if (a.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        // A name that resolves to loopback (127.0.1.1 on many systems) is this
+        // machine itself, which counts as local like 127.0.0.1.
+        return a.isLoopback() ? QStringLiteral("127.0.0.1") : a.toString();
+    }
+    for (const QHostAddress& a : ofInterfaces)
         if (isUsableIPv4(a))
             return a.toString();
     return QStringLiteral("127.0.0.1");
+}
+
+QString LocalIPv4Address()
+{
+    return FirstIPv4Address(QHostInfo::fromName(QHostInfo::localHostName()).addresses(),
+                            QNetworkInterface::allAddresses());
 }
 
 void StartSessionConnection(Connection& connection, const QString& programPath,

@@ -10,6 +10,9 @@
 // UI thread only.
 #pragma once
 
+#include <QHostAddress>
+#include <QList>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -65,9 +68,11 @@ private:
     int attempts_ = 0;
 };
 
-// The first IPv4 address the machine's host name resolves to, skipping loopback
-// addresses (many systems map their own name to 127.0.1.1); else the first
+// The first IPv4 address the machine's host name resolves to, a loopback
+// address (many systems map their own name to 127.0.1.1) given as "127.0.0.1",
+// which counts as local; only when the name has no IPv4 address, the first
 // non-loopback IPv4 address of the machine's interfaces; else "127.0.0.1".
+QString FirstIPv4Address(const QList<QHostAddress>& ofHostName, const QList<QHostAddress>& ofInterfaces);
 QString LocalIPv4Address();
 
 // The start of the session: the site code from the program's name or arguments

@@ -71,6 +71,16 @@ double roundHalfEven(double x, int decimals)
     return double(q) / double(pow10i(decimals));
 }
 
+QString shortestDecimal(double x, int decimals)
+{
+    if (!std::isfinite(x))
+        return QString::number(x);
+    double r = roundHalfEven(x, decimals);
+    if (r == 0)
+        r = 0;  // no "-0"
+    return QString::number(r, 'f', QLocale::FloatingPointShortest);
+}
+
 Currency Currency::fromDouble(double v)
 {
     auto d = decimalOf(v);

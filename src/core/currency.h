@@ -19,6 +19,12 @@ std::int64_t divRoundHalfEven(__int128 a, __int128 b);
 // decimal text of x (so 0.00005 and 2.5 behave as written, not as stored in binary).
 double roundHalfEven(double x, int decimals);
 
+// The shortest plain decimal ("3", "0.3", "1234567.25") that reads back as x
+// rounded to `decimals` places, halves to even: 2.9999999999999996 and 0.1 + 0.2
+// print "3" and "0.3" at four places. No exponent, no grouping, "." as separator,
+// never "-0".
+QString shortestDecimal(double x, int decimals);
+
 // The number of decimals of the locale's currency (2 for dollars and euros, 0 for
 // yen), at most four.
 int currencyDecimals(const QLocale& locale);

@@ -23,6 +23,9 @@ class FilterError : public Error { using Error::Error; };
 class ServerError : public Error { using Error::Error; };
 // The connection failed, was lost, or a wait timed out.
 class ConnectionError : public Error { using Error::Error; };
+// A request was sent but its answer never came (the wait timed out or the
+// connection was lost meanwhile): the server may or may not have carried it out.
+class OutcomeUnknownError : public ConnectionError { using ConnectionError::ConnectionError; };
 // The peer broke the wire protocol.
 class ProtocolError : public Error { using Error::Error; };
 

@@ -269,7 +269,7 @@ void RemoteQuery::post()
             if (!st) return;
             if (!q->connection)
                 throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
-            q->connection->execute({*st}, true);
+            sendChecked({*st}, {after});
         } catch (...) {
             const int r = rowHolding(after, posted, visibleCount(), rowAt);
             if (r >= 0) setRowValues(r, before);
@@ -310,8 +310,46 @@ void RemoteQuery::applyUpdates()
     if (!q->connection) throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
     // On failure the server has rolled the whole batch back; the changes stay
     // pending so that they can be applied again or cancelled.
-    q->connection->execute(batch, true);
+    std::vector<std::vector<Value>> afters;
+    for (const auto& c : q->changes) afters.push_back(c.after);
+    sendChecked(batch, afters);
     q->changes.clear();
+}
+
+void RemoteQuery::sendChecked(const std::vector<proto::Statement>& batch, const std::vector<std::vector<Value>>& rows)
+{
+    try {
+        q->connection->execute(batch, true);
+    } catch (const OutcomeUnknownError& e) {
+        // A slow server may have committed the batch after the wait gave up; a
+        // failure must not be reported for a write that happened. The session
+        // answers in order, so once the rows read back, the batch has ended.
+        bool held = false;
+        try {
+            held = serverHolds(rows);
+        } catch (const Error&) {
+            throw OutcomeUnknownError(
+                QStringLiteral("%1. Whether the change was saved is not known: the server did not answer when "
+                               "asked again.").arg(e.text()));
+        }
+        if (!held) throw ConnectionError(QStringLiteral("%1. The change was not saved.").arg(e.text()));
+    }
+}
+
+bool RemoteQuery::serverHolds(const std::vector<std::vector<Value>>& rows)
+{
+    RemoteQuery probe(name(), q->connection);
+    probe.q->sql = q->sql;
+    probe.q->params = q->params;
+    probe.q->declared = fields();
+    probe.open();
+    const int count = probe.visibleCount();
+    for (const auto& row : rows) {
+        bool found = false;
+        for (int r = 0; r < count && !found; ++r) found = probe.rowValues(r) == row;
+        if (!found) return false;
+    }
+    return true;
 }
 
 void RemoteQuery::cancelUpdates()

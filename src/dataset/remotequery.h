@@ -12,6 +12,7 @@
 #pragma once
 
 #include "dataset/table.h"
+#include "protocol/messages.h"
 
 #include <QStringList>
 
@@ -66,8 +67,16 @@ public:
     void applyUpdates();
     // Drops remembered changes and restores the rows' values as read.
     void cancelUpdates();
+    //
+    // When a write's answer does not come (post() or applyUpdates()), the query
+    // reads its rows again: if the server holds the rows as written, the write
+    // counts as done; if not, ConnectionError says the change was not saved; if
+    // the server does not answer that either, OutcomeUnknownError says that
+    // nobody knows.
 
 private:
+    void sendChecked(const std::vector<proto::Statement>& batch, const std::vector<std::vector<Value>>& rows);
+    bool serverHolds(const std::vector<std::vector<Value>>& rows);
     struct Impl;
     std::unique_ptr<Impl> q;
 };

@@ -209,10 +209,11 @@ QString helpText(const std::vector<Mode>& modes)
         out += QStringLiteral("\ndavu ") + m.form + u'\n';
         for (const QString& line : m.summary.split(u'\n'))
             out += QStringLiteral("    ") + line + u'\n';
+        if (!m.exits.isEmpty())
+            out += QStringLiteral("    Exit codes: 0 done, 1 failed, 2 bad command line, ") + m.exits + QStringLiteral(".\n");
     }
     out += QStringLiteral("\ndavu --help\n    prints this text.\n"
-                          "\ndavu --version\n    prints the program's version.\n"
-                          "\nExit codes: 0 done, 1 failed, 2 bad command line, 3 sign-on refused.\n");
+                          "\ndavu --version\n    prints the program's version.\n");
     return out;
 }
 

@@ -23,7 +23,7 @@
 
 namespace davu::cli {
 
-// Exit statuses shared by every mode.
+// Exit statuses shared by every mode; 3 and up differ by mode (Mode::exits).
 enum ExitStatus : int {
     kExitOk = 0,
     kExitFailed = 1,   // the work failed (query, connection, file)
@@ -55,6 +55,9 @@ struct Mode {
     QString summary;  // what the form does, for --help (one or more lines)
     AppKind app = AppKind::Console;
     std::function<int(const Invocation&)> run;
+    // The form's exit statuses beyond 0 done, 1 failed and 2 bad command line, as
+    // --help prints them ("3 sign-on refused"); empty: none.
+    QString exits = {};
 };
 
 // The parser's answer. For Run, `mode` points into the table given to parse().

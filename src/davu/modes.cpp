@@ -87,30 +87,28 @@ const std::vector<cli::Mode>& programModes()
          QStringLiteral("signs on without a window (the password is the first line of standard input),\n"
                         "downloads the account's data and writes locations.csv, invoices.csv, orders.csv,\n"
                         "products.csv, prodhist.csv and summary.json into DIR; --as-of fixes today."),
-         cli::AppKind::Console, &runExportMode},
+         cli::AppKind::Console, &runExportMode, QStringLiteral("3 sign-on refused")},
         {QStringLiteral("[SITE] --compliance PRODUCT [--size SIZE] [--days N] [--filter EXPR] [--mail] --user NAME "
                         "--password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"),
          QStringLiteral("signs on without a window and prints, for the product and size, every location with\n"
                         "its purchases as the compliance window lists them: only those without purchases\n"
                         "in the last N days (--days), those passing a filter expression (--filter), or all;\n"
-                        "with --mail the list is mailed to the account's alert address instead.\n"
-                        "Exit 3 when no location of the account has the product, 4 when the server\n"
-                        "refuses the sign-on."),
-         cli::AppKind::Console, &runComplianceMode},
+                        "with --mail the list is mailed to the account's alert address instead."),
+         cli::AppKind::Console, &runComplianceMode,
+         QStringLiteral("3 no location of the account has the product, 4 sign-on refused")},
         {QStringLiteral("[SITE] --signature INVOICE --out FILE.png --user NAME --password-stdin [--app NAME] "
                         "[--ca FILE]"),
          QStringLiteral("signs on without a window and writes the delivery signature of the invoice as a\n"
-                        "144 x 126 one-bit PNG; exits with 3 (and says why) when there is none to show,\n"
-                        "with 4 when the sign-on is refused."),
-         cli::AppKind::Console, &runSignatureMode},
+                        "144 x 126 one-bit PNG."),
+         cli::AppKind::Console, &runSignatureMode,
+         QStringLiteral("3 no signature to show (and why), 4 sign-on refused")},
         {QStringLiteral("[SITE] --pdf invoice:NUMBER|statement:ACCOUNT --out FILE.pdf --user NAME --password-stdin "
                         "[--app NAME] [--as-of YYYY-MM-DD] [--ca FILE]"),
          QStringLiteral("signs on without a window and writes one invoice or customer statement as PDF,\n"
                         "through the same report module as the window; --app names the application\n"
-                        "(staff sign-on: ZonveyAR), --as-of fixes the statement's print date.\n"
-                        "Exit 3 when the invoice or account is not on file (nothing written),\n"
-                        "4 when the server refuses the sign-on."),
-         cli::AppKind::Gui, &runPdfMode},
+                        "(staff sign-on: ZonveyAR), --as-of fixes the statement's print date."),
+         cli::AppKind::Gui, &runPdfMode,
+         QStringLiteral("3 invoice or account not on file (nothing written), 4 sign-on refused")},
     };
     return modes;
 }

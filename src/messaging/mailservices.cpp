@@ -85,4 +85,8 @@ bool OvZGetInvoiceLogo(TdmSY& sy) {
     return true;
 }
 
+void EnsureInvoiceLogo(TdmSY& sy) {
+    if (!QFile::exists(QString::fromUtf16(kInvoiceLogoFile))) OvZGetInvoiceLogo(sy);
+}
+
 }  // namespace davu

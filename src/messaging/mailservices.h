@@ -40,4 +40,9 @@ inline constexpr char16_t kInvoiceLogoFile[] = u"InvcLogo.jpg";
 // Logo..." is cleared on every path, errors included.
 bool OvZGetInvoiceLogo(TdmSY& sy);
 
+// Fetches the logo with OvZGetInvoiceLogo unless "InvcLogo.jpg" is already in the
+// working directory; its result is not checked (a missing logo only leaves the
+// logo box empty). Every document printed, faxed or saved calls this first.
+void EnsureInvoiceLogo(TdmSY& sy);
+
 }  // namespace davu

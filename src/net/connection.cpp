@@ -611,7 +611,14 @@ std::vector<std::int64_t> Connection::execute(const std::vector<proto::Statement
     p.kind = Pending::Kind::Execute;
     p.requireRows = requireRows;
     const auto id = d->newId();
-    d->run(id, p, proto::encode(proto::Execute{id, requireRows, statements}));
+    try {
+        d->run(id, p, proto::encode(proto::Execute{id, requireRows, statements}));
+    } catch (const OutcomeUnknownError&) {
+        throw;
+    } catch (const ConnectionError& e) {
+        // The batch left, its answer did not come: it may have been committed.
+        throw OutcomeUnknownError(e.text());
+    }
     return std::move(p.changed);
 }
 

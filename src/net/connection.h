@@ -99,7 +99,9 @@ public:
     // and ServerError with the server's text when the server refuses.
     void query(const QString& sql, const proto::Params& params, RowSink& sink);
     // With requireRows, a statement that changes no row rolls the batch back and
-    // RecordGoneError is thrown.
+    // RecordGoneError is thrown. A batch that was sent but whose answer never
+    // came (time-out, lost connection) throws OutcomeUnknownError: the server may
+    // have committed it.
     std::vector<std::int64_t> execute(const std::vector<proto::Statement>& statements, bool requireRows = false);
     std::vector<Value> request(std::int32_t code, const std::vector<Value>& params);
     // One-way; never throws: a message that cannot be sent is dropped.

@@ -23,7 +23,9 @@ QString plain(const Value& v, const QLocale& locale)
     case ValueType::Int:
         return QString::number(v.toInt());
     case ValueType::Double:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        // Quantities are kept to four decimals: the binary residue of a sum
+        // (0.1 + 0.2) is not part of the value.
+        return shortestDecimal(v.toDouble(), 4);
     case ValueType::Currency: {
         QString t = v.toCurrency().toString();  // "1234.5000"
         while (t.endsWith(u'0'))

@@ -7,7 +7,8 @@
 //   "#,0.00;(#,0.00)"    the same without the dollar sign
 //   "#0.00%"             two decimals and a literal percent; 7.25 prints 7.25%
 //   "d-mmm-yyyy"         5-Mar-2002
-//   ""                   numbers in their shortest plain form (12, 1.5), the rest as stored
+//   ""                   numbers in their shortest plain form to four decimals
+//                        (12, 1.5, 0.3333; 2.9999999999999996 prints 3), the rest as stored
 //
 // A null value prints as empty text under every format. An unknown format text
 // prints the value as if no format were given.

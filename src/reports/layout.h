@@ -85,6 +85,14 @@ struct Template {
     Band summary;     // once after the last line
 };
 
+// How far a text element may run past the left and the right edge of its box:
+// up to `limit` mm, but never into the box of another text of the band, nor
+// across one of its rules, that lies beside it on the same line.
+struct FreeRoom {
+    double before = 0, after = 0;
+};
+FreeRoom freeRoom(const Band& band, const Element& e, double limit);
+
 // The element of a template's bands named `name`, or null.
 const Element* findElement(const Template& t, QStringView name);
 

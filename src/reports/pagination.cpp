@@ -53,6 +53,22 @@ std::vector<PagePlan> planPages(const Template& t, int lines)
     return pages;
 }
 
+FreeRoom freeRoom(const Band& band, const Element& e, double limit)
+{
+    FreeRoom room{limit, limit};
+    for (const Element& o : band.elements) {
+        if (&o == &e || !(o.isText() || o.kind == ElementKind::Rule))
+            continue;
+        if (o.box.top >= e.box.bottom() || o.box.bottom() <= e.box.top)
+            continue;  // another line
+        if (o.box.right() <= e.box.left)
+            room.before = std::min(room.before, e.box.left - o.box.right());
+        else if (o.box.left >= e.box.right())
+            room.after = std::min(room.after, o.box.left - e.box.right());
+    }
+    return room;
+}
+
 const Element* findElement(const Template& t, QStringView name)
 {
     for (const Band* b : {&t.header, &t.line, &t.footer, &t.summary})

@@ -17,11 +17,12 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 constexpr double kPointsPerInch = 72.0;
 const QColor kSilver(192, 192, 192);
-// A text may run this far past its box before it is cut. The boxes were drawn
+// A text may run this far past its box into free space. The boxes were drawn
 // around texts in the original fonts; the substitutes, and dates or page counts
 // longer than the sample the box was sized for, may need a little more room.
-// Cutting a date or an amount by a character would print a wrong value.
 constexpr double kOverflowMm = 1.5;
+// A text that must print whole is set smaller in steps of this factor until it fits.
+constexpr double kShrinkStep = 0.96;
 
 // Millimetres to device units, with the painter's origin at the top-left
 // corner inside the margins.
@@ -64,16 +65,50 @@ QString fitText(const QString& text, const QFontMetricsF& fm, double width, Alig
     return out;
 }
 
-void drawText(QPainter& p, const Scale& s, const Element& e, double bandTop, const QString& text)
+Value fieldValue(const Element& e, const ReportContent& c, int line)
+{
+    if (e.source == Source::Main && c.mainField)
+        return c.mainField(e.key);
+    if (e.source == Source::Options && c.optionField)
+        return c.optionField(e.key);
+    if (e.source == Source::Line && c.lineField && line >= 0)
+        return c.lineField(line, e.key);
+    return {};
+}
+
+// Only a text of the data (a name, an address, a description) may lose its end
+// to its box; a number, a date, a page description, a caption or a label cut
+// short would print something else than was meant.
+bool printsWhole(const Element& e, const ReportContent& c, int line)
+{
+    if (e.kind != ElementKind::Field)
+        return true;
+    const ValueType t = fieldValue(e, c, line).type();
+    return t != ValueType::Text && t != ValueType::Null;
+}
+
+void drawText(QPainter& p, const Scale& s, const Element& e, const FreeRoom& free, double bandTop,
+              const QString& text, bool whole)
 {
     if (text.isEmpty())
         return;
-    const QFont font(documentFont(e.font), p.device());
-    p.setFont(font);
-    const QFontMetricsF fm(font, p.device());
     const QRectF box = s.rect(e.box, bandTop);
-    const double room = box.width() + s.x(kOverflowMm) * (e.align == Align::Centre ? 2 : 1);
-    const QString shown = fitText(text, fm, room, e.align);
+    const double before = s.x(e.align == Align::Left ? 0 : free.before);
+    const double after = s.x(e.align == Align::Right ? 0 : free.after);
+    const double room = e.align == Align::Centre ? box.width() + 2 * std::min(before, after)
+                                                 : box.width() + before + after;
+    QFont font(documentFont(e.font), p.device());
+    QFontMetricsF fm(font, p.device());
+    if (whole) {
+        // Smaller until it fits; the aligned edge and the top stay where they are.
+        for (double pt = e.font.points; fm.horizontalAdvance(text) > room && pt > 1; ) {
+            pt *= kShrinkStep;
+            font.setPointSizeF(pt);
+            fm = QFontMetricsF(font, p.device());
+        }
+    }
+    p.setFont(font);
+    const QString shown = whole ? text : fitText(text, fm, room, e.align);
     const double w = fm.horizontalAdvance(shown);
     double x = box.left();
     if (e.align == Align::Right)
@@ -81,9 +116,7 @@ void drawText(QPainter& p, const Scale& s, const Element& e, double bandTop, con
     else if (e.align == Align::Centre)
         x = box.left() + (box.width() - w) / 2;
     p.save();
-    const double before = e.align == Align::Left ? 0 : s.x(kOverflowMm);
-    const double after = e.align == Align::Right ? 0 : s.x(kOverflowMm);
-    p.setClipRect(box.adjusted(-before - s.x(0.05), -s.y(0.5), after + s.x(0.05), s.y(0.5)));
+    p.setClipRect(QRectF(x, box.top(), w, box.height()).united(box).adjusted(-s.x(0.05), -s.y(0.5), s.x(0.05), s.y(0.5)));
     p.setPen(Qt::black);
     p.drawText(QPointF(x, box.top() + fm.ascent()), shown);
     p.restore();
@@ -124,7 +157,8 @@ void drawBand(QPainter& p, const Scale& s, const Band& band, double bandTop, con
         } else if (e.kind == ElementKind::Picture) {
             drawPicture(p, s, e, bandTop, c.pictures.value(e.key));
         } else if (e.isText()) {
-            drawText(p, s, e, bandTop, elementText(e, c, line, page, pageCount));
+            drawText(p, s, e, freeRoom(band, e, kOverflowMm), bandTop, elementText(e, c, line, page, pageCount),
+                     printsWhole(e, c, line));
         }
     }
 }
@@ -140,16 +174,8 @@ QString elementText(const Element& e, const ReportContent& c, int line, int page
         return c.variables.value(e.key);
     case ElementKind::PageInfo:
         return u"Page %1 of %2"_qs.arg(page).arg(pageCount);
-    case ElementKind::Field: {
-        Value v;
-        if (e.source == Source::Main && c.mainField)
-            v = c.mainField(e.key);
-        else if (e.source == Source::Options && c.optionField)
-            v = c.optionField(e.key);
-        else if (e.source == Source::Line && c.lineField && line >= 0)
-            v = c.lineField(line, e.key);
-        return formatValue(v, e.format, c.locale);
-    }
+    case ElementKind::Field:
+        return formatValue(fieldValue(e, c, line), e.format, c.locale);
     default:
         return {};
     }

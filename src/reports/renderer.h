@@ -3,10 +3,13 @@
 // passes run in renderReport: the first lays the pages out (reports/pagination.h)
 // so that "Page 1 of 3" is right on the first page, the second draws them.
 //
-// Texts are single lines, clipped to their boxes: a text may run up to 1.5 mm
-// past the edge it grows towards, and what does not fit then is cut at a whole
-// character (the start of a left-aligned text is kept, the end of a
-// right-aligned one). Texts are transparent and black, top-aligned in their boxes. Bars and
+// Texts are single lines: a text may run up to 1.5 mm past the edge it grows
+// towards, as far as no other text or rule of its band lies there (freeRoom).
+// A number, a date, a page description, a caption or a label that is still too
+// wide prints whole in a smaller size, its aligned edge and top kept; a text of
+// the data (a name, a description) is cut at a whole character instead (the
+// start of a left-aligned text is kept, the end of a right-aligned one). Texts
+// are transparent and black, top-aligned in their boxes. Bars and
 // boxes of a band lie beneath its rules, pictures and texts. Needs a
 // QGuiApplication; UI thread.
 #pragma once

@@ -55,6 +55,7 @@ struct HttpClient::Impl {
     QTimer timer;
     std::chrono::milliseconds timeout{15000};
     qsizetype maxBody = 32 * 1024 * 1024;
+    QString caFile;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::vector<std::unique_ptr<Transfer>> failedAtStart;
 
@@ -72,6 +73,10 @@ struct HttpClient::Impl {
             curl_easy_setopt(e, CURLOPT_URL, u.constData());
             curl_easy_setopt(e, CURLOPT_NOBODY, headOnly ? 1L : 0L);
             curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+            // The catalogue's rule reads an HTTP/1.1 status line; over TLS libcurl
+            // would otherwise agree on HTTP/2, whose status line is "HTTP/2 200".
+            curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+            if (!caFile.isEmpty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
             curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
             curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
             curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -143,6 +148,7 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::setTimeout(std::chrono::milliseconds timeout) { d->timeout = timeout; }
+void HttpClient::setCaFile(const QString& path) { d->caFile = path; }
 std::chrono::milliseconds HttpClient::timeout() const { return d->timeout; }
 void HttpClient::setMaxBody(qsizetype bytes) { d->maxBody = bytes; }
 

@@ -5,9 +5,10 @@
 // after the time-out (15 s by default), with a Reply; destroying the client drops
 // what is still running without calling back.
 //
-// Only http and https, no proxy, no authorization, redirects not followed (a
-// redirect is an answer of its own). The status line is kept as the server sent
-// it, since callers judge it by its text.
+// Only http and https, always HTTP/1.1 (also where TLS would offer HTTP/2), no
+// proxy, no authorization, redirects not followed (a redirect is an answer of
+// its own). The status line is kept as the server sent it, since callers judge
+// it by its text.
 #pragma once
 
 #include <QByteArray>
@@ -36,6 +37,9 @@ public:
 
     void setTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds timeout() const;
+    // PEM file of the authorities trusted for https, in place of the system's
+    // bundle; empty (the default): the system's store.
+    void setCaFile(const QString& path);
     // Largest body a GET keeps; a longer one ends the request with an error.
     void setMaxBody(qsizetype bytes);
 

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <gtest/gtest.h>
 
 namespace davu {
@@ -262,6 +263,37 @@ INSTANTIATE_TEST_SUITE_P(Directory, StartSessionTest,
                          ::testing::Values(StartCase{"DirectoryNamesTheServer", true},
                                            StartCase{"DirectoryDownGivesDemo", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalIPv4Address, FirstOfTheHostNameWithLoopbackAsLocal)
+{
+    const auto list = [](std::initializer_list<const char*> texts) {
+        QList<QHostAddress> out;
+        for (const char* t : texts)
+            out << QHostAddress(QString::fromLatin1(t));
+        return out;
+    };
+    const struct {
+        const char* name;
+        QList<QHostAddress> ofName, ofInterfaces;
+        const char* expected;
+    } cases[] = {
+        {"name_on_the_lan", list({"192.168.1.20", "10.0.0.2"}), list({"10.0.0.2"}), "192.168.1.20"},
+        {"name_on_loopback_is_this_machine", list({"127.0.0.1"}), list({"127.0.0.1", "10.0.0.2"}), "127.0.0.1"},
+        {"debian_style_loopback_name", list({"127.0.1.1"}), list({"10.0.0.2"}), "127.0.0.1"},
+        {"ipv6_before_ipv4", list({"fe80::1", "192.168.1.20"}), list({}), "192.168.1.20"},
+        {"name_without_ipv4_takes_an_interface", list({"::1"}), list({"127.0.0.1", "::1", "10.0.0.2"}), "10.0.0.2"},
+        {"nothing_at_all", list({}), list({}), "127.0.0.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstIPv4Address(c.ofName, c.ofInterfaces), QString::fromLatin1(c.expected)) << c.name;
+    // This machine: what its own name resolves to, not an interface's address.
+    QString first;
+    for (const QHostAddress& a : QHostInfo::fromName(QHostInfo::localHostName()).addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && first.isEmpty())
+            first = a.isLoopback() ? u"127.0.0.1"_qs : a.toString();
+    if (!first.isEmpty())
+        EXPECT_EQ(LocalIPv4Address(), first);
+}
 
 TEST(LocalIPv4Address, IsDottedIPv4)
 {

@@ -17,7 +17,7 @@ const std::vector<Mode>& testModes()
         {u"[SITE] --export DIR --user NAME --password-stdin [--as-of YYYY-MM-DD] [--ca FILE]"_qs, u"export"_qs,
          AppKind::Console, [](const Invocation&) { return ran = 1; }},
         {u"[SITE] --pdf invoice:N|statement:A --out FILE [--ca FILE]"_qs, u"a document"_qs, AppKind::Gui,
-         [](const Invocation&) { return ran = 2; }},
+         [](const Invocation&) { return ran = 2; }, u"3 not on file, 4 sign-on refused"_qs},
         {u"--stamp FILE [--dry-run]"_qs, u"no site"_qs, AppKind::Console, [](const Invocation&) { return ran = 3; }},
     };
     return modes;
@@ -118,6 +118,15 @@ TEST(CommandLineText, HelpStartsWithTheUsageAndDescribesEachForm)
     const QString help = helpText(testModes());
     EXPECT_TRUE(help.startsWith(usageText(testModes())));
     EXPECT_TRUE(help.contains(u"\ndavu --stamp FILE [--dry-run]\n    no site\n"_qs)) << help.toStdString();
+}
+
+TEST(CommandLineText, EachFormSaysItsOwnExitStatuses)
+{
+    const QString help = helpText(testModes());
+    EXPECT_TRUE(help.contains(u"    a document\n    Exit codes: 0 done, 1 failed, 2 bad command line, 3 not on file, "
+                              u"4 sign-on refused.\n"_qs))
+        << help.toStdString();
+    EXPECT_FALSE(help.contains(u"3 sign-on refused"_qs)) << "no form here refuses with 3: " << help.toStdString();
 }
 
 TEST(CommandLineText, SessionArgumentsAreTheSiteAndCaOnly)

@@ -2,12 +2,15 @@
 // fields, and writing posted rows back at once or as one cached batch.
 #include "core/errors.h"
 #include "dataset/remotequery.h"
+#include "net/connection.h"
+#include "slowlink.h"
 #include "testserver.h"
 
 #include <gtest/gtest.h>
 
 using namespace davu;
 using namespace davu::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -257,6 +260,73 @@ TEST_F(RemoteQueryTest, NullKeyFindsItsRowByIsNull)
     q.applyUpdates();
     EXPECT_EQ(serverValue("SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Size Code\" IS NULL"), "9");
     EXPECT_EQ(serverValue("SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Size Code\" = 'L'"), "6");
+}
+
+// A write whose answer the line holds back: the wait gives up after its limit
+// while the server goes on. The query then reads its rows again and reports
+// what the server holds, never a failure for a write that happened.
+TEST_F(RemoteQueryTest, WriteWhoseAnswerNeverCameIsCheckedOnTheServer)
+{
+    enum class Outcome { Saved, NotSaved, Unknown };
+    const struct {
+        const char* name;
+        bool cached;
+        bool rowGone;   // the server refuses the write (and its answer is lost too)
+        bool lineBack;  // the line carries the server's bytes again after the wait gave up
+        Outcome expected;
+    } cases[] = {
+        {"cached_batch_committed", true, false, true, Outcome::Saved},
+        {"immediate_post_committed", false, false, true, Outcome::Saved},
+        {"cached_batch_rolled_back", true, true, true, Outcome::NotSaved},
+        {"server_silent_when_asked_again", true, false, false, Outcome::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->exec("UPDATE AR_CUSTS SET \"Cust Acct\" = 'A002', CorpCurrentBudget = 2000 WHERE \"Customer Name\" = 'Acme South'");
+        SlowLink link(server->port(), 1 << 20, 1ms);
+        auto slow = connectSignedOn(*server, "ACME", "acme-pw", "ZCorpAcct", link.port());
+        ASSERT_TRUE(slow);
+        RemoteQuery q("qryCusts", slow.get());
+        q.setSql(kCustSql);
+        q.setParam(u"Corp", "ACME");
+        q.setUpdateTable("AR_CUSTS");
+        q.setKeyFields({"Cust Acct"});
+        q.setCachedUpdates(c.cached);
+        q.open();
+        ASSERT_TRUE(q.locate(u"Cust Acct", {Value("A002")}));
+        if (c.rowGone)
+            server->exec("UPDATE AR_CUSTS SET \"Cust Acct\" = 'Z002' WHERE \"Cust Acct\" = 'A002'");
+        slow->setTimeout(300ms);
+        link.stall();
+        QObject::connect(slow.get(), &Connection::waitFinished, &link, [&] {
+            if (c.lineBack) link.resume();
+        });
+        Outcome outcome = Outcome::Saved;
+        QString text;
+        try {
+            q.edit();
+            q.setValue(u"CorpCurrentBudget", Currency::fromWhole(2500));
+            q.post();
+            q.applyUpdates();
+        } catch (const OutcomeUnknownError& e) {
+            outcome = Outcome::Unknown;
+            text = e.text();
+        } catch (const ConnectionError& e) {
+            outcome = Outcome::NotSaved;
+            text = e.text();
+        }
+        EXPECT_EQ(int(outcome), int(c.expected)) << text.toStdString();
+        if (c.expected == Outcome::Saved) {
+            EXPECT_FALSE(q.updatesPending());
+            EXPECT_EQ(serverValue("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'A002'"), "2500");
+        }
+        if (c.expected == Outcome::NotSaved) {
+            EXPECT_TRUE(text.endsWith("The change was not saved.")) << text.toStdString();
+        }
+        if (c.expected == Outcome::Unknown) {
+            EXPECT_TRUE(text.contains("Whether the change was saved is not known")) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(RemoteQueryTest, LostConnectionFailsTheOpen)

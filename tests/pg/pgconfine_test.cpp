@@ -72,7 +72,7 @@ QList<QStringList> sqliteConfinedRows(const Identity& who, const SchemaTable& t)
     sqlite3* db = nullptr;
     sqlite3_open_v2(fixture().sqlite.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     char* message = nullptr;
-    if (sqlite3_exec(db, confinementSql(who).constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, confinementSql(who, "0123456789abcdef").constData(), nullptr, nullptr, &message) != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
         sqlite3_close(db);

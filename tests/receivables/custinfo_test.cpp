@@ -2,11 +2,13 @@
 // their downloads, release, the application-name rules, bad input and a lost
 // connection.
 #include "arfixture.h"
+#include "ui/kit/datagrid.h"
 #include "ui/kit/gridtools.h"
 #include "ui/receivables/custinfo.h"
 #include "ui/receivables/viewinvoice.h"
 #include "ui/receivables/vieworder.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -155,6 +157,29 @@ TEST(CustInfo, ReleaseChangesOnlyAnOrderExactlyInDavuHoldThatIsStillUnlocked)
     EXPECT_EQ(o.w.focusWidget(), o.w.grid(Page::PendingOrders));
 }
 
+TEST(CustInfo, ColumnTitlesAreWholeAndSitOverTheirValues)
+{
+    ArTestSession s;
+    OpenWindow o(s);
+    ASSERT_TRUE(o.found);
+    int checked = 0;
+    for (ui::DataGrid* grid : o.w.findChildren<ui::DataGrid*>()) {
+        auto* header = grid->horizontalHeader();
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(grid->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString() << " is cut";
+            const auto titleAlign = Qt::Alignment(grid->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+            if (grid->model()->rowCount() > 0) {
+                const auto cellAlign = Qt::Alignment(grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt());
+                EXPECT_EQ(titleAlign & Qt::AlignHorizontal_Mask, cellAlign & Qt::AlignHorizontal_Mask)
+                    << title.toStdString();
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
 TEST(CustInfo, LocationWithoutPendingOrders)
 {
     ArTestSession s;
@@ -165,6 +190,10 @@ TEST(CustInfo, LocationWithoutPendingOrders)
     EXPECT_EQ(boxFrom([&] { o.button("btnViewOrder")->click(); }), "Pending Order  is not on file!");
     EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }),
               "You can only Release an order with a Status of 'Davu Hold'.");
+    // A double-click on the empty list does what the view button does.
+    auto* grid = o.w.grid(Page::PendingOrders);
+    EXPECT_EQ(boxFrom([&] { QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20)); }),
+              "Pending Order  is not on file!");
 }
 
 TEST(CustInfo, UnknownAccountsAreNotOnFile)

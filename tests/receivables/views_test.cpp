@@ -7,6 +7,7 @@
 #include "ui/receivables/vieworder.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,6 +46,17 @@ TEST(OrderView, ShowsTheHeaderTotalsAndOnlyThePrintedLines)
     auto* model = v.frame().grid->tableModel();
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Ordered");
     EXPECT_EQ(model->cellText(0, 4), "9.99");
+}
+
+TEST(OrderView, TaxRateWithoutAFormatShowsInPlainForm)
+{
+    ArTestSession s;
+    for (const auto& [stored, shown] : {std::pair{"4.7", "4.7"}, {"6", "6"}, {"7.125", "7.125"}}) {
+        s.server.exec(u"UPDATE OB_ORCTL SET \"Sales Tax Rate\" = %1 WHERE \"Order #\" = 'O1'"_qs.arg(QLatin1String(stored)));
+        ui::TfrmViewOrder v(s.session);
+        ASSERT_TRUE(v.prepare(u"O1"_qs));
+        EXPECT_EQ(labelText(v, "lblSalesTaxRate"), shown);
+    }
 }
 
 TEST(OrderView, StaffApplicationListsEveryLine)
@@ -246,6 +258,21 @@ TEST(StatementComments, AnUpdateThatChangesNoRowIsAFailure)
     d.editComments[1]->setText(u"Mine"_qs);
     EXPECT_EQ(boxFrom([&] { d.btnSaveClick(); }), "The Statement Comments could NOT be Updated! Try Again.");
     EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(storedComments(s).value(1), "Past 30 days is past due.");
+}
+
+TEST(StatementComments, EnterInABoxSavesNothing)
+{
+    ArTestSession s(QStringLiteral("ZonveyAR"));
+    ui::TfrmModStatementComments d(s.session);
+    d.prepare();
+    d.show();
+    d.activateWindow();
+    d.editComments[1]->setFocus();
+    d.editComments[1]->setText(u"Typed, then Enter"_qs);
+    QTest::keyClick(d.editComments[1], Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.result(), 0);
     EXPECT_EQ(storedComments(s).value(1), "Past 30 days is past due.");
 }
 

@@ -180,6 +180,7 @@ struct LogoCase {
     const char* file;
     QByteArray bytes;
     int images;
+    bool onServer = false;  // the server holds the logo for the client to fetch
 };
 
 class LogoTest : public DocumentsTest, public ::testing::WithParamInterface<LogoCase> {};
@@ -203,11 +204,18 @@ TEST_P(LogoTest, LogoBoxFilledOnlyByAReadablePicture)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
     }
-    for (const char* what : {"invoice:10234", "statement:C100"}) {
+    if (c.onServer) {
+        QFile f(QDir(server.filesDir()).filePath(u"invclogo.jpg"_qs));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpegBytes());
+    }
+    for (const char* what : {"statement:C100", "invoice:10234"}) {
         const RunResult r = runPdf(QString::fromLatin1(what), out("logo.pdf"));
         ASSERT_EQ(r.exitCode, 0) << what << ": " << r.err.toStdString();
         EXPECT_EQ(pdfImageCount(out("logo.pdf")), c.images) << what;
     }
+    if (c.onServer)
+        EXPECT_TRUE(QFile::exists(work.filePath(u"InvcLogo.jpg"_qs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -215,8 +223,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LogoCase{"missing", "", {}, 0},
                       LogoCase{"stored_name", "InvcLogo.jpg", jpegBytes(), 1},
                       LogoCase{"lower_case_name", "invclogo.jpg", jpegBytes(), 1},
-                      LogoCase{"not_a_jpeg", "InvcLogo.jpg", QByteArray("<html>not found</html>"), 0}),
+                      LogoCase{"not_a_jpeg", "InvcLogo.jpg", QByteArray("<html>not found</html>"), 0},
+                      LogoCase{"fetched_from_the_server", "", {}, 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentsTest, AFolderThatDoesNotExistIsNamedWithTheSystemsReason)
+{
+    const QString target = work.filePath(u"no such folder/10234.pdf"_qs);
+    const RunResult r = runPdf(u"invoice:10234"_qs, target);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(target))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"No such file or directory"_qs)) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
 
 TEST_F(DocumentsTest, HeadingOffHidesTheRemitToBlock)
 {

@@ -248,6 +248,67 @@ TEST_F(RenderTest, StatementOverTwoPagesRepeatsHeaderAndFaxCommands)
     EXPECT_EQ(findText(pdf[0], u"Page 1 of 2"_qs).size(), 1u);
 }
 
+// Words that share a line must not touch: a text that runs into its neighbour
+// reads as one word ("HAR000181,234,567.89)") or as two wrong ones.
+void expectWordsApart(const davu::test::PdfPage& page, const char* where)
+{
+    for (size_t i = 0; i < page.size(); ++i)
+        for (size_t k = i + 1; k < page.size(); ++k) {
+            const auto& a = page[i];
+            const auto& b = page[k];
+            const bool sameLine = a.top < b.bottom - 0.3 && b.top < a.bottom - 0.3;
+            const bool overlap = a.left < b.right - 0.05 && b.left < a.right - 0.05;
+            EXPECT_FALSE(sameLine && overlap) << where << ": \"" << a.text.toStdString() << "\" runs into \""
+                                               << b.text.toStdString() << "\"";
+        }
+}
+
+TEST_F(RenderTest, EveryPageOfALongStatementPrintsItsNumberAndTheCount)
+{
+    const Ledger l = statement(500);  // some 12 pages: a large customer's open invoices
+    const auto pdf = readPdfWords(render(statementTemplate(), l.content()));
+    const int count = int(planPages(statementTemplate(), 500).size());
+    ASSERT_GE(count, 11);
+    ASSERT_EQ(int(pdf.size()), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(findText(pdf[size_t(i)], u"Page %1 of %2"_qs.arg(i + 1).arg(count)).size(), 1u) << "page " << i + 1;
+    davu::test::expectDocument(pdf, statementTemplate(), l.content());
+}
+
+TEST_F(RenderTest, LargeAmountsPrintWholeWhereTheTableSaysAndApart)
+{
+    Ledger inv = invoice(2);
+    inv.lines[0][u"Price"_qs] = 12345678.0;
+    inv.lines[0][u"Amount"_qs] = Currency::fromUnits(-1234567800);  // -123,456.78
+    inv.lines[1][u"## Shipped"_qs] = 2.9999999999999996;
+    inv.lines[1][u"## Ordered"_qs] = 1234567.25;
+    inv.main[u"Total Due"_qs] = Currency::fromUnits(-12345678900);  // -1,234,567.89
+    inv.main[u"Merch Total"_qs] = Currency::fromWhole(98765432);
+    Ledger stm = statement(2);
+    stm.main[u"Cust Acct"_qs] = u"HAR00018"_qs;
+    stm.main[u"Cur Balance"_qs] = Currency::fromUnits(-12345678900);
+    for (int i = 1; i <= 5; ++i)
+        stm.main[u"Age_Bal_%1"_qs.arg(i)] = Currency::fromUnits(-99999999900);  // -9,999,999.99
+    stm.lines[0][u"Amt Due"_qs] = Currency::fromUnits(-12345678900);
+    const struct {
+        const char* name;
+        const Template& t;
+        const Ledger& l;
+        std::vector<const char*> whole;
+    } documents[] = {
+        {"invoice", invoiceTemplate(), inv, {"12,345,678.00", "($123,456.78)", "($1,234,567.89)", "3", "1234567.25"}},
+        {"statement", statementTemplate(), stm, {"HAR00018", "($1,234,567.89)", "($9,999,999.99)"}},
+    };
+    for (const auto& d : documents) {
+        const auto pdf = readPdfWords(render(d.t, d.l.content()));
+        ASSERT_EQ(pdf.size(), 1u) << d.name;
+        davu::test::expectDocument(pdf, d.t, d.l.content());
+        for (const char* text : d.whole)
+            EXPECT_FALSE(findText(pdf[0], QString::fromUtf8(text)).empty()) << d.name << ": " << text;
+        expectWordsApart(pdf[0], d.name);
+    }
+}
+
 // A page as pixels (grey levels) at 72 dots per inch: one dot per point.
 QImage rasterize(const QString& pdf, const QTemporaryDir& dir)
 {

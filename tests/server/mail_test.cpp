@@ -75,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Values, Addresses, ::testing::Values(
     AddressCase{"NoAtSign", QStringLiteral("buyer"), {}},
     AddressCase{"SpaceInside", QStringLiteral("bu yer@harbor.example"), {}},
     AddressCase{"SmtpCommandSmuggled", QStringLiteral("a@b.example>\r\nRCPT TO:<c@d.example"), {}},
+    AddressCase{"NonAsciiLocalPart", QStringLiteral("j\u00fcrgen@harbor.example"), {}},
+    AddressCase{"NonAsciiLocalPartWithName", QStringLiteral("J\u00fcrgen <j\u00fcrgen@harbor.example>"), {}},
+    AddressCase{"NonAsciiNameAsciiAddress", QStringLiteral("J\u00fcrgen <juergen@harbor.example>"),
+                {QStringLiteral("juergen@harbor.example")}},
     AddressCase{"Empty", QString(), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -88,11 +92,18 @@ MimeContext context()
     return c;
 }
 
-TEST(Mime, AttachmentNamesAreReducedToASafeLastComponent)
+// A mail from c@d.example to a@b.example.
+RelayedMail plainMail()
 {
     RelayedMail m;
     m.to = QStringLiteral("a@b.example");
     m.from = QStringLiteral("c@d.example");
+    return m;
+}
+
+TEST(Mime, AttachmentNamesAreReducedToASafeLastComponent)
+{
+    RelayedMail m = plainMail();
     m.attachmentNames = {QStringLiteral("C:\\temp\\report.pdf"), QStringLiteral("../\"evil\".txt")};
     const QByteArray mime = buildMime(m, {QByteArray("1"), QByteArray("2"), QByteArray("3")}, context());
     EXPECT_TRUE(mime.contains("filename=\"report.pdf\""));
@@ -100,11 +111,63 @@ TEST(Mime, AttachmentNamesAreReducedToASafeLastComponent)
     EXPECT_TRUE(mime.contains("filename=\"attachment-3.bin\""));
 }
 
+TEST(Mime, AttachmentsAreTypedByTheirExtension)
+{
+    RelayedMail m = plainMail();
+    m.attachmentNames = {QStringLiteral("10234.pdf"), QStringLiteral("logo.JPG"), QStringLiteral("list.txt"),
+                         QStringLiteral("data.bin")};
+    const QByteArray mime = buildMime(m, {QByteArray("1"), QByteArray("2"), QByteArray("3"), QByteArray("4")},
+                                      context());
+    EXPECT_TRUE(mime.contains("Content-Type: application/pdf; name=\"10234.pdf\"\r\n")) << mime.toStdString();
+    EXPECT_TRUE(mime.contains("Content-Type: image/jpeg; name=\"logo.JPG\"\r\n"));
+    EXPECT_TRUE(mime.contains("Content-Type: text/plain; name=\"list.txt\"\r\n"));
+    EXPECT_TRUE(mime.contains("Content-Type: application/octet-stream; name=\"data.bin\"\r\n"));
+}
+
+// A long subject outside ASCII: encoded-words of at most 75 characters, folded so
+// that no header line is longer than 76, and together they spell the subject.
+TEST(Mime, LongNonAsciiSubjectsAreFoldedShortEncodedWords)
+{
+    RelayedMail m = plainMail();
+    m.subject = QStringLiteral("Gr\u00fc\u00dfe aus dem Lager: Bestellung \u00fcber Kugelschreiber, "
+                               "Papier und B\u00fcroklammern \U0001F4E6 f\u00fcr alle Filialen");
+    const QByteArray mime = buildMime(m, {}, context());
+    const QByteArray head = mime.left(mime.indexOf("\r\n\r\n"));
+    QByteArray subject;
+    bool inSubject = false;
+    for (const QByteArray& line : head.split('\n')) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        EXPECT_LE(l.size(), 76) << l.toStdString();
+        if (l.startsWith("Subject: ")) {
+            inSubject = true;
+            subject = l.mid(9);
+        } else if (inSubject && l.startsWith(' ')) {
+            subject += l;
+        } else {
+            inSubject = false;
+        }
+    }
+    QString decoded;
+    int words = 0;
+    for (const QByteArray& word : subject.split(' ')) {
+        if (word.isEmpty())
+            continue;
+        ASSERT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.toStdString();
+        EXPECT_LE(word.size(), 75);
+        // Each word holds whole characters.
+        const QByteArray bytes = QByteArray::fromBase64(word.mid(10, word.size() - 12));
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes);
+        EXPECT_FALSE(QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter));
+        decoded += QString::fromUtf8(bytes);
+        ++words;
+    }
+    EXPECT_GT(words, 1);
+    EXPECT_EQ(decoded, m.subject);
+}
+
 TEST(Mime, NonAsciiSubjectsAreEncodedWords)
 {
-    RelayedMail m;
-    m.to = QStringLiteral("a@b.example");
-    m.from = QStringLiteral("c@d.example");
+    RelayedMail m = plainMail();
     m.subject = QStringLiteral("Gr\u00fc\u00dfe");
     const QByteArray mime = buildMime(m, {}, context());
     EXPECT_TRUE(mime.contains("Subject: =?UTF-8?B?" + QStringLiteral("Gr\u00fc\u00dfe").toUtf8().toBase64() + "?=\r\n"));

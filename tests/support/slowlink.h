@@ -25,6 +25,8 @@ public:
     qint64 forwarded() const { return forwarded_; }
     // Stops passing the server's bytes on: the line falls silent.
     void stall() { stalled_ = true; }
+    // Passes the server's bytes on again, those held meanwhile first.
+    void resume() { stalled_ = false; }
 
 private:
     struct Pair {

@@ -80,6 +80,13 @@ TEST(ProductCompliance, ListsEveryLocationAndLeavesTheMainTablesAsFound) {
         EXPECT_EQ(names(w.dbProdComp), (QStringList{"Harbor Road", "Mill Street", "Store 12"}));
         EXPECT_EQ(w.BuildNonComplianceList().toStdString(), kWidgetList);
         EXPECT_EQ(s.w().statusPanel(1), "");
+        // YTDQty: title right-aligned, values right and in the middle of the cell.
+        const auto* model = w.grid()->model();
+        EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "YTDQty");
+        EXPECT_EQ(Qt::Alignment(model->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt()),
+                  Qt::AlignRight | Qt::AlignVCenter);
+        EXPECT_EQ(Qt::Alignment(model->index(0, 1).data(Qt::TextAlignmentRole).toInt()),
+                  Qt::AlignRight | Qt::AlignVCenter);
     });
     EXPECT_EQ(s.ca.dbProducts.value(u"CustAcct").toText(), "L002");
     EXPECT_EQ(s.ca.dbProducts.value(u"ProductCode").toText(), "P1");
@@ -128,6 +135,13 @@ TEST(ProductCompliance, AnInvalidUserFilterIsReportedAndTheCountStays) {
         w.control<QPushButton>("brnRefreshProdPurchs")->click();
         EXPECT_EQ(names(w.dbProdComp), QStringList{"Harbor Road"});
         EXPECT_EQ(text(w, "lblNumCustProds"), "1 Locations");
+        // "No Filter" with invalid text left in the box: every location, as the
+        // option says; the text is not read while filtering is off.
+        w.chooseOption(0);
+        w.control<QLineEdit>("editProdFilter")->setText("YTDQty >");
+        EXPECT_EQ(boxFrom([&] { w.control<QPushButton>("brnRefreshProdPurchs")->click(); }), "");
+        EXPECT_EQ(names(w.dbProdComp).size(), 3);
+        EXPECT_EQ(text(w, "lblNumCustProds"), "3 Locations");
     });
 }
 

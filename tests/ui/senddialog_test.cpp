@@ -5,6 +5,8 @@
 #include "ui/documents/senddialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +221,17 @@ TEST(SendDialog, TheTypingLimitBindsTheUserOnly) {
         to->clear();
         QTest::keyClicks(to, QString(70, QLatin1Char('a')));
         EXPECT_EQ(to->text().size(), 60);
+        // Every other way in keeps the limit too: the context menu's Paste, a drop
+        // or a middle click (both insert), and what fits still goes in.
+        to->clear();
+        QGuiApplication::clipboard()->setText(QString(90, QLatin1Char('p')));
+        to->paste();
+        EXPECT_EQ(to->text(), "");
+        to->insert(QString(90, QLatin1Char('q')));
+        EXPECT_EQ(to->text(), "");
+        to->insert(QStringLiteral("alerts@"));
+        to->insert(QStringLiteral("harbor.example"));
+        EXPECT_EQ(to->text(), "alerts@harbor.example");
         to->setText("alerts@harbor.example");
         clickOK(d);
     });
@@ -277,7 +290,8 @@ namespace {
 
 TEST(SendDialog, CommentsComeBackWithTheirCrlfLineEnds) {
     TOvSendInfo info = complianceMail();
-    info.Comments = "Product:  \tWidget\r\nCode:     \tP1 EA\r\n\r\nlast line";
+    // A non-breaking space, a soft hyphen and a tab are kept as they are.
+    info.Comments = u"Product:  \tWidget\u00a0Pro\r\nCode:     \tP1\u00a0EA\u00ad\r\n\r\nlast line"_qs;
     const TOvSendInfo before = info;
     EXPECT_TRUE(run(info, "RELAY", true, false, false, [](TfrmSendDlg& d) { clickOK(d); }));
     EXPECT_EQ(info, before);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "webcat/catalogue.h"
 #include "webcat/httpclient.h"
+#include "testserver.h"
 #include "webserver.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,29 @@ TEST(HttpClient, HeadAndGetAgainstNginx) {
     }
     const Reply got = fetch(http, web.url("ACME/1/1.jpg"), false);
     EXPECT_EQ(got.body, jpeg);
+}
+
+// nginx with TLS and HTTP/2 on, as a distributor's https catalogue may run: the
+// client still speaks HTTP/1.1, so a present document passes the rule.
+TEST(HttpClient, AnHttp2CapableTlsServerIsAskedInHttp11) {
+    const QString certs = test::certDir();
+    test::TestWebServer web([&](const QString& state, quint16 port) {
+        QString conf = test::nginxConfig(state, port, state + QStringLiteral("/root"), {});
+        conf.replace(QStringLiteral("listen 127.0.0.1:%1;").arg(port),
+                     QStringLiteral("listen 127.0.0.1:%1 ssl http2;\n        ssl_certificate %2/server.pem;\n"
+                                    "        ssl_certificate_key %2/server.key;")
+                         .arg(port)
+                         .arg(certs));
+        return conf;
+    });
+    web.put("ACME/1/1.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4));
+    HttpClient http;
+    http.setCaFile(certs + QStringLiteral("/ca.pem"));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/ACME/1/1.jpg").arg(web.port());
+    const Reply reply = fetch(http, url, true);
+    EXPECT_TRUE(reply.completed) << reply.error.toStdString() << web.errorLog().toStdString();
+    EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_TRUE(documentExists(reply.statusLine));
 }
 
 TEST(HttpClient, ABodyOverTheLimitIsAnError) {

@@ -8,8 +8,6 @@
 namespace davu::server {
 
 namespace {
-constexpr const char* kTriggers[] = {"davu_w_corps", "davu_w_custs", "davu_w_cprod", "davu_w_orctl"};
-
 QString text(const char* p) { return p ? QString::fromUtf8(p) : QString(); }
 
 }  // namespace
@@ -18,14 +16,6 @@ bool isAllowedFunction(const QString& name, bool preSignOn)
 {
     const QByteArray utf8 = name.toUtf8();
     return isAllowedSqlFunction(std::string_view(utf8.constData(), std::size_t(utf8.size())), preSignOn);
-}
-
-bool isConfinementTrigger(const QString& name)
-{
-    for (const char* n : kTriggers)
-        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
 }
 
 AccessPolicy::AccessPolicy(sqlite3* db) : db_(db)
@@ -50,26 +40,31 @@ int AccessPolicy::deny(const QString& why)
     return SQLITE_DENY;
 }
 
-// A read of a corporate session is of a shared table, of a confined table
-// (through its view: the shape rules refuse a schema name, so an unqualified
-// name finds the TEMP view first), or of a common table expression, which
-// SQLite reports like a table. Everything else that SQLite can read by name is
-// refused: the database's other tables, the schema tables, the server's own
-// objects and the built-in eponymous virtual tables.
-bool AccessPolicy::corporateMayRead(const QString& table) const
+// What SQLite reports as the innermost view or trigger of an action is the name
+// the text gave it, and a common table expression of the client's own text
+// carries the name the client writes. Only the session's own objects bear its
+// secret, so no name a client can write is one of them.
+bool AccessPolicy::ownContext(const char* context) const
 {
-    if (isSharedTable(table) || isConfinedTable(table))
-        return true;
-    const QString t = table.toLower();
-    if (t.isEmpty() || hidden_.contains(t))
-        return false;
-    for (const char* prefix : {"sqlite_", "pragma_", "davu_"})
-        if (t.startsWith(QLatin1String(prefix)))
-            return false;
-    for (const char* vtab : {"dbstat", "json_each", "json_tree"})
-        if (t == QLatin1String(vtab))
-            return false;
-    return true;
+    return context && own_.contains(text(context).toLower());
+}
+
+// Outside its own views a corporate session reads common table expressions, the
+// shared tables of the main database and, in the TEMP schema, the views named like the confined
+// tables and the secret views behind them. Nothing else that SQLite can read
+// by name: a confined table itself, the database's other tables, the schema
+// tables, the server's own objects or the built-in virtual tables, however
+// the text spells the name or its schema.
+bool AccessPolicy::corporateMayRead(const QString& table, const char* db) const
+{
+    // No database: a common table expression, or one of the schema tables.
+    if (!db)
+        return !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+    if (std::strcmp(db, "main") == 0)
+        return isSharedTable(table);
+    if (std::strcmp(db, "temp") == 0)
+        return isConfinedTable(table) || own_.contains(table.toLower());
+    return false;
 }
 
 int AccessPolicy::decideRead(const QString& table, const QString& column, const char* db, const char* context)
@@ -78,7 +73,7 @@ int AccessPolicy::decideRead(const QString& table, const QString& column, const 
         const bool mainDb = !db || std::strcmp(db, "main") == 0;
         if (context || !mainDb || table.compare(QLatin1String("SY_Mastr"), Qt::CaseInsensitive) != 0)
             return deny(QStringLiteral("sign-on required"));
-    } else if (corporate_ && !corporateMayRead(table)) {
+    } else if (corporate_ && !corporateMayRead(table, db)) {
         return deny(QStringLiteral("table %1 is not available to this login").arg(table));
     }
     // Hashes never leave the server, not even through an expression or a WHERE.
@@ -89,8 +84,10 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* d
 {
     if (mode_ == AccessMode::Internal)
         return SQLITE_OK;
-    // The statements of the confinement triggers run with the server's rights.
-    if (corporate_ && context && isConfinementTrigger(text(context)))
+    if (mode_ == AccessMode::Nothing)
+        return deny(QStringLiteral("statement not allowed"));
+    // The bodies of the session's own views and triggers are the server's text.
+    if (corporate_ && ownContext(context))
         return SQLITE_OK;
 
     const QString table = text(a);

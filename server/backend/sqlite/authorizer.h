@@ -24,10 +24,8 @@ enum class AccessMode {
     PreSignOn,  // SELECT reading nothing but the table SY_Mastr itself
     Read,       // SELECT of anything; password columns read as NULL
     Write,      // UPDATE of the editable columns; reads as in Read
+    Nothing,    // every action refused: only to see whether a text holds a statement
 };
-
-// The INSTEAD OF triggers of the views; they run with the server's rights.
-bool isConfinementTrigger(const QString& name);
 
 // True for the SQL functions a signed-on client may call (before sign-on only
 // a handful of them). Case-insensitive.
@@ -42,10 +40,11 @@ public:
 
     void setMode(AccessMode m) { mode_ = m; }
     AccessMode mode() const { return mode_; }
-    // A corporate session reads confined tables only through its views and
-    // never the tables in `hidden` (lower-case names of the database's other
-    // tables and views), the schema tables or the built-in virtual tables.
-    void setCorporate(bool c, QSet<QString> hidden = {}) { corporate_ = c; hidden_ = std::move(hidden); }
+    // A corporate session reads the shared tables as they are and a confined
+    // table only where SQLite reports one of `own` as the innermost view or
+    // trigger: the session's own confinement objects, whose names hold a secret
+    // of the session (server/backend/sqlite/confine.h). Lower-case names.
+    void setCorporate(bool c, QSet<QString> own = {}) { corporate_ = c; own_ = std::move(own); }
     bool corporate() const { return corporate_; }
     // Write mode: an UPDATE of a password column is silently dropped for this
     // prepare (the row is still counted), because an empty new password means
@@ -64,7 +63,8 @@ private:
     static int callback(void* self, int action, const char* a, const char* b, const char* db, const char* context);
     int decide(int action, const char* a, const char* b, const char* db, const char* context);
     int decideRead(const QString& table, const QString& column, const char* db, const char* context);
-    bool corporateMayRead(const QString& table) const;
+    bool corporateMayRead(const QString& table, const char* db) const;
+    bool ownContext(const char* context) const;
     int deny(const QString& why);
 
     sqlite3* db_;
@@ -72,7 +72,7 @@ private:
     bool keepPasswords_ = false;
     bool staffWrites_ = false;
     bool corporate_ = false;
-    QSet<QString> hidden_;
+    QSet<QString> own_;
     QString denial_;
     QSet<QString> passwordWrites_;
 };

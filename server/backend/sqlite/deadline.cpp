@@ -3,9 +3,11 @@
 namespace davu::server {
 
 namespace {
-// Virtual machine instructions between two looks at the clock: a few hundred
-// microseconds of work, so a deadline is kept to well within a second.
-constexpr int kProgressSteps = 4000;
+// Virtual machine instructions between two looks at the clock: well under a
+// millisecond of work, and no single instruction is slow (the functions whose
+// one call could take long are bounded, server/backend/sqlite/functions.h), so
+// a deadline is kept to within milliseconds.
+constexpr int kProgressSteps = 1000;
 }  // namespace
 
 StatementClock::StatementClock(sqlite3* db, const std::atomic<bool>& stopping, std::chrono::milliseconds limit)
@@ -24,6 +26,8 @@ void StatementClock::reset()
     used_ = {};
     expired_ = false;
     running_ = false;
+    memory_.leave();
+    memory_.reset();
 }
 
 void StatementClock::resume()
@@ -31,6 +35,7 @@ void StatementClock::resume()
     if (!running_) {
         since_ = Clock::now();
         running_ = true;
+        memory_.enter();
     }
 }
 
@@ -39,6 +44,7 @@ void StatementClock::pause()
     if (running_) {
         used_ += Clock::now() - since_;
         running_ = false;
+        memory_.leave();
     }
 }
 

@@ -3,8 +3,12 @@
 // the engine is interrupted, and so is every statement once the server is
 // stopping. Only time spent stepping counts, so a large result that a slow
 // client reads over minutes is not cut off while it waits for the socket.
+// The clock also keeps the statement's memory budget (server/backend/sqlite/
+// memory.h): what the statement allocates while it runs counts, from reset() on.
 // One clock per connection, used on the session's thread only.
 #pragma once
+
+#include "server/backend/sqlite/memory.h"
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +34,12 @@ public:
     bool expired() const { return expired_; }
     std::chrono::milliseconds limit() const { return limit_; }
 
+    // The memory the statement may allocate while it runs.
+    void setMemoryLimit(std::int64_t bytes) { memory_.setLimit(bytes); }
+    std::int64_t memoryLimit() const { return memory_.limit(); }
+    // True once an allocation of the current statement went past the budget.
+    bool memoryExceeded() const { return memory_.exceeded(); }
+
     // RAII for resume/pause.
     class Running {
     public:
@@ -50,6 +60,7 @@ private:
     Clock::time_point since_{};
     bool running_ = false;
     bool expired_ = false;
+    StatementMemory memory_{64ll << 20};
 };
 
 }  // namespace davu::server

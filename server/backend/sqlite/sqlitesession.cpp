@@ -4,6 +4,7 @@
 #include "server/backend/sqlite/authorizer.h"
 #include "server/backend/sqlite/confine.h"
 #include "server/backend/sqlite/deadline.h"
+#include "server/backend/sqlite/functions.h"
 #include "server/sessionslot.h"
 #include "server/backend/sqlite/sqlrun.h"
 #include "server/sql/sqlvalues.h"
@@ -13,6 +14,37 @@ namespace davu::server {
 namespace {
 // How long a statement waits for another session's write lock.
 constexpr int kBusyWaitMs = 10000;
+// What a request before sign-on may allocate: reading the system master takes
+// a small part of it.
+constexpr std::int64_t kPreSignOnMemory = std::int64_t(8) << 20;
+
+// Run-time limits of a client's connection, below SQLite's defaults: no
+// expression deeper, no compound longer, no LIKE pattern or list of function
+// arguments longer than the client's own statements need, no attached
+// database, no worker threads. The longest string or blob is set from the
+// frame and the memory budget.
+constexpr std::pair<int, int> kLimits[] = {
+    {SQLITE_LIMIT_EXPR_DEPTH, 100},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 50},
+    {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000},
+    {SQLITE_LIMIT_FUNCTION_ARG, 32},
+    {SQLITE_LIMIT_ATTACHED, 0},
+    {SQLITE_LIMIT_TRIGGER_DEPTH, 4},
+    {SQLITE_LIMIT_WORKER_THREADS, 0},
+};
+
+// SQLite's own switches for a connection that runs untrusted SQL: no change to
+// the schema's internals, functions of the schema only where harmless, no
+// extension loading, no two-argument tokenizer function.
+void harden(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    for (const auto& [id, value] : kLimits)
+        sqlite3_limit(db, id, value);
+}
 
 // Waits for a lock held by another session in short steps, and not at all once
 // the session has been given up on (idle, shutdown): sqlite3_interrupt does not
@@ -76,7 +108,7 @@ private:
             return;
         }
         pending_ = false;
-        throw ServerError(rc == SQLITE_INTERRUPT ? interruptedText(clock_) : QString::fromUtf8(sqlite3_errmsg(db_)));
+        throw ServerError(stoppedText(db_, rc, clock_));
     }
 
     sqlite3* db_;
@@ -119,7 +151,13 @@ bool SqliteSession::open(QString& error)
     slot_.setInterrupter([db] { sqlite3_interrupt(db); });
     sqlite3_extended_result_codes(db_, 0);
     clock_ = std::make_unique<StatementClock>(db_, stopping_, limits_.statementTimeout);
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, int(std::min<std::uint32_t>(limits_.maxValueBytes, 0x7fffffff)));
+    harden(db_);
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
+                  int(std::min<std::int64_t>({limits_.maxValueBytes, limits_.statementMemoryBytes, 0x7fffffff})));
+    if (!installBoundedFunctions(db_)) {
+        error = QStringLiteral("cannot install the bounded SQL functions: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+        return false;
+    }
     policy_ = std::make_unique<AccessPolicy>(db_);
     try {
         execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
@@ -149,12 +187,17 @@ void SqliteSession::confine(const Identity& who)
 std::unique_ptr<RowSource> SqliteSession::query(const QString& sql, const proto::Params& params, ReadMode mode)
 {
     policy_->setMode(mode == ReadMode::Signed ? AccessMode::Read : AccessMode::PreSignOn);
-    StmtPtr st = prepareSingle(db_, *policy_, sql);
+    clock_->setMemoryLimit(mode == ReadMode::Signed ? limits_.statementMemoryBytes : kPreSignOnMemory);
+    clock_->reset();
+    StmtPtr st;
+    {
+        StatementClock::Running running(*clock_);
+        st = prepareSingle(db_, *policy_, sql, clock_.get());
+    }
     if (!sqlite3_stmt_readonly(st.get()))
         throw ServerError(mode == ReadMode::Signed ? QStringLiteral("only SELECT statements may be run as queries")
                                                    : QStringLiteral("sign-on required"));
     bindParams(st.get(), params);
-    clock_->reset();
     auto rows = std::make_unique<SqliteRows>(db_, std::move(st), clock_.get());
     {
         Stepping stepping(*this);
@@ -168,6 +211,7 @@ void SqliteSession::pauseClock() { clock_->pause(); }
 
 std::vector<std::int64_t> SqliteSession::runBatch(const proto::Execute& batch, bool honourSystemLock)
 {
+    clock_->setMemoryLimit(limits_.statementMemoryBytes);
     BatchContext bc;
     bc.clock = clock_.get();
     bc.honourSystemLock = honourSystemLock;

@@ -27,12 +27,18 @@ void checkShape(const AccessPolicy& policy, const SqlTokens& tokens)
 
 }  // namespace
 
-QString interruptedText(const StatementClock* clock)
+QString stoppedText(sqlite3* db, int rc, const StatementClock* clock)
 {
-    if (clock && clock->expired())
-        return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(clock->limit()).count());
-    return QStringLiteral("the server is shutting down");
+    if (rc == SQLITE_INTERRUPT) {
+        if (clock && clock->expired())
+            return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(clock->limit()).count());
+        return QStringLiteral("the server is shutting down");
+    }
+    if ((rc == SQLITE_NOMEM || rc == SQLITE_TOOBIG) && clock && clock->memoryExceeded())
+        return QStringLiteral("the statement needed more than %1 MiB of memory and was stopped")
+            .arg(clock->memoryLimit() >> 20);
+    return lastError(db);
 }
 
 bool systemLocked(sqlite3* db, AccessPolicy& policy)
@@ -63,7 +69,7 @@ bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user
     return rc == SQLITE_ROW;
 }
 
-StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
+StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql, const StatementClock* clock)
 {
     const QByteArray text = sql.toUtf8();
     checkShape(policy, tokenizeSql(std::string_view(text.constData(), std::size_t(text.size()))));
@@ -75,18 +81,22 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql)
     if (rc != SQLITE_OK) {
         if (!policy.denial().isEmpty())
             throw ServerError(policy.denial());
-        throw ServerError(lastError(db));
+        throw ServerError(stoppedText(db, rc, clock));
     }
     if (!st)
         throw ServerError(QStringLiteral("the SQL text holds no statement"));
-    // Anything after the statement must be blanks or comments.
+    // EXPLAIN would show the confinement's own statements.
+    if (sqlite3_stmt_isexplain(st.get()))
+        throw ServerError(QStringLiteral("EXPLAIN is not allowed"));
+    // Anything after the statement must be blanks or comments. The rest is
+    // prepared only to find out, and under an authorizer that refuses every
+    // action: some statements (PRAGMA) take effect while they are prepared.
     if (tail && *tail) {
         sqlite3_stmt* next = nullptr;
-        const AccessMode m = policy.mode();
-        policy.setMode(AccessMode::Internal);  // only look, never run
+        AccessModeScope refuseAll(policy, AccessMode::Nothing);
         const int rc2 = sqlite3_prepare_v3(db, tail, -1, 0, &next, nullptr);
-        policy.setMode(m);
         sqlite3_finalize(next);
+        policy.resetStatementFacts();
         if (rc2 != SQLITE_OK || next)
             throw ServerError(QStringLiteral("only one SQL statement per request"));
     }
@@ -121,7 +131,7 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
             StmtPtr st;
             QSet<QString> writes;
             try {
-                st = prepareSingle(db, policy, s.sql);
+                st = prepareSingle(db, policy, s.sql, ctx.clock);
                 writes = policy.passwordWrites();
             } catch (...) {
                 policy.setKeepPasswords(false);
@@ -143,10 +153,8 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
                     running.emplace(*ctx.clock);
                 while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
             }
-            if (rc == SQLITE_INTERRUPT)
-                throw ServerError(interruptedText(ctx.clock));
             if (rc != SQLITE_DONE)
-                throw ServerError(lastError(db));
+                throw ServerError(stoppedText(db, rc, ctx.clock));
             const std::int64_t n = policy.corporate() ? applyConfinedWrites(db, policy) : sqlite3_changes64(db);
             if (batch.requireRows && n == 0)
                 throw ServerError(QStringLiteral("no row changed: %1").arg(s.sql.simplified()));

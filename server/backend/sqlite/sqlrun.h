@@ -24,7 +24,7 @@ class StatementClock;
 // blanks, comments or ';') is refused, and so is a statement whose shape the
 // session may not send (server/sql/sqlrules.h). Throws davu::ServerError with the
 // reason for a refused statement or SQLite's message for a faulty one.
-StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql);
+StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql, const StatementClock* clock = nullptr);
 
 struct BatchContext {
     StatementClock* clock = nullptr;  // the whole batch runs within one statement deadline
@@ -46,7 +46,8 @@ bool systemLocked(sqlite3* db, AccessPolicy& policy);
 // who may sign on and write while the system is locked. Throws davu::Error.
 bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user);
 
-// The text of a statement stopped by its deadline or by the server stopping.
-QString interruptedText(const StatementClock* clock);
+// The text for a statement that failed with `rc`: stopped by its deadline, by
+// the server stopping or by its memory budget, or SQLite's own message.
+QString stoppedText(sqlite3* db, int rc, const StatementClock* clock);
 
 }  // namespace davu::server

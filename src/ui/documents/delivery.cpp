@@ -98,8 +98,7 @@ void deliver(TdmSY& sy, const DeliveryUi& ui, const QString& title, TOvSendInfo 
 {
     if (!ui.sendDialog || !ui.sendDialog(title, info))
         return;
-    if (!QFile::exists(QString::fromUtf16(kInvoiceLogoFile)))
-        OvZGetInvoiceLogo(sy);  // a missing logo only leaves the logo box empty
+    EnsureInvoiceLogo(sy);
     if (info.SendOption == TOvSendInfo::Fax)
         fax(info);
     else if (info.SendOption == TOvSendInfo::Print)

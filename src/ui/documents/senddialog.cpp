@@ -5,15 +5,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 
 namespace davu::ui {
 
@@ -24,34 +22,45 @@ namespace {
 constexpr int kFrameHeight = send::kHeightMargin;
 
 // A typing limit that binds the user only: text the program put in may be
-// longer, and can then be shortened but not lengthened by typing. (QLineEdit's
+// longer, and can then be shortened but not lengthened by the user. (QLineEdit's
 // maximum length cuts what the program sets, and a validator is also asked about
-// text set by the program.) Keystrokes and pastes that would make the text longer
-// than the limit, and longer than it is, are swallowed.
+// text set by the program.) Any change of the user's (a keystroke, Ctrl+V, the
+// context menu's Paste, a drop, a middle click, an input method) that would make
+// the text longer than the limit, and longer than it was, is undone whole. A
+// change is the user's when it leaves the box marked modified; setText() clears
+// the mark.
 class TypingLimit : public QObject {
 public:
-    TypingLimit(int max, QLineEdit* box) : QObject(box), max_(max), box_(box) { box->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        QString added;
-        if (key->matches(QKeySequence::Paste))
-            added = QGuiApplication::clipboard()->text();
-        else if (!key->text().isEmpty() && key->text().at(0).isPrint())
-            added = key->text();
-        else
-            return false;
-        const qsizetype now = box_->text().size();
-        const qsizetype after = now - box_->selectedText().size() + added.size();
-        return after > max_ && after > now;
+    TypingLimit(int max, QLineEdit* box) : QObject(box), max_(max), box_(box), last_(box->text()) {
+        connect(box, &QLineEdit::textChanged, this, &TypingLimit::changed);
     }
 
 private:
+    void changed(const QString& text) {
+        if (!box_->isModified() || text.size() <= max_ || text.size() <= last_.size()) {
+            last_ = text;
+            return;
+        }
+        const int cursor = int(box_->cursorPosition() - (text.size() - last_.size()));
+        box_->setText(last_);
+        box_->setModified(true);
+        box_->setCursorPosition(qMax(0, cursor));
+    }
+
     int max_;
     QLineEdit* box_;
+    QString last_;
 };
+
+// The memo's text as typed. toPlainText() would turn non-breaking spaces into
+// plain ones; the raw text keeps every character and marks line ends with the
+// paragraph and line separators.
+QString memoText(const QPlainTextEdit& memo) {
+    QString text = memo.document()->toRawText();
+    for (QChar& ch : text)
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator) ch = QLatin1Char('\n');
+    return text;
+}
 
 QFont bold(QFont f) {
     f.setBold(true);
@@ -220,7 +229,7 @@ send::Controls TfrmSendDlg::controls() const {
     c.coverPageOption = item >= 0 ? item : info_.CoverPageOption;
     // The box keeps lines, not line ends; they come back ending in CRLF, as the
     // mail and cover page texts are written.
-    c.comments = memoComments_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    c.comments = memoText(*memoComments_).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return c;
 }
 

@@ -30,13 +30,12 @@ void DataGrid::setTableModel(TableModel* model) {
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &DataGrid::onCurrentChanged);
     connect(model, &TableModel::tableCurrentChanged, this, &DataGrid::followTable);
     connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumns);
-    const QFontMetrics titles(horizontalHeader()->font());
-    for (int c = 0; c < model->columnCount(); ++c) {
-        setColumnWidth(c, qMax(titles.horizontalAdvance(model->column(c).shownTitle()) + 16, 48));
-    }
+    for (int c = 0; c < model->columnCount(); ++c) setColumnWidth(c, qMax(titleWidth(c), 48));
     fitColumns();
     followTable(model->table().currentRow());
 }
+
+int DataGrid::titleWidth(int column) const { return horizontalHeader()->sectionSizeHint(column); }
 
 void DataGrid::fitColumns() {
     if (!model_) return;
@@ -100,7 +99,11 @@ void DataGrid::contextMenuEvent(QContextMenuEvent* event) {
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid()) emit rowDoubleClicked();
+    // On an empty list the double-click still asks for the current row, as the
+    // window's view button does, and gets the same "not on file" answer.
+    const bool onRow = indexAt(event->position().toPoint()).isValid();
+    const bool empty = !model() || model()->rowCount() == 0;
+    if (event->button() == Qt::LeftButton && (onRow || empty)) emit rowDoubleClicked();
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* event) {

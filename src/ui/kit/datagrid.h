@@ -26,9 +26,12 @@ public:
     int selectedColumn() const;
     // Field name of the selected column; empty without a model.
     QString selectedField() const;
+    // The width a column needs for its whole title in the header's font.
+    int titleWidth(int column) const;
 
 signals:
     void titleClicked(int column);
+    // A left double-click on a row, or anywhere on a list without rows.
     void rowDoubleClicked();
     void popupRequested(const QPoint& globalPos);
 

@@ -59,6 +59,12 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Vertical) return {};  // the row indicator carries no numbers
     if (section < 0 || section >= int(columns_.size())) return {};
     if (role == Qt::DisplayRole) return columns_[std::size_t(section)].shownTitle();
+    if (role == Qt::TextAlignmentRole) {
+        // A title sits over its values: amounts and quantities right, centred columns centred.
+        const Qt::Alignment a = columns_[std::size_t(section)].alignment;
+        const Qt::Alignment cells = a ? a : defaultAlignment(fieldTypeOf(section));
+        return QVariant::fromValue((cells & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    }
     return {};
 }
 

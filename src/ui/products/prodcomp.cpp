@@ -88,9 +88,18 @@ void TfrmProdComp::radgrpProdFilterClick() {
 
 void TfrmProdComp::brnRefreshProdPurchsClick() {
     try {
+        // Filtering goes off before the text is read, so that invalid text left
+        // under "No Filter" cannot keep the old filter in force.
+        const bool on = optionChosen() != 0;
+        if (!on) {
+            dbProdComp.setFiltered(false);
+            setCount(CountRecords(dbProdComp));
+        }
         dbProdComp.setFilter(control<QLineEdit>(QStringLiteral("editProdFilter"))->text());
-        dbProdComp.setFiltered(optionChosen() != 0);
-        setCount(CountRecords(dbProdComp));
+        if (on) {
+            dbProdComp.setFiltered(true);
+            setCount(CountRecords(dbProdComp));
+        }
     } catch (const FilterError&) {
         showError(this, QStringLiteral("Invalid Filter Expression."));
     }

@@ -44,7 +44,7 @@ void TfrmProdComp::buildLayout() {
     grid_ = new DataGrid;
     grid_->setObjectName(QStringLiteral("dbgProdComp"));
     std::vector<GridColumn> columns = {
-        col("LocationName"), GridColumn{"YTDQty", {}, Qt::AlignRight}, col("YTDBudgetQty"), col("YTDNumOrders"),
+        col("LocationName"), GridColumn{"YTDQty", {}, Qt::AlignRight | Qt::AlignVCenter}, col("YTDBudgetQty"), col("YTDNumOrders"),
         centred("LastOrderDate"), col("LastOrderQty"), col("CurrentPrice"), col("AnnualBudgetQty"),
         col("CorpDeptCode"), col("LastYearBudgetQty"), col("LastYTDQty"), col("LastYTDBudgetQty"),
         col("LastYTDNumOrders"), col("MaxOrderQty"), col("CustAcct")};
@@ -117,12 +117,16 @@ QWidget* TfrmProdComp::buildBottomPanel() {
     options_->button(0)->setChecked(true);
 
     auto* hint = new QLabel(QStringLiteral("To Sort/Search, Right-click on the column."), panel);
-    hint->setGeometry(346, 6, 200, 16);
+    // The hint as wide as its text in this font; the count takes the rest of the
+    // row up to the filter box's right edge, so neither cuts the other.
+    const int hintWidth = hint->sizeHint().width();
+    hint->setGeometry(346, 6, hintWidth, 16);
     auto* count = new QLabel(QStringLiteral("."), panel);
     count->setObjectName(QStringLiteral("lblNumCustProds"));
     count->setFont(bold(count->font()));
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    count->setGeometry(529, 6, 100, 16);
+    const int countLeft = qMin(529, 346 + hintWidth + 4);
+    count->setGeometry(countLeft, 6, 629 - countLeft, 16);
     auto* days = new QLineEdit(panel);
     days->setObjectName(QStringLiteral("editPurchDays"));
     days->setGeometry(346, 27, 40, 19);

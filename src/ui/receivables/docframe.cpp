@@ -95,10 +95,10 @@ void addTotalsRow(DocumentFrame& frame, RecordLabels& values, int row, const QSt
     values.add(frame.totals, QString::fromUtf8(field), QRect(80, y, 72, 15), Qt::AlignRight, CellFormat::Money, bold);
 }
 
-void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row)
+void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row, CellFormat rateFormat)
 {
     const int y = 4 + row * kTotalsRowHeight;
-    values.add(frame.totals, QStringLiteral("Sales Tax Rate"), QRect(2, y, 36, 15), Qt::AlignRight, CellFormat::Fixed2,
+    values.add(frame.totals, QStringLiteral("Sales Tax Rate"), QRect(2, y, 36, 15), Qt::AlignRight, rateFormat,
                false);
     caption(frame.totals, QStringLiteral("% Tax:"), QRect(38, y, 40, 15));
     values.add(frame.totals, QStringLiteral("Sales Tax"), QRect(80, y, 72, 15), Qt::AlignRight, CellFormat::Money,

@@ -51,8 +51,10 @@ void addCaptionedFields(RecordLabels& values, QWidget* page, std::initializer_li
 // the caption (the misc-charge line).
 void addTotalsRow(DocumentFrame& frame, RecordLabels& values, int row, const QString& caption, const char* field,
                   bool bold = false, const char* captionField = nullptr);
-// The tax line: the rate right-aligned before "% Tax:", then the tax amount.
-void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row);
+// The tax line: the rate right-aligned before "% Tax:", then the tax amount. The
+// rate shows in `rateFormat`: the invoice's "##0.00" (Fixed2), the order's plain
+// form (Number: 4.7).
+void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row, CellFormat rateFormat);
 
 // The lines grid's columns with the given widths of the first six columns
 // (Description, Ordered, Shipped, B/O, Price, Amount).

@@ -40,8 +40,8 @@ void makeGridColumns(DataGrid* grid, Table& table, const std::vector<SizedColumn
         plain.push_back(c.column);
     grid->setTableModel(new TableModel(table, std::move(plain), locale, grid));
     for (int i = 0; i < int(columns.size()); ++i)
-        if (columns[std::size_t(i)].width > 0)
-            grid->setColumnWidth(i, columns[std::size_t(i)].width);
+        if (columns[std::size_t(i)].width > 0)  // never narrower than its title
+            grid->setColumnWidth(i, qMax(columns[std::size_t(i)].width, grid->titleWidth(i)));
 }
 
 QLabel* RecordLabels::add(QWidget* parent, const QString& field, const QRect& geometry, Qt::Alignment alignment,

@@ -63,6 +63,9 @@ TfrmModStatementComments::TfrmModStatementComments(const ArSession& session, QWi
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(206, 94, 80, 23);
+    // No default button: Enter in a box must not make a system-wide write.
+    btnSave->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
     connect(btnSave, &QPushButton::clicked, this, &TfrmModStatementComments::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmModStatementComments::btnCancelClick);
 
@@ -103,6 +106,12 @@ void TfrmModStatementComments::btnSaveClick()
             // One transaction; a statement that changed no row is a failure
             // (RecordGoneError), so a first line changed meanwhile is reported.
             qrecComments.applyUpdates();
+        } catch (const OutcomeUnknownError& e) {
+            // Neither "saved" nor "not saved" would be true.
+            if (qrecComments.isOpen())
+                qrecComments.cancelUpdates();
+            showWarning(this, CommentsOutcomeUnknown(e.text()));
+            setResult(QDialog::Rejected);
         } catch (const Error&) {
             if (qrecComments.isOpen())
                 qrecComments.cancelUpdates();
@@ -114,6 +123,13 @@ void TfrmModStatementComments::btnSaveClick()
 }
 
 void TfrmModStatementComments::btnCancelClick() { reject(); }
+
+QString CommentsOutcomeUnknown(const QString& reason)
+{
+    return QStringLiteral("Whether the Statement Comments were Updated is not known: %1\n\n"
+                          "Open them again to see what the server holds.")
+        .arg(reason);
+}
 
 void ModifyStatementComments(QWidget* parent, const ArSession& session)
 {

@@ -3,7 +3,10 @@
 // lines as one cached update keyed on the first line as it was read; an update
 // that the server refuses, or that changes no row because someone changed the
 // first line meanwhile, shows "The Statement Comments could NOT be Updated!
-// Try Again." and closes the dialog with Cancel.
+// Try Again." and closes the dialog with Cancel. A Save whose answer never came
+// is checked on the server (RemoteQuery): a stored change counts as saved, and
+// when the server cannot be asked either, the warning says the outcome is not
+// known (CommentsOutcomeUnknown) instead of claiming a failure.
 #pragma once
 
 #include "dataset/remotequery.h"
@@ -36,6 +39,9 @@ public:
 private:
     ArSession session_;
 };
+
+// The warning for a Save whose outcome could not be found out.
+QString CommentsOutcomeUnknown(const QString& reason);
 
 // Runs the dialog modally; returns when it closes.
 void ModifyStatementComments(QWidget* parent, const ArSession& session);

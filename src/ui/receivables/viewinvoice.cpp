@@ -91,7 +91,7 @@ void TfrmViewInvoice::buildTotals()
 {
     addTotalsRow(frame_, values_, 0, QStringLiteral("Merch Total:"), "Merch Total");
     addTotalsRow(frame_, values_, 1, QStringLiteral("Taxable Sales:"), "Taxable Sales");
-    addTaxRow(frame_, values_, 2);
+    addTaxRow(frame_, values_, 2, CellFormat::Fixed2);
     addTotalsRow(frame_, values_, 3, QString(), "M/C Amt", false, "M/C Desc");
     addTotalsRow(frame_, values_, 4, QStringLiteral("Ship/Handling:"), "Ship/Handling");
     addTotalsRow(frame_, values_, 5, QStringLiteral("Ppd Deposit:"), "Ppd Deposit");

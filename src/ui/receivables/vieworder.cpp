@@ -59,7 +59,7 @@ void TfrmViewOrder::buildTotals()
     values_.add(frame_.totals, QStringLiteral("OC"), QRect(102, 4, 50, 15), Qt::AlignRight);
     addTotalsRow(frame_, values_, 1, QStringLiteral("Merch Total:"), "Merch Total");
     addTotalsRow(frame_, values_, 2, QStringLiteral("Taxable Sales:"), "Taxable Sales");
-    addTaxRow(frame_, values_, 3);
+    addTaxRow(frame_, values_, 3, CellFormat::Number);
     addTotalsRow(frame_, values_, 4, QString(), "M/C Amt", false, "M/C Desc");
     addTotalsRow(frame_, values_, 5, QStringLiteral("Ship/Handling:"), "Ship/Handling");
     addTotalsRow(frame_, values_, 6, QStringLiteral("Ppd Deposit:"), "Ppd Deposit");
