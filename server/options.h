@@ -38,6 +38,7 @@ struct ServeOptions {
     int mailPerHour = 30;                 // relayed mails per corporate login and hour
     // Time a statement (or an UPDATE batch) may spend in the database engine.
     int statementTimeoutSeconds = 60;
+    int statementMemoryMiB = 64;          // what one signed-on statement may allocate in the engine
     QString logLevel = QStringLiteral("info");
 };
 
