@@ -206,6 +206,13 @@ struct CostlyRequest {
 class CostlyRequests : public HostileSql, public ::testing::WithParamInterface<CostlyRequest> {};
 
 constexpr qint64 kShareKiB = 64 * 1024;
+// Under AddressSanitizer freed memory stays in quarantine and every block has
+// red zones around it: the server's peak then says nothing of the budget.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMeansBudget = false;
+#else
+constexpr bool kPeakMeansBudget = true;
+#endif
 
 TEST_P(CostlyRequests, StayWithinTheirShareOfMemory)
 {
@@ -216,7 +223,8 @@ TEST_P(CostlyRequests, StayWithinTheirShareOfMemory)
     if (!c.b.isEmpty())
         params.push_back({QStringLiteral("b"), Value(QString::fromLatin1(c.b))});
     const QueryResult r = client->query(c.sql, params);
-    EXPECT_LE(server_->peakMemoryKiB() - before, kShareKiB) << (r.ok ? "answered" : r.error.toStdString());
+    if (kPeakMeansBudget)
+        EXPECT_LE(server_->peakMemoryKiB() - before, kShareKiB) << (r.ok ? "answered" : r.error.toStdString());
     serverStillServes();
 }
 
