@@ -33,6 +33,7 @@ namespace {
 
 sqlite3* g_db = nullptr;
 std::set<std::string> g_reads;  // lower-case names of the tables the last prepare read
+bool g_schemaChange = false;    // the last prepare creates, drops or alters something
 
 std::string lowered(std::string s)
 {
@@ -46,9 +47,17 @@ std::string lowered(std::string s)
 // might spoil the database for the inputs after it): it is made a no-op, which
 // SQLite still prepares. Attaching another database would leave it attached for
 // the next input.
-int authorize(void*, int action, const char* a, const char*, const char*, const char*)
+// SQLite reads its schema table on its own, named by no text: at the first
+// use of each eponymous virtual table (json_each, pragma_table_info: its rowid)
+// and in the code of a statement that changes the schema.
+int authorize(void*, int action, const char* a, const char* b, const char*, const char*)
 {
-    if (action == SQLITE_READ && a)
+    const bool schemaTable = a && (lowered(a) == "sqlite_master" || lowered(a) == "sqlite_temp_master");
+    const bool ownRead = schemaTable && (g_schemaChange || (b && lowered(b) == "rowid"));
+    const bool createOrDrop = action >= SQLITE_CREATE_INDEX && action <= SQLITE_DROP_VIEW && action != SQLITE_DELETE;
+    if (createOrDrop || action == SQLITE_ALTER_TABLE || action == SQLITE_CREATE_VTABLE || action == SQLITE_DROP_VTABLE)
+        g_schemaChange = true;
+    if (action == SQLITE_READ && a && !ownRead)
         g_reads.insert(lowered(a));
     if (action == SQLITE_PRAGMA)
         return SQLITE_IGNORE;
@@ -117,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string sql(reinterpret_cast<const char*>(data), size);
     g_reads.clear();
+    g_schemaChange = false;
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(g_db, sql.data(), int(sql.size()), 0, &stmt, &tail);
