@@ -40,12 +40,22 @@ QString escapeControls(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
-            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            u = QChar::surrogateToUcs4(text[i], text[++i]);
+        const auto category = QChar::category(u);
+        const bool invisible = category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Other_Surrogate || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph;
+        if (u == '\\')
+            out += QLatin1String("\\\\");
+        else if (invisible && u < 0x100)
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if (invisible)
+            out += QStringLiteral("\\u{%1}").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
-            out += c;
+            out += QString::fromUcs4(&u, 1);
     }
     return out;
 }
@@ -54,8 +64,13 @@ void logLine(LogLevel level, const QString& text)
 {
     if (int(level) < g_level.load())
         return;
+    QString body = escapeControls(text);
+    if (body.size() > kMaxLogLineChars) {
+        const qsizetype cut = body[kMaxLogLineChars - 1].isHighSurrogate() ? kMaxLogLineChars - 1 : kMaxLogLineChars;
+        body = body.left(cut) + QStringLiteral("... [%1 more characters]").arg(body.size() - cut);
+    }
     const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' '
-        + levelName(level) + ' ' + escapeControls(text).toUtf8() + '\n';
+        + levelName(level) + ' ' + body.toUtf8() + '\n';
     std::lock_guard lock(g_mutex);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

@@ -15,9 +15,18 @@ void setLogLevel(LogLevel level);
 // Reads "debug", "info", "warning" or "error"; false for anything else.
 bool parseLogLevel(const QString& text, LogLevel& out);
 
-// Writes one line. Control characters in the text (line breaks above all, which
-// could forge a line) appear as \xNN.
+// Lines are cut after this many characters (escapes counted), so that what a
+// client sends (a name, a text) costs the log a bounded amount however long it is.
+constexpr qsizetype kMaxLogLineChars = 1024;
+
+// Writes one line, cut after kMaxLogLineChars with a note of how much was left
+// out. Invisible characters are escaped (escapeControls).
 void logLine(LogLevel level, const QString& text);
+// The text with every character that would not show as itself escaped: control
+// characters (line breaks above all, which could forge a line) as \xNN below
+// U+0100, format characters (U+202E turns a line around), line and paragraph
+// separators and lone surrogates as \u{NNNN}; a backslash is doubled, so that
+// no escape can be read two ways.
 QString escapeControls(const QString& text);
 inline void logDebug(const QString& t) { logLine(LogLevel::Debug, t); }
 inline void logInfo(const QString& t) { logLine(LogLevel::Info, t); }

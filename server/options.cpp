@@ -66,7 +66,7 @@ const QStringList kServeKeys = {
     QStringLiteral("password-checks"), QStringLiteral("shutdown-grace"), QStringLiteral("signon-failures"),
     QStringLiteral("signon-window"), QStringLiteral("signon-block"), QStringLiteral("mail-domains"),
     QStringLiteral("mail-max-bytes"), QStringLiteral("mail-per-hour"),
-    QStringLiteral("statement-timeout"),
+    QStringLiteral("statement-timeout"), QStringLiteral("statement-memory"), QStringLiteral("statement-temp"),
 };
 
 void parseListen(const QString& text, ServeOptions& o)
@@ -154,6 +154,8 @@ ServeOptions parseServeOptions(const QStringList& args)
         {"signon-window", &o.signOnWindowSeconds, 86400},
         {"signon-block", &o.signOnBlockSeconds, 86400 * 7},
         {"mail-per-hour", &o.mailPerHour, 100000},
+        {"statement-memory", &o.statementMemoryMiB, 65536},
+        {"statement-temp", &o.statementTempMiB, 1 << 20},
     };
     for (const auto& c : counts) {
         const QString name = QLatin1String(c.name);

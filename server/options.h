@@ -38,6 +38,8 @@ struct ServeOptions {
     int mailPerHour = 30;                 // relayed mails per corporate login and hour
     // Time a statement (or an UPDATE batch) may spend in the database engine.
     int statementTimeoutSeconds = 60;
+    int statementMemoryMiB = 64;          // what one signed-on statement may allocate in the engine
+    int statementTempMiB = 1024;          // what its temporary files may hold
     QString logLevel = QStringLiteral("info");
 };
 

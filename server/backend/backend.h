@@ -50,6 +50,8 @@ struct DbLimits {
     // What one signed-on statement may allocate inside the engine (before
     // sign-on a request gets far less, see the engines).
     std::int64_t statementMemoryBytes = std::int64_t(64) << 20;
+    // What the temporary files of one statement may hold (sorts, sets, the TEMP database).
+    std::int64_t statementTempBytes = std::int64_t(1) << 30;
 };
 
 class DbSession {

@@ -120,6 +120,11 @@ bool needsSafetySheet(const QString& name)
     return false;
 }
 
+const char kRichItemNotes[] =
+    R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red0\green0\blue128;})"
+    R"(\f0\fs20 Store in a \b cool, dry\b0  place, between 5\'b0C and 25\'b0C.\par )"
+    R"(See the \i catalogue\i0  for substitutes: https://catalog.bluestone-supply.example/substitutes\par })";
+
 }  // namespace
 
 std::vector<DemoItem> makeDemoCatalog(DemoRandom& random)
@@ -162,9 +167,12 @@ std::vector<DemoItem> makeDemoCatalog(DemoRandom& random)
                     QStringLiteral("Price held through the contract year. Details: "
                                    "https://catalog.bluestone-supply.example/items/%1")
                         .arg(prod);
-                item.itemNotes = random.chance(0.5) ? QStringLiteral("Store in a cool, dry place.\nSee the "
-                                                                     "catalogue for substitutes.")
-                                                    : QString();
+                // Item notes as the distributor's staff write them: plain, or rich text for every
+                // other product number.
+                item.itemNotes = !random.chance(0.5) ? QString()
+                                 : number % 2        ? QString::fromLatin1(kRichItemNotes)
+                                                     : QStringLiteral("Store in a cool, dry place.\nSee the "
+                                                                      "catalogue for substitutes.");
                 if (needsSafetySheet(item.description))
                     item.msdsCode = QStringLiteral("MS%1").arg(random.between(10000, 99999));
                 items.push_back(item);

@@ -130,6 +130,20 @@ QString safeFileName(const QString& name, int index)
         clean = QStringLiteral("attachment-%1.bin").arg(index + 1);
     return clean;
 }
+
+// A mailbox of RFC 5321 in its plain form: a dot-string local part of at most
+// 64 octets, "@", a domain of letter-digit-hyphen labels of at most 63 octets
+// each and 255 in all. Left out, as no client address needs them: quoted local
+// parts and address literals, and the atext characters '%' and '!', which
+// relays may still read as routes to a further host (user%other@relay).
+bool isMailbox(const QString& address)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^[A-Za-z0-9#$&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9#$&'*+/=?^_`{|}~-]+)*"
+        "@[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\\z"));
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    return at > 0 && at <= 64 && address.size() - at - 1 <= 255 && form.match(address).hasMatch();
+}
 }  // namespace
 
 RelayedMail parseRelayedMail(const QString& text)
@@ -178,7 +192,6 @@ RelayedMail parseRelayedMail(const QString& text)
 
 QStringList mailAddresses(const QString& value)
 {
-    static const QRegularExpression addr(QStringLiteral("^[^\\s<>()\\[\\],;:\"@]+@[A-Za-z0-9.-]+$"));
     QStringList out;
     const QStringList parts = oneLine(value).split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
     for (QString p : parts) {
@@ -186,7 +199,7 @@ QStringList mailAddresses(const QString& value)
         const qsizetype lt = p.lastIndexOf(QLatin1Char('<'));
         if (lt >= 0 && p.endsWith(QLatin1Char('>')))
             p = p.mid(lt + 1, p.size() - lt - 2).trimmed();
-        if (!addr.match(p).hasMatch())
+        if (!isMailbox(p))
             throw Error(QStringLiteral("\"%1\" is not a mail address").arg(p));
         // The relay speaks plain SMTP: a local part outside ASCII could only go
         // into the headers as raw 8-bit text, which relays mangle or refuse.

@@ -28,7 +28,7 @@ RelayedMail parseRelayedMail(const QString& text);
 
 // The bare addresses ("a@b.example") of a To or From value: entries separated by
 // ',' or ';', each either "addr" or "Name <addr>". Throws davu::Error naming an
-// entry that is not an address.
+// entry that is not a plain RFC 5321 mailbox (see isMailbox in mail.cpp).
 QStringList mailAddresses(const QString& value);
 
 struct MimeContext {

@@ -2,9 +2,11 @@
 
 #include "core/errors.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace davu::server {
@@ -236,24 +238,49 @@ QString storedDateTime(const QDateTime& dt)
     return dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+namespace {
+// "1,234.50", "-0.0005", "900,719,925,474.09": grouped, as many decimals as
+// the amount has but at least two.
+QString moneyText(std::int64_t units)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QString decimals = QString::number(std::abs(units % Currency::kScale)).rightJustified(4, QLatin1Char('0'));
+    while (decimals.size() > 2 && decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    const std::int64_t whole = units / Currency::kScale;
+    const QString sign = units < 0 && whole == 0 ? QStringLiteral("-") : QString();
+    return sign + english.toString(qlonglong(whole)) + QLatin1Char('.') + decimals;
+}
+}  // namespace
+
+QString unstorableValue(const Value& v)
+{
+    if (v.type() == ValueType::Double && !std::isfinite(v.toDouble()))
+        return QStringLiteral("%1 is not a number that can be stored")
+            .arg(std::isnan(v.toDouble()) ? QStringLiteral("NaN") : QStringLiteral("an infinity"));
+    if (v.type() != ValueType::Currency)
+        return {};
+    // Money is stored as a double: beyond 2^53 ten-thousandths it no longer
+    // holds every value exactly, and near 2^63 it would read back wrapped.
+    const std::int64_t units = v.toCurrency().units();
+    if (units <= kMaxStoredCurrencyUnits && units >= -kMaxStoredCurrencyUnits)
+        return {};
+    // The limit said in whole cents, as money is written.
+    const std::int64_t cents = Currency::kScale / 100;
+    return QStringLiteral("the amount %1 is beyond what can be stored (at most %2)")
+        .arg(moneyText(units), moneyText(kMaxStoredCurrencyUnits / cents * cents));
+}
+
 void bindValue(sqlite3_stmt* st, int index, const Value& v)
 {
+    if (const QString why = unstorableValue(v); !why.isEmpty())
+        throw ServerError(QStringLiteral("parameter %1: %2").arg(index).arg(why));
     int rc = SQLITE_OK;
     switch (v.type()) {
     case ValueType::Null: rc = sqlite3_bind_null(st, index); break;
     case ValueType::Int: rc = sqlite3_bind_int64(st, index, v.toInt()); break;
     case ValueType::Double: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
-    case ValueType::Currency: {
-        // Money is stored as a double: beyond 2^53 ten-thousandths it no longer
-        // holds every value exactly, and near 2^63 it would read back wrapped.
-        const std::int64_t units = v.toCurrency().units();
-        if (units > kMaxStoredCurrencyUnits || units < -kMaxStoredCurrencyUnits)
-            throw ServerError(QStringLiteral("parameter %1: the amount %2 is beyond what can be stored (at most %3)")
-                                  .arg(index).arg(v.toCurrency().toDouble(), 0, 'f', 4)
-                                  .arg(double(kMaxStoredCurrencyUnits) / Currency::kScale, 0, 'f', 4));
-        rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble());
-        break;
-    }
+    case ValueType::Currency: rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble()); break;
     case ValueType::Bool: rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); break;
     case ValueType::Date: {
         const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();

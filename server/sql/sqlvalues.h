@@ -38,6 +38,12 @@ bool writeIsoDate(proto::Writer& w, const char* text, int length);
 // 2^53, the last integer a double holds exactly.
 constexpr std::int64_t kMaxStoredCurrencyUnits = std::int64_t(1) << 53;
 
+// Why a parameter's value cannot be stored, or empty when it can: money beyond
+// kMaxStoredCurrencyUnits, or a double that is no number (NaN, an infinity),
+// which no money or number column holds. Both engines refuse such a value
+// when they bind it.
+QString unstorableValue(const Value& v);
+
 // An upper bound of the bytes that the current row takes on the wire (hidden
 // columns go as empty text). Does not expand lazily built values.
 std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden);
@@ -45,8 +51,8 @@ std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden);
 // Binds every parameter by its name (":Name"; names arrive without the colon).
 // Dates bind as 'YYYY-MM-DD', date-times as ISO text in UTC, currency as a double,
 // bools as 0/1. A parameter the SQL does not name is ignored; one the SQL names but
-// the request leaves out stays NULL. A currency value beyond
-// kMaxStoredCurrencyUnits is refused. Throws davu::ServerError when binding fails.
+// the request leaves out stays NULL. A value that cannot be stored
+// (unstorableValue) is refused. Throws davu::ServerError when binding fails.
 void bindParams(sqlite3_stmt* st, const proto::Params& params);
 void bindValue(sqlite3_stmt* st, int index, const Value& v);
 

@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 namespace davu::server {
@@ -27,6 +28,15 @@ constexpr std::size_t kChunkHeaderBytes = 4 + 1 + 4 + 4;
 const QString kSignOnRequired = QStringLiteral("sign-on required");
 const QString kSystemLocked = QStringLiteral("The Database Server is not currently available.");
 const QString kDirectoryOnly = QStringLiteral("refused: this server is a directory service and answers only message 9399");
+const QString kControlInLogin = QStringLiteral("A login name may not hold control characters.");
+
+// True when `name` holds a control character (NUL, line breaks, escapes, C1):
+// no login has one, and each engine would read it its own way (PostgreSQL's
+// text parameters end at a NUL), apart from the throttle's key.
+bool holdsControls(const QString& name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 }  // namespace
 
@@ -221,6 +231,8 @@ bool Session::openDatabase()
     DbLimits limits;
     limits.statementTimeout = std::chrono::seconds(ctx_.options.statementTimeoutSeconds);
     limits.maxValueBytes = ctx_.options.maxFrame;
+    limits.statementMemoryBytes = std::int64_t(ctx_.options.statementMemoryMiB) << 20;
+    limits.statementTempBytes = std::int64_t(ctx_.options.statementTempMiB) << 20;
     auto db = newDbSession(ctx_.options.db, *slot_, ctx_.stopping, limits);
     QString error;
     const bool ok = db->open(error);
@@ -265,6 +277,9 @@ void Session::onSignOn(const QByteArray& body)
         v.message = kDirectoryOnly;
     } else if (state_ == State::SignedOn) {
         v.message = QStringLiteral("already signed on");
+    } else if (holdsControls(s.user)) {
+        v.message = kControlInLogin;
+        logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: control characters in the name").arg(who));
     } else if (const auto t = ctx_.throttle.begin(peer_, login, slot_->cancelled); t != SignOnThrottle::Verdict::Go) {
         v.message = t == SignOnThrottle::Verdict::Refused ? kThrottled : QStringLiteral("The server is closing the session.");
         logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: throttled").arg(who));

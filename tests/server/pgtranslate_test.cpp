@@ -7,6 +7,7 @@
 #include "server/backend/postgres/pgtranslate.h"
 
 #include "server/backend/postgres/pgcatalog.h"
+#include "server/backend/postgres/pgscan.h"
 #include "server/db/schema.h"
 #include "server/db/tests/clientsql.h"
 #include "server/sql/sqltokens.h"
@@ -303,6 +304,13 @@ const Refused kRefused[] = {
     {"the GLOB operator", "SELECT City FROM AR_CUSTS WHERE City GLOB 'A*'", "the GLOB operator cannot be translated"},
     {"COLLATE", "SELECT City FROM AR_CUSTS ORDER BY City COLLATE NOCASE", "COLLATE is not allowed"},
     {"an unknown CAST type", "SELECT CAST(City AS regclass) FROM AR_CUSTS", "cannot translate the type regclass"},
+    {"a typed literal behind a column alias",
+     "SELECT 1 AS regclass FROM SY_Mastr WHERE regclass 'pg_authid' IS NOT NULL",
+     "typed literals are not allowed: regclass 'pg_authid'"},
+    {"a typed literal behind a quoted alias", "SELECT 1 AS \"int4\" FROM AR_CUSTS WHERE \"int4\" '1' = 1",
+     "typed literals are not allowed: \"int4\" '1'"},
+    {"a typed literal with a type modifier", "SELECT City FROM AR_CUSTS WHERE City = lower(3) 'abc'",
+     "typed literals are not allowed: ) 'abc'"},
     {"an unclosed parenthesis", "SELECT (City FROM AR_CUSTS", "a parenthesis is not closed"},
     {"a stray closing parenthesis", "SELECT City) FROM AR_CUSTS", "a parenthesis closes that was not opened"},
     {"nothing", "  -- only a comment", "the SQL text holds no statement"},
@@ -331,6 +339,38 @@ TEST(PgTranslateRefusals, ANulByteInTheText)
 {
     const std::string sql("SELECT 'a\0' FROM AR_CUSTS", 26);
     EXPECT_EQ(translateForPostgres(sql, catalog()).error, "the SQL text holds a NUL character");
+}
+
+// Nesting: up to the bound it translates, one level more is refused, however
+// the levels are made.
+std::string nested(const std::string& open, const std::string& inner, const std::string& close, std::size_t depth)
+{
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < depth; ++i)
+        sql += open;
+    sql += inner;
+    for (std::size_t i = 0; i < depth; ++i)
+        sql += close;
+    return sql + " AS v FROM AR_CUSTS";
+}
+
+TEST(PgTranslateNesting, IsBoundedByParenthesesAndCaseAlike)
+{
+    using davu::server::pg::kMaxNesting;
+    const std::string tooDeep = "the statement nests parentheses and CASE more than 100 levels deep";
+    const struct {
+        const char* name;
+        std::string open, inner, close;
+    } forms[] = {
+        {"min", "min(1, ", "City", ")"},
+        {"parentheses", "(", "City", ")"},
+        {"CASE", "CASE WHEN City LIKE ", "'a'", " THEN 1 END"},
+    };
+    for (const auto& f : forms) {
+        EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, kMaxNesting), catalog()).error, "") << f.name;
+        EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, kMaxNesting + 1), catalog()).error, tooDeep) << f.name;
+        EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, 40000), catalog()).error, tooDeep) << f.name;
+    }
 }
 
 TEST(PgTranslateBeforeSignOn, TheSystemMasterQueryTranslates)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+
 using namespace davu;
 using namespace davu::server;
 
@@ -123,6 +125,33 @@ INSTANTIATE_TEST_SUITE_P(Cells, CellEncoding, ::testing::Values(
     CellCase{"DateGarbage", "DATE", "'soon'"},
     CellCase{"Timestamp", "TIMESTAMP", "'2026-12-13T01:02:03.456'"},
     CellCase{"Blob", "BLOB", "x'00ff10'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values no column can hold, and how the refusal says so: money as money is
+// written, no number by name.
+struct UnstorableCase {
+    const char* name;
+    Value value;
+    QString why;  // empty: storable
+};
+
+class Unstorable : public ::testing::TestWithParam<UnstorableCase> {};
+
+TEST_P(Unstorable, IsNamedInTheRefusal)
+{
+    EXPECT_EQ(unstorableValue(GetParam().value), GetParam().why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Unstorable, ::testing::Values(
+    UnstorableCase{"LargestStoredAmount", Value(Currency::fromUnits(kMaxStoredCurrencyUnits)), {}},
+    UnstorableCase{"OneTenThousandthMore", Value(Currency::fromUnits(kMaxStoredCurrencyUnits + 1)),
+                   QStringLiteral("the amount 900,719,925,474.0993 is beyond what can be stored (at most 900,719,925,474.09)")},
+    UnstorableCase{"LargestCurrencyBelowZero", Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::min())),
+                   QStringLiteral("the amount -922,337,203,685,477.5808 is beyond what can be stored (at most 900,719,925,474.09)")},
+    UnstorableCase{"NaN", Value(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("NaN is not a number that can be stored")},
+    UnstorableCase{"Infinity", Value(-std::numeric_limits<double>::infinity()),
+                   QStringLiteral("an infinity is not a number that can be stored")},
+    UnstorableCase{"LargestDouble", Value(std::numeric_limits<double>::max()), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

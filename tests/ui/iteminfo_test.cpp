@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -33,7 +35,10 @@ INSERT INTO IC_ITEMS ("Prod Code", "Size Code", "Item Description", "Item Extend
                       "Supplier Part #", "Notes 1", "Notes 2", "Price List Notes", "Item Notes", "MSDS Reqd?",
                       "MSDS Code")
   VALUES ('GLV-100', 'M', 'Nitrile Gloves', 'Medium, box of 100', 'acme', '12-34/B', 'Latex free', 'Blue',
-          'Contract price. Details: https://catalog.example/items/GLV-100', 'Store dry.', 'Y', 'MS123'),
+          'Contract price. Details: https://catalog.example/items/GLV-100',
+          '{\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Arial;}}\f0 Store \b dry\b0 , caf\''e9 \u8364? 5.' ||
+          '\par See www.example.com/care\par}',
+          'Y', 'MS123'),
          ('GLV-100', 'L', 'Nitrile Gloves', 'Large, box of 100', 'acme', '12-35', '', '', '', '', 'N', ''),
          ('PAD-1', NULL, 'Gauze Pads', '', 'acme', 'GZ-1', '', '', '', '', 'N', ''),
          ('BAD-1', 'EA', 'Mystery Item', '', 'acme', 'BAD-1', '', '', '', '', 'N', ''),
@@ -183,6 +188,31 @@ TEST(ItemInfo, AnUnreachableOrSilentCatalogueLeavesTheWindowUsable) {
     EXPECT_FALSE(w->hasPicture());
     EXPECT_FALSE(w->control("btnViewBrochure")->isEnabled());
     EXPECT_FALSE(w->control("btnViewMSDS")->isVisible());
+}
+
+TEST(ItemInfo, RichTextNotesShowFormattedWithTheirAddressesAsLinks) {
+    Catalogue c;
+    auto w = openWindow(c, "GLV-100", "M");
+    w->control<QTabWidget>("pageItemInfo")->setCurrentIndex(1);
+    auto* box = w->control<QTextBrowser>("memoItemNotes");
+    QTextDocument* doc = box->document();
+    EXPECT_EQ(doc->toPlainText(), "Store dry, café € 5.\nSee www.example.com/care");
+    const auto formatAt = [doc](const QString& text) {
+        QTextCursor cursor(doc);
+        cursor.setPosition(int(doc->toPlainText().indexOf(text)) + 1);
+        return cursor.charFormat();
+    };
+    EXPECT_TRUE(formatAt("dry").font().bold());
+    EXPECT_FALSE(formatAt("Store").font().bold());
+    EXPECT_EQ(formatAt("www").anchorHref(), "http://www.example.com/care");
+
+    QTextCursor link(doc);
+    link.setPosition(int(doc->toPlainText().indexOf("example")));
+    const QPoint at = box->cursorRect(link).center();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(c.opened.size(), size_t(1));
+    EXPECT_EQ(c.opened[0], QUrl("http://www.example.com/care"));
+    waitForLookups(*w);
 }
 
 TEST(ItemInfo, AnEmptySizeShowsTheFirstSizeOfTheProduct) {

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <cstdio>
 
 using namespace davu;
@@ -98,6 +99,20 @@ int main(int argc, char** argv) {
             win->control<QPushButton>("btnExit")->click();
         });
         s.click("btnProdCompliance");
+
+        // An item whose notes are rich text, on its notes page.
+        const auto rich = s.server.select(QStringLiteral(
+            "SELECT \"Prod Code\", \"Size Code\" FROM IC_ITEMS WHERE \"Item Notes\" LIKE '{\\rtf%' LIMIT 1"));
+        if (!rich.isEmpty()) {
+            ModalHandler item([&](QWidget* d) {
+                auto* info = qobject_cast<ui::TfrmViewItemInfo*>(d);
+                QTRY_COMPARE_WITH_TIMEOUT(info->lookupsPending(), 0, 30000);
+                info->control<QTabWidget>("pageItemInfo")->setCurrentIndex(1);
+                save(d, dir, "iteminfo-notes");
+                info->reject();
+            });
+            ui::ShowItemInfo(s.window.get(), s.sy, rich[0][0], rich[0][1]);
+        }
 
         TOvSendInfo fax;
         fax.SendOption = TOvSendInfo::Fax;

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <libpq-fe.h>
+#include <cerrno>
+#include <poll.h>
 
 namespace davu::server {
 
@@ -163,20 +165,91 @@ PgResult PgConn::exec(const QString& sql)
     return check(PQexec(c_, s.constData()));
 }
 
+namespace {
+// The parameters as libpq takes them; the values stay owned by `params`.
+struct ParamArrays {
+    explicit ParamArrays(const std::vector<PgParam>& params)
+        : values(params.size()), lengths(params.size()), formats(params.size())
+    {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const PgParam& p = params[i];
+            values[i] = p.value ? p.value->constData() : nullptr;
+            lengths[i] = p.value ? int(p.value->size()) : 0;
+            formats[i] = p.binary ? 1 : 0;
+        }
+    }
+    int count() const { return int(values.size()); }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+}  // namespace
+
 PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params)
 {
     const QByteArray s = sql.toUtf8();
-    std::vector<const char*> values(params.size());
-    std::vector<int> lengths(params.size());
-    std::vector<int> formats(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const PgParam& p = params[i];
-        values[i] = p.value ? p.value->constData() : nullptr;
-        lengths[i] = p.value ? int(p.value->size()) : 0;
-        formats[i] = p.binary ? 1 : 0;
+    const ParamArrays a(params);
+    return check(PQexecParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(),
+                              a.formats.data(), 0));
+}
+
+void PgConn::send(const QString& sql, const std::vector<PgParam>& params, bool rowByRow)
+{
+    const QByteArray s = sql.toUtf8();
+    const ParamArrays a(params);
+    if (!PQsendQueryParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(),
+                           a.formats.data(), 0))
+        throw Error(errorMessage());
+    if (rowByRow && !PQsetSingleRowMode(c_))
+        throw Error(QStringLiteral("cannot read the rows one at a time"));
+}
+
+void PgConn::giveUp(const QString& why, bool stopped)
+{
+    PQfinish(c_);
+    c_ = nullptr;
+    throw PgWaitEnded(why, stopped);
+}
+
+PGresult* PgConn::take(const PgWait& wait)
+{
+    constexpr auto kTick = std::chrono::milliseconds(100);
+    while (PQisBusy(c_)) {
+        if (wait.stop && wait.stop())
+            giveUp(QStringLiteral("the wait for the database was given up"), true);
+        const auto left = wait.until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            giveUp(QStringLiteral("the database did not answer in time"), false);
+        pollfd p{PQsocket(c_), POLLIN, 0};
+        const auto slice = std::min<std::chrono::steady_clock::duration>(left, kTick);
+        if (::poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count())) < 0 && errno != EINTR)
+            break;  // PQgetResult below reports the broken connection
+        if (p.revents && !PQconsumeInput(c_))
+            break;
     }
-    return check(PQexecParams(c_, s.constData(), int(params.size()), nullptr, values.data(), lengths.data(),
-                              formats.data(), 0));
+    return PQgetResult(c_);
+}
+
+PgResult PgConn::next(const PgWait& wait)
+{
+    PgResult r(take(wait));
+    const ExecStatusType st = r.raw() ? PQresultStatus(r.raw()) : PGRES_COMMAND_OK;
+    if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
+        // Nothing more may be sent before the statement's results end.
+        while (PGresult* rest = take(wait))
+            PQclear(rest);
+        return check(r.release());
+    }
+    return r;
+}
+
+PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params, const PgWait& wait)
+{
+    send(sql, params, false);
+    PgResult last;
+    while (PgResult r = next(wait))
+        last = std::move(r);
+    return last;
 }
 
 void PgConn::putCopyData(const QByteArray& data)

@@ -8,8 +8,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include "core/errors.h"
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -60,9 +64,31 @@ public:
     // The command tag's row count (UPDATE, INSERT, COPY), 0 when there is none.
     qint64 affectedRows() const;
     PGresult* raw() const { return r_; }
+    explicit operator bool() const { return r_ != nullptr; }
+    // Gives up ownership.
+    PGresult* release() { PGresult* r = r_; r_ = nullptr; return r; }
 
 private:
     PGresult* r_ = nullptr;
+};
+
+// How long one wait for the database may last, and what else ends it early
+// (a shutdown). The database's own statement deadline should end a statement
+// first; this one holds when the database does not look at its clock, as in a
+// single slow step of an expression.
+struct PgWait {
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+    std::function<bool()> stop;  // looked at a few times a second; true ends the wait
+};
+
+// A wait ended before the database answered. The connection has then been
+// closed: its statement may still be running and nothing else can be sent.
+class PgWaitEnded : public ConnectionError {
+public:
+    PgWaitEnded(const QString& text, bool stopped) : ConnectionError(text), stopped_(stopped) {}
+    bool stopped() const { return stopped_; }  // by PgWait::stop, not by the clock
+private:
+    bool stopped_;
 };
 
 class PgConn {
@@ -80,6 +106,18 @@ public:
     // Runs one statement with $1, $2 ... parameters (text or bytea).
     PgResult exec(const QString& sql, const std::vector<PgParam>& params);
 
+    // One statement with parameters whose results are read with next(), one
+    // row at a time (libpq's single-row mode) when `rowByRow`: however many
+    // rows the statement gives, one of them is held at a time.
+    void send(const QString& sql, const std::vector<PgParam>& params, bool rowByRow);
+    // The next result of the statement sent: with rowByRow, each row (one
+    // tuple), then the statement's end (no tuple); then a null result. Throws
+    // davu::Error with PostgreSQL's message (the statement's results are read
+    // to their end first), PgWaitEnded when `wait` ends first.
+    PgResult next(const PgWait& wait);
+    // exec() within `wait`: send() and next() up to the end; the last result.
+    PgResult exec(const QString& sql, const std::vector<PgParam>& params, const PgWait& wait);
+
     // COPY ... FROM STDIN: start with exec("COPY ..."), then send data in
     // pieces and finish. putCopyEnd throws with the server's message when the
     // COPY failed (bad data, constraint).
@@ -95,6 +133,8 @@ public:
 
 private:
     PgResult check(PGresult* r);
+    PGresult* take(const PgWait& wait);
+    [[noreturn]] void giveUp(const QString& why, bool stopped);
     PGconn* c_ = nullptr;
 };
 

@@ -113,6 +113,14 @@ private:
         f.limit = f.limitComma = npos;
     }
 
+    bool tooDeep()
+    {
+        if (frames_.size() - 1 + cases_ <= kMaxNesting)
+            return false;
+        s_.error = "the statement nests parentheses and CASE more than " + std::to_string(kMaxNesting) + " levels deep";
+        return true;
+    }
+
     void open(std::size_t i)
     {
         Frame& f = frames_.back();
@@ -141,6 +149,7 @@ private:
         }
         f.afterTable = f.aliasNext = false;
         frames_.push_back(nf);
+        tooDeep();
     }
 
     void close()
@@ -301,6 +310,10 @@ private:
         const bool castType = f.kind == Kind::Cast && f.castAs;
         if (k.kind == SqlTokenKind::Word && !dotBefore && !f.aliasNext && !castType && isKeyword(k)) {
             const std::string w = upper(k.text);
+            if (w == "CASE" && (++cases_, tooDeep()))
+                return;
+            if (w == "END" && cases_ > 0)
+                --cases_;
             const bool operatorWord = w == "LIKE" || w == "GLOB" || w == "MATCH" || w == "REGEXP";
             if (operatorWord && op(i + 1, "(") && !valueBefore(i)) {
                 s_.roles[i] = Role::Function;  // like(pattern, text)
@@ -318,6 +331,7 @@ private:
     const std::vector<SqlToken>& t_;
     const std::size_t n_;
     std::size_t pos_ = 0;
+    std::size_t cases_ = 0;  // CASE ... END open around the token
     std::vector<Frame> frames_;
     Scan s_;
 };

@@ -61,6 +61,12 @@ struct Scan {
     std::string error;                   // non-empty: the structure is broken
 };
 
+// The deepest nesting of parentheses and CASE ... END a statement may have.
+// Deeper text is refused before anything else reads it: every later step may
+// then spend at most this many units of work on a token, and PostgreSQL's own
+// parser never nears its stack limit. The client's texts nest a few levels.
+constexpr std::size_t kMaxNesting = 100;
+
 // `tokens` holds one statement without its trailing semicolons.
 Scan scanStatement(const std::vector<SqlToken>& tokens);
 

@@ -18,16 +18,19 @@
 namespace davu::server {
 
 namespace {
-// Rows per FETCH: as many as make about kFetchBytes of text, judged by the last
-// batch, so that narrow rows take few round trips and wide ones little memory.
-constexpr int kFirstFetchRows = 1000;
-constexpr int kMinFetchRows = 100;
+// Rows per FETCH: as many as make about kFetchBytes of text, judged by the
+// widest row so far, so that narrow rows take few round trips and a slow client
+// leaves little of a FETCH waiting in the database. The rows themselves arrive
+// one at a time, so a wide FETCH costs memory for one row only.
+constexpr int kFirstFetchRows = 10;
 constexpr int kMaxFetchRows = 20000;
 constexpr qint64 kFetchBytes = 1024 * 1024;
 constexpr const char* kCursor = "davu_rows";
+// How long past the statement deadline the server waits for an answer before it
+// gives the connection up: PostgreSQL looks at its clock between steps of a
+// statement, and a single step (one call of a function on long texts) can run on.
+constexpr auto kDeadlineSlack = std::chrono::milliseconds(500);
 
-// The request's values for the translated text's $1..$n, by name as SQLite binds
-// them (":Name" exactly); a name the request leaves out is NULL.
 std::vector<PgParam> bindByName(const std::vector<std::string>& names, const proto::Params& request)
 {
     std::vector<PgParam> out;
@@ -55,26 +58,48 @@ std::vector<PgParam> texts(const QStringList& args)
 class PgRows final : public RowSource {
 public:
     explicit PgRows(PgSession& s) : s_(s) {}
+    ~PgRows() override
+    {
+        if (inFetch_)
+            s_.abandonStatement();  // rows still on their way: the connection is given up
+    }
 
     void start()
     {
-        fetch();
-        const int n = PQnfields(batch_.raw());
-        for (int i = 0; i < n; ++i)
-            columns_.push_back(pg::columnFromPgType(QString::fromUtf8(PQfname(batch_.raw(), i)),
-                                                    PQftype(batch_.raw(), i), PQfmod(batch_.raw(), i)));
+        sendFetch();
+        ahead_ = read();
+        PGresult* r = ahead_.raw();
+        for (int i = 0; i < PQnfields(r); ++i)
+            columns_.push_back(pg::columnFromPgType(QString::fromUtf8(PQfname(r, i)), PQftype(r, i), PQfmod(r, i)));
     }
 
     const std::vector<proto::Column>& columns() const override { return columns_; }
 
     bool next() override
     {
-        if (++row_ < PQntuples(batch_.raw()))
-            return true;
-        if (last_)
-            return false;
-        fetch();
-        return ++row_ < PQntuples(batch_.raw());
+        for (;;) {
+            if (!inFetch_) {
+                if (last_)
+                    return false;
+                sendFetch();
+            }
+            PgResult r = ahead_ ? std::move(ahead_) : read();
+            if (r && PQresultStatus(r.raw()) == PGRES_SINGLE_TUPLE) {
+                row_ = std::move(r);
+                ++got_;
+                qint64 bytes = 0;
+                for (int c = 0; c < PQnfields(row_.raw()); ++c)
+                    bytes += PQgetlength(row_.raw(), 0, c) + 1;
+                widest_ = std::max(widest_, bytes);
+                return true;
+            }
+            // The FETCH's end, then nothing.
+            while (read()) {
+            }
+            inFetch_ = false;
+            last_ = got_ < rows_;
+            rows_ = int(std::clamp<qint64>(kFetchBytes / widest_, 1, kMaxFetchRows));
+        }
     }
 
     std::size_t rowWireBound(const std::vector<bool>& hidden) override
@@ -84,49 +109,53 @@ public:
         for (int i = 0; i < int(hidden.size()); ++i) {
             total += kCellOverhead;
             if (!hidden[std::size_t(i)])
-                total += std::size_t(PQgetlength(batch_.raw(), row_, i));
+                total += std::size_t(PQgetlength(row_.raw(), 0, i));
         }
         return total;
     }
 
     void writeCell(proto::Writer& w, int i) override
     {
-        PGresult* r = batch_.raw();
-        const char* text = PQgetisnull(r, row_, i) ? nullptr : PQgetvalue(r, row_, i);
-        pg::writePgCell(w, text, PQgetlength(r, row_, i), columns_[std::size_t(i)]);
+        PGresult* r = row_.raw();
+        const char* text = PQgetisnull(r, 0, i) ? nullptr : PQgetvalue(r, 0, i);
+        pg::writePgCell(w, text, PQgetlength(r, 0, i), columns_[std::size_t(i)]);
     }
 
 private:
-    void fetch()
+    void sendFetch()
     {
-        const int wanted = rows_;
-        const QByteArray sql = QByteArray("FETCH ") + QByteArray::number(wanted) + " FROM " + kCursor;
-        row_ = -1;
+        const QByteArray sql = QByteArray("FETCH ") + QByteArray::number(rows_) + " FROM " + kCursor;
+        got_ = 0;
+        waited_ = {};
+        s_.send(sql.constData());
+        inFetch_ = true;
+    }
+
+    // The next result of the FETCH; its deadline counts the time spent waiting
+    // for the database, not the time the client takes to read.
+    PgResult read()
+    {
+        const auto begun = std::chrono::steady_clock::now();
         try {
-            batch_ = s_.connection().exec(QString::fromLatin1(sql));
-        } catch (const Error& e) {
-            batch_ = PgResult(PQmakeEmptyPGresult(nullptr, PGRES_TUPLES_OK));
+            PgResult r = s_.next(waited_);
+            waited_ += std::chrono::steady_clock::now() - begun;
+            return r;
+        } catch (...) {
+            inFetch_ = false;
             last_ = true;
-            throw ServerError(s_.clientText(e.text()));
-        }
-        const int got = PQntuples(batch_.raw());
-        last_ = got < wanted;
-        if (got > 0) {
-            qint64 bytes = 0;
-            const int fields = PQnfields(batch_.raw());
-            for (int r = 0; r < got; ++r)
-                for (int c = 0; c < fields; ++c)
-                    bytes += PQgetlength(batch_.raw(), r, c) + 1;
-            const qint64 perRow = std::max<qint64>(1, bytes / got);
-            rows_ = int(std::clamp<qint64>(kFetchBytes / perRow, kMinFetchRows, kMaxFetchRows));
+            throw;
         }
     }
 
     PgSession& s_;
-    PgResult batch_;
+    PgResult ahead_;  // read by start() for the columns, not yet given out
+    PgResult row_;
     int rows_ = kFirstFetchRows;
-    int row_ = -1;
+    int got_ = 0;
+    qint64 widest_ = 1;
+    bool inFetch_ = false;
     bool last_ = false;
+    std::chrono::steady_clock::duration waited_{};
     std::vector<proto::Column> columns_;
 };
 }  // namespace
@@ -183,8 +212,7 @@ QString PgSession::clientText(const QString& message) const
         return QStringLiteral("the connection to the database was lost: %1")
             .arg(conn_ ? conn_->errorMessage().simplified() : QStringLiteral("not connected"));
     if (message.contains(QLatin1String("statement timeout")))
-        return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.statementTimeout).count());
+        return deadlineText();
     if (message.contains(QLatin1String("canceling statement due to user request")))
         return QStringLiteral("the server is shutting down");
     return message.section(QLatin1Char('\n'), 0, 0).trimmed();
@@ -192,17 +220,69 @@ QString PgSession::clientText(const QString& message) const
 
 void PgSession::exec(const char* sql)
 {
-    try {
-        conn_->exec(QString::fromUtf8(sql));
-    } catch (const Error& e) {
-        throw ServerError(clientText(e.text()));
+    run(sql, {});
+}
+
+PgWait PgSession::waitFor(std::chrono::steady_clock::duration spent) const
+{
+    PgWait w;
+    w.until = std::chrono::steady_clock::now() + limits_.statementTimeout + kDeadlineSlack - spent;
+    w.stop = [this] { return stopping_.load() || slot_.cancelled.load(); };
+    return w;
+}
+
+QString PgSession::deadlineText() const
+{
+    return QStringLiteral("the statement ran longer than %1 seconds and was stopped")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.statementTimeout).count());
+}
+
+void PgSession::abandonStatement()
+{
+    slot_.setInterrupter({});
+    if (cancel_)
+        PQfreeCancel(cancel_);
+    cancel_ = nullptr;
+    conn_.reset();
+    inQuery_ = false;
+    if (!stopping_.load() && !slot_.cancelled.load()) {
+        QString ignored;  // a session whose database is gone ends (usable())
+        open(ignored);
     }
+}
+
+void PgSession::abandon(const PgWaitEnded& e)
+{
+    abandonStatement();
+    throw ServerError(e.stopped() ? QStringLiteral("the server is shutting down") : deadlineText());
 }
 
 PgResult PgSession::run(const std::string& sql, const std::vector<PgParam>& params)
 {
     try {
-        return conn_->exec(QString::fromStdString(sql), params);
+        return conn_->exec(QString::fromStdString(sql), params, waitFor());
+    } catch (const PgWaitEnded& e) {
+        abandon(e);
+    } catch (const Error& e) {
+        throw ServerError(clientText(e.text()));
+    }
+}
+
+void PgSession::send(const char* sql)
+{
+    try {
+        conn_->send(QString::fromUtf8(sql), {}, true);
+    } catch (const Error& e) {
+        throw ServerError(clientText(e.text()));
+    }
+}
+
+PgResult PgSession::next(std::chrono::steady_clock::duration spent)
+{
+    try {
+        return conn_->next(waitFor(spent));
+    } catch (const PgWaitEnded& e) {
+        abandon(e);
     } catch (const Error& e) {
         throw ServerError(clientText(e.text()));
     }
@@ -373,8 +453,7 @@ std::vector<std::int64_t> PgSession::runBatch(const proto::Execute& batch, bool 
         for (std::size_t i = 0; i < statements.size(); ++i) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
-                throw ServerError(QStringLiteral("the statement ran longer than %1 seconds and was stopped")
-                                      .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.statementTimeout).count()));
+                throw ServerError(deadlineText());
             exec(("SET LOCAL statement_timeout = " + QByteArray::number(qlonglong(left.count()))).constData());
             const std::int64_t n = run(statements[i].t.sql, statements[i].args).affectedRows();
             if (batch.requireRows && n == 0)

@@ -7,9 +7,12 @@
 // The client's SQLite text is translated on the way (server/backend/postgres/pgtranslate.h).
 //
 // A SELECT runs as a cursor in a read-only transaction, fetched a chunk at a
-// time, so a result of any size never sits in memory whole and the statement
-// deadline (statement_timeout) counts each fetch, not the time a slow client
-// takes to read. A batch of UPDATEs is one transaction.
+// time and each chunk read one row at a time, so that only one row of a result
+// is ever held, and the statement deadline (statement_timeout) counts each
+// fetch, not the time a slow client takes to read. A batch of UPDATEs is one
+// transaction. No wait for the database outlasts the deadline by more than a
+// moment, nor a shutdown: a connection whose statement does not end in time is
+// given up and a new one serves the session's next request.
 #pragma once
 
 #include "server/backend/backend.h"
@@ -35,8 +38,13 @@ public:
     std::vector<std::int64_t> runBatch(const proto::Execute& batch, bool honourSystemLock) override;
     MailRights corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains) override;
 
-    // Used by the row source.
-    PgConn& connection() const { return *conn_; }
+    // Used by the row source: sends a statement whose rows come one at a
+    // time, and reads its next result within the statement deadline less the
+    // time `spent` waiting for it before. Throw davu::ServerError.
+    void send(const char* sql);
+    PgResult next(std::chrono::steady_clock::duration spent);
+    // Gives up the connection with a statement under way and opens a new one.
+    void abandonStatement();
     // PostgreSQL's message as the client is told it: a lost connection, a
     // deadline or a shutdown in the server's own words.
     QString clientText(const QString& message) const;
@@ -44,6 +52,11 @@ public:
 private:
     std::unique_ptr<RowSource> readQuery(const QString& sql, const proto::Params& params, bool preSignOn);
     void exec(const char* sql);
+    // Each wait for an answer ends a little after the statement deadline, or
+    // at once when the server gives up on the session.
+    PgWait waitFor(std::chrono::steady_clock::duration spent = {}) const;
+    QString deadlineText() const;
+    [[noreturn]] void abandon(const PgWaitEnded& e);
     PgResult run(const std::string& sql, const std::vector<PgParam>& params);
     QStringList column(const char* sql, const QStringList& args);
     void beginClientTransaction(bool readOnly, bool preSignOn);

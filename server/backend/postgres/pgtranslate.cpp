@@ -132,10 +132,13 @@ private:
     bool op(std::size_t i, std::string_view o) const { return i < n_ && isOperator(t_[i], o); }
     void set(std::size_t i, std::string text) { out_[i].main = {Piece{std::move(text)}}; }
 
+    // Pairs each '(' with its ')' and each CASE with its END, and gives each
+    // '(' the commas directly inside it: one pass, so that later steps jump
+    // over a nested part instead of reading it again at every level.
     void matchParens()
     {
         match_.assign(n_, npos);
-        std::vector<std::size_t> open;
+        std::vector<std::size_t> open, cases;
         for (std::size_t i = 0; i < n_; ++i) {
             if (op(i, "(")) {
                 open.push_back(i);
@@ -143,8 +146,17 @@ private:
                 match_[open.back()] = i;
                 match_[i] = open.back();
                 open.pop_back();
+            } else if (op(i, ",") && !open.empty()) {
+                commas_[open.back()].push_back(i);
+            } else if (scan_.roles[i] == Role::Keyword && word(i, "CASE")) {
+                cases.push_back(i);
+            } else if (scan_.roles[i] == Role::Keyword && word(i, "END") && !cases.empty()) {
+                match_[cases.back()] = i;
+                cases.pop_back();
             }
         }
+        for (const LimitComma& l : scan_.limits)
+            limits_.emplace(l.limit, l);
     }
 
     // Before sign-on nothing but a plain SELECT of the system master table, as
@@ -250,7 +262,7 @@ private:
         switch (k.kind) {
         case SqlTokenKind::Word: return keyword(i);
         case SqlTokenKind::Identifier: return expression(i);
-        case SqlTokenKind::String: return set(i, quoteString(k.text));
+        case SqlTokenKind::String: return stringLiteral(i);
         case SqlTokenKind::Number: return number(i);
         case SqlTokenKind::Blob: return blob(i);
         case SqlTokenKind::Parameter: return parameter(i);
@@ -316,15 +328,8 @@ private:
         if (!isAllowedSqlFunction(name, options_.preSignOn))
             return (void)fail("function " + t_[i].text + " is not allowed");
         const std::size_t open = i + 1, close = match_[open];
-        std::vector<std::size_t> commas;
-        for (std::size_t j = open + 1, depth = 0; j < close; ++j) {
-            if (op(j, "("))
-                ++depth;
-            else if (op(j, ")"))
-                --depth;
-            else if (depth == 0 && op(j, ","))
-                commas.push_back(j);
-        }
+        const auto inside = commas_.find(open);
+        const std::vector<std::size_t> commas = inside == commas_.end() ? std::vector<std::size_t>{} : inside->second;
         const std::string written = listed(kSameInPostgres, name) ? name : "davu_fn." + name;
         if ((name == "min" || name == "max") && !commas.empty())
             manyArgs_.emplace(i, ManyArgs{open, close, commas, name == "max"});
@@ -402,15 +407,8 @@ private:
                 value = true;
                 continue;
             }
-            if (word(j, "CASE")) {
-                int depth = 0;
-                for (; j < n_; ++j) {
-                    if (word(j, "CASE"))
-                        ++depth;
-                    else if (word(j, "END") && --depth == 0)
-                        break;
-                }
-                ++j;
+            if (role == Role::Keyword && word(j, "CASE")) {
+                j = match_[j] == npos ? n_ : match_[j] + 1;
                 value = true;
                 continue;
             }
@@ -432,6 +430,20 @@ private:
             ++j;
         }
         return j;
+    }
+
+    // A string right after a value is no SQLite (where it would be an alias,
+    // which the scan has already told apart), but PostgreSQL reads `name 'text'`
+    // and `name(n) 'text'` as a literal of the type so named, whatever the name
+    // stands for here: `regclass 'pg_authid'` would look into the catalogue.
+    void stringLiteral(std::size_t i)
+    {
+        if (i > 0 && endsValue(t_[i - 1], scan_.roles[i - 1])) {
+            const std::size_t from = t_[i - 1].offset;
+            return (void)fail("typed literals are not allowed: "
+                              + std::string(sql_.substr(from, t_[i].offset + t_[i].length - from)));
+        }
+        set(i, quoteString(t_[i].text));
     }
 
     void number(std::size_t i)
@@ -483,15 +495,14 @@ private:
     void emitRange(std::size_t from, std::size_t to)
     {
         for (std::size_t i = from; i < to; ++i) {
-            const auto limit = std::find_if(scan_.limits.begin(), scan_.limits.end(), [i, to](const LimitComma& l) {
-                return l.limit == i && l.comma > i && l.end > l.comma && l.end <= to;
-            });
-            if (limit != scan_.limits.end()) {  // SQLite's LIMIT offset, count
+            const auto limit = limits_.find(i);
+            if (limit != limits_.end() && limit->second.comma > i && limit->second.end > limit->second.comma
+                && limit->second.end <= to) {  // SQLite's LIMIT offset, count
                 writer_.put({"LIMIT"});
-                emitRange(limit->comma + 1, limit->end);
+                emitRange(limit->second.comma + 1, limit->second.end);
                 writer_.put({"OFFSET"});
-                emitRange(i + 1, limit->comma);
-                i = limit->end - 1;
+                emitRange(i + 1, limit->second.comma);
+                i = limit->second.end - 1;
                 continue;
             }
             if (out_[i].skip)
@@ -550,7 +561,9 @@ private:
     const PgTranslateOptions& options_;
     NameMap tables_, columns_, tableAliases_, columnAliases_, ctes_;
     Scan scan_;
-    std::vector<std::size_t> match_;
+    std::vector<std::size_t> match_;  // '(' and ')', CASE and END: the partner's index
+    std::unordered_map<std::size_t, std::vector<std::size_t>> commas_;  // by '(': the commas directly inside
+    std::unordered_map<std::size_t, LimitComma> limits_;                // by LIMIT token
     std::vector<Out> out_;
     Writer writer_;
     std::map<std::size_t, ManyArgs> manyArgs_;

@@ -193,19 +193,14 @@ void writePgCell(proto::Writer& w, const char* text, int length, const proto::Co
 
 server::PgParam pgParam(const Value& v)
 {
+    // The same bounds as on SQLite, so that a value one engine takes the other does too.
+    if (const QString why = unstorableValue(v); !why.isEmpty())
+        throw ServerError(why);
     switch (v.type()) {
     case ValueType::Null: return PgParam::null();
     case ValueType::Int: return PgParam::text(QByteArray::number(qlonglong(v.toInt())));
     case ValueType::Double: return PgParam::text(QByteArray::number(v.toDouble(), 'g', 17));
-    case ValueType::Currency: {
-        // The same bound as on SQLite, so that a value one engine takes the other does too.
-        const std::int64_t units = v.toCurrency().units();
-        if (units > kMaxStoredCurrencyUnits || units < -kMaxStoredCurrencyUnits)
-            throw ServerError(QStringLiteral("the amount %1 is beyond what can be stored (at most %2)")
-                                  .arg(v.toCurrency().toDouble(), 0, 'f', 4)
-                                  .arg(double(kMaxStoredCurrencyUnits) / Currency::kScale, 0, 'f', 4));
-        return PgParam::text(v.toCurrency().toString());
-    }
+    case ValueType::Currency: return PgParam::text(v.toCurrency().toString());
     case ValueType::Bool: return PgParam::text(QByteArray(v.toBool() ? "1" : "0"));
     case ValueType::Date: return PgParam::text(v.toDate().toString(Qt::ISODate));
     case ValueType::DateTime:

@@ -39,6 +39,10 @@ public:
     std::int64_t memoryLimit() const { return memory_.limit(); }
     // True once an allocation of the current statement went past the budget.
     bool memoryExceeded() const { return memory_.exceeded(); }
+    // The same for the bytes of temporary files.
+    void setTempLimit(std::int64_t bytes) { memory_.setTempLimit(bytes); }
+    std::int64_t tempLimit() const { return memory_.tempLimit(); }
+    bool tempExceeded() const { return memory_.tempExceeded(); }
 
     // RAII for resume/pause.
     class Running {

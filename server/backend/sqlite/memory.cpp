@@ -7,6 +7,7 @@ namespace davu::server {
 namespace {
 sqlite3_mem_methods g_base;
 thread_local StatementMemory* t_active = nullptr;
+thread_local std::int64_t t_tempBytes = 0;  // what the thread's temporary files hold
 
 void* countedMalloc(int n)
 {
@@ -79,6 +80,21 @@ void StatementMemory::leave()
             t_active = nullptr;
         active_ = false;
     }
+}
+
+bool statementTempTake(std::int64_t bytes)
+{
+    if (StatementMemory* m = t_active; m && t_tempBytes + bytes > m->tempLimit_) {
+        m->tempExceeded_ = true;
+        return false;
+    }
+    t_tempBytes += bytes;
+    return true;
+}
+
+void statementTempRelease(std::int64_t bytes)
+{
+    t_tempBytes -= bytes;
 }
 
 bool StatementMemory::take(std::int64_t bytes)

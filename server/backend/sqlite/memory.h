@@ -24,8 +24,13 @@ public:
 
     void setLimit(std::int64_t bytes) { limit_ = bytes; }
     std::int64_t limit() const { return limit_; }
+    // The bytes the thread's temporary files may hold while a statement runs
+    // (server/backend/sqlite/tempfiles.h).
+    void setTempLimit(std::int64_t bytes) { tempLimit_ = bytes; }
+    std::int64_t tempLimit() const { return tempLimit_; }
+    bool tempExceeded() const { return tempExceeded_; }
     // A new statement: its whole budget is available again.
-    void reset() { used_ = 0; exceeded_ = false; }
+    void reset() { used_ = 0; exceeded_ = false; tempExceeded_ = false; }
     // Counts the allocations of this thread until leave().
     void enter();
     void leave();
@@ -37,10 +42,19 @@ public:
     void give(std::int64_t bytes) { used_ -= bytes; }
 
 private:
+    friend bool statementTempTake(std::int64_t bytes);
     std::int64_t limit_;
+    std::int64_t tempLimit_ = std::int64_t(1) << 30;
+    bool tempExceeded_ = false;
     std::int64_t used_ = 0;
     bool exceeded_ = false;
     bool active_ = false;
 };
+
+// Counts bytes that the thread's temporary files grow by or give back. False
+// (nothing counted) when a statement is active and its temporary budget would
+// be passed.
+bool statementTempTake(std::int64_t bytes);
+void statementTempRelease(std::int64_t bytes);
 
 }  // namespace davu::server

@@ -5,6 +5,7 @@
 #include "server/backend/sqlite/confine.h"
 #include "server/backend/sqlite/deadline.h"
 #include "server/backend/sqlite/functions.h"
+#include "server/backend/sqlite/tempfiles.h"
 #include "server/sessionslot.h"
 #include "server/backend/sqlite/sqlrun.h"
 #include "server/sql/sqlvalues.h"
@@ -139,7 +140,8 @@ bool SqliteSession::open(QString& error)
     if (db_)
         return true;
     const QByteArray path = path_.toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, boundedTempVfs())
+        != SQLITE_OK) {
         error = QStringLiteral("cannot open the database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -151,6 +153,7 @@ bool SqliteSession::open(QString& error)
     slot_.setInterrupter([db] { sqlite3_interrupt(db); });
     sqlite3_extended_result_codes(db_, 0);
     clock_ = std::make_unique<StatementClock>(db_, stopping_, limits_.statementTimeout);
+    clock_->setTempLimit(limits_.statementTempBytes);
     harden(db_);
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
                   int(std::min<std::int64_t>({limits_.maxValueBytes, limits_.statementMemoryBytes, 0x7fffffff})));

@@ -38,6 +38,9 @@ QString stoppedText(sqlite3* db, int rc, const StatementClock* clock)
     if ((rc == SQLITE_NOMEM || rc == SQLITE_TOOBIG) && clock && clock->memoryExceeded())
         return QStringLiteral("the statement needed more than %1 MiB of memory and was stopped")
             .arg(clock->memoryLimit() >> 20);
+    if (rc == SQLITE_FULL && clock && clock->tempExceeded())
+        return QStringLiteral("the statement needed more than %1 MiB of temporary storage and was stopped")
+            .arg(clock->tempLimit() >> 20);
     return lastError(db);
 }
 

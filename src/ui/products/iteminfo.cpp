@@ -2,6 +2,7 @@
 // catalogue look-ups for the brochure, the safety data sheet and the picture,
 // which run while the window is open and fill it in as the answers come.
 #include "app/session.h"
+#include "core/richtext.h"
 #include "data/tdmsy.h"
 #include "ui/kit/messages.h"
 #include "ui/products/iteminfo.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBrowser>
 
@@ -44,24 +44,6 @@ QString master(TdmSY& sy, const char16_t* name) {
 }
 
 }  // namespace
-
-QString notesHtml(const QString& text) {
-    static const QRegularExpression link(QStringLiteral(R"((https?://|www\.)[^\s<>"]+[^\s<>".,;:!?)\]])"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QString html;
-    qsizetype at = 0;
-    for (auto it = link.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        html += text.mid(at, m.capturedStart() - at).toHtmlEscaped();
-        QString href = m.captured();
-        if (href.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) href.prepend(QStringLiteral("http://"));
-        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), m.captured().toHtmlEscaped());
-        at = m.capturedEnd();
-    }
-    html += text.mid(at).toHtmlEscaped();
-    html.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return html;
-}
 
 QString itemNotOnFileText(const QString& productCode, const QString& sizeCode) {
     return QStringLiteral("Item ") + productCode + QLatin1Char(' ') + sizeCode + QStringLiteral(" is not on file!");
@@ -125,8 +107,8 @@ void TfrmViewItemInfo::fillFields() {
     control<QLabel>(QStringLiteral("lblSupplierPart"))->setText(field("Supplier Part #"));
     control<QLabel>(QStringLiteral("lblNotes1"))->setText(field("Notes 1"));
     control<QLabel>(QStringLiteral("lblNotes2"))->setText(field("Notes 2"));
-    control<QTextBrowser>(QStringLiteral("memoMainNotes"))->setHtml(notesHtml(field("Price List Notes")));
-    control<QTextBrowser>(QStringLiteral("memoItemNotes"))->setHtml(notesHtml(field("Item Notes")));
+    control<QTextBrowser>(QStringLiteral("memoMainNotes"))->setHtml(NotesHtml(field("Price List Notes")));
+    control<QTextBrowser>(QStringLiteral("memoItemNotes"))->setHtml(NotesHtml(field("Item Notes")));
 }
 
 void TfrmViewItemInfo::showEvent(QShowEvent* event) {

@@ -108,10 +108,6 @@ private:
     std::unique_ptr<webcat::HttpClient> http_;
 };
 
-// Notes as the rich-text boxes show them: the text with its line breaks and its
-// web addresses (http://, https://, www.) as links.
-QString notesHtml(const QString& text);
-
 // "Item " + product code + " " + size code + " is not on file!"
 QString itemNotOnFileText(const QString& productCode, const QString& sizeCode);
 
