@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzing tree (build-fuzz: clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every target for SECONDS (default 600),
-# two at a time. Each target starts from its seeds in fuzz/corpus/<target>/ and
+# two at a time. Each target starts from its seeds in fuzz/corpus/<target>/ (if any) and
 # keeps what it finds in build-fuzz/corpus/<target>/ (the seeds stay as they are).
 # Prints "fuzz <target>: passed" or "fuzz <target>: failed (...)" per target; a
 # crash, a sanitizer report, a leak, a time-out of one input or running out of
@@ -15,25 +15,32 @@ if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVU_FU
          -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null && cmake --build "$dir" -j "$(nproc)"; }; then
   echo "fuzz build: failed"; exit 1
 fi
+# Every source of fuzz/ that defines the fuzzing entry point is a target, with
+# or without seeds; one whose program was not built fails.
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for d in fuzz/corpus/*/; do
-    t=$(basename "$d")
-    [ -x "$dir/fuzz/fuzz_$t" ] && targets+=("$t")
+  for f in $(grep -l LLVMFuzzerTestOneInput fuzz/*.cpp); do
+    targets+=("$(basename "$f" .cpp)")
   done
 fi
 
 run_one() {
   local t=$1 seconds=$2 dir=$3
+  if [ ! -x "$dir/fuzz/fuzz_$t" ]; then
+    echo "fuzz $t: failed (no program $dir/fuzz/fuzz_$t)"
+    return
+  fi
   mkdir -p "$dir/corpus/$t" "$dir/artifacts/$t"
   local log="$dir/artifacts/$t/fuzz.log"
+  local seeds=()
+  [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   # -rss_limit_mb and -timeout turn runaway memory or time into failures.
   # A target's dictionary (fuzz/corpus/<target>.dict), where it has one, guides the mutations.
   local dict=()
   [ -f "fuzz/corpus/$t.dict" ] && dict=(-dict="fuzz/corpus/$t.dict")
   timeout -k 10 $((seconds + 120)) "$dir/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -max_len=8192 \
     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t/" \
-    "$dir/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1
+    "$dir/corpus/$t" "${seeds[@]}" >"$log" 2>&1
   local rc=$?
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

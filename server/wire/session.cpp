@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <openssl/crypto.h>
 #include <optional>
 
 namespace davu::server {
@@ -51,6 +52,16 @@ Session::~Session()
     ctx_.sessions.remove(id_);
     endQuery();
     db_.reset();
+    // The session's thread ends with it. OpenSSL would free the thread's own
+    // state (its random generators) from a thread-exit hook that runs after the
+    // listener's wait() has returned, and so may lose the race with the end of
+    // the process; freed here, on the thread and after the socket, it never leaks.
+    if (socket_) {
+        socket_->disconnect(this);  // no slot of a session half destroyed
+        delete socket_;
+        socket_ = nullptr;
+    }
+    OPENSSL_thread_stop();
 }
 
 QString Session::tag() const

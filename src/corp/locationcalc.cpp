@@ -1,15 +1,12 @@
-// The location purchase calculation and the purchase summary of TdmCA. Joins go
-// through hash look-ups built once per call, so both are linear in the rows.
-#include "corp/tableguards.h"
-#include "corp/tdmca.h"
-#include "data/windowport.h"
+#include "corp/locationcalc.h"
 
+#include "corp/tableguards.h"
+#include "dataset/table.h"
+
+#include <QHash>
 #include <optional>
 
-namespace davu {
-
-using corp::firstRowIndex;
-using corp::LinksOff;
+namespace davu::corp {
 
 namespace {
 struct Defaults {
@@ -64,15 +61,11 @@ struct WindowTotals {
 };
 }  // namespace
 
-void TdmCA::CACalcLocationPurchInfo()
+void calcLocationPurchInfo(Table& dbLocations, Table& dbInvoices, const Table& corpDefaults, const QString& corpAcct,
+                           const BudgetPeriods& p)
 {
-    progress(u"Calculating Location Purchase Information..."_qs);
-    const BudgetPeriods p = CASetYTDBudgetDates(budgetStartMonth());
     const Currency yf = yearFraction(p);
-
-    LinksOff off{&dbLocations, &dbInvoices};
-    resetTableFilter(dbLocations, u"radgrpCustFilter");
-    const DefaultsLookup defaults(qryCorpDefaults, CorpAcctCode);
+    const DefaultsLookup defaults(corpDefaults, corpAcct);
 
     const int locAcct = dbLocations.requireField(u"CustAcct");
     const int locDept = dbLocations.requireField(u"CorpDeptCode");
@@ -110,7 +103,6 @@ void TdmCA::CACalcLocationPurchInfo()
         dbLocations.post();
     }
 
-    resetTableFilter(dbInvoices, u"radgrpInvcFilter");
     const auto locations = firstRowIndex(dbLocations, [&](int r) { return dbLocations.valueAt(r, locAcct).toText(); });
     std::vector<WindowTotals> cur(nLoc), last(nLoc);
 
@@ -153,36 +145,21 @@ void TdmCA::CACalcLocationPurchInfo()
     }
     dbLocations.first();
     dbInvoices.first();
-    progress(QString());
 }
 
-void TdmCA::CACalcPurchaseSummaryInfo()
+void sumLocations(const Table& locations, PurchaseSummary& s)
 {
-    progress(u"Calculating Purchase Summary Information..."_qs);
-    PurchaseSummary s;
-    {
-        LinksOff off{&dbLocations};
-        resetTableFilter(dbLocations, u"radgrpCustFilter");
-        const int fields[] = {
-            dbLocations.requireField(u"YTDPurchases"),     dbLocations.requireField(u"YTDBudget"),
-            dbLocations.requireField(u"AnnualBudget"),     dbLocations.requireField(u"LastYTDPurchases"),
-            dbLocations.requireField(u"LastYTDBudget"),    dbLocations.requireField(u"LastYearBudget"),
-        };
-        const int n = dbLocations.visibleCount();
-        for (int row = 0; row < n; ++row) {
-            const auto c = [&](int i) { return dbLocations.valueAt(row, fields[i]).toCurrency(); };
-            s.add({c(0), c(1), c(2), c(3), c(4), c(5)});
-        }
-        s.numLocations = n;
-        dbLocations.first();
+    const int fields[] = {
+        locations.requireField(u"YTDPurchases"),     locations.requireField(u"YTDBudget"),
+        locations.requireField(u"AnnualBudget"),     locations.requireField(u"LastYTDPurchases"),
+        locations.requireField(u"LastYTDBudget"),    locations.requireField(u"LastYearBudget"),
+    };
+    const int n = locations.visibleCount();
+    for (int row = 0; row < n; ++row) {
+        const auto c = [&](int i) { return locations.valueAt(row, fields[i]).toCurrency(); };
+        s.add({c(0), c(1), c(2), c(3), c(4), c(5)});
     }
-    s.periods = CASetYTDBudgetDates(budgetStartMonth());
-    s.cTotBudget = qrecArCorps.value(u"CACurrentBudget").toCurrency();
-    s.lTotBudget = qrecArCorps.value(u"CALastBudget").toCurrency();
-    summary_ = s;
-    for (const auto& [label, text] : summaryLabelTexts(s, locale_))
-        port().setLabel(label, text);
-    progress(QString());
+    s.numLocations = n;
 }
 
-}  // namespace davu
+}  // namespace davu::corp

@@ -1,6 +1,7 @@
 #include "corp/tdmca.h"
 
 #include "corp/corptables.h"
+#include "corp/locationcalc.h"
 #include "corp/tableguards.h"
 #include "data/tdmsy.h"
 #include "data/windowport.h"
@@ -166,6 +167,36 @@ BudgetPeriods TdmCA::CASetYTDBudgetDates(int startMonth) const
 bool TdmCA::CACheckInDateRange(QDate date, QDate from, QDate to)
 {
     return inDateRange(date, from, to);
+}
+
+void TdmCA::CACalcLocationPurchInfo()
+{
+    progress(u"Calculating Location Purchase Information..."_qs);
+    const BudgetPeriods p = CASetYTDBudgetDates(budgetStartMonth());
+    corp::LinksOff off{&dbLocations, &dbInvoices};
+    resetTableFilter(dbLocations, u"radgrpCustFilter");
+    resetTableFilter(dbInvoices, u"radgrpInvcFilter");
+    corp::calcLocationPurchInfo(dbLocations, dbInvoices, qryCorpDefaults, CorpAcctCode, p);
+    progress(QString());
+}
+
+void TdmCA::CACalcPurchaseSummaryInfo()
+{
+    progress(u"Calculating Purchase Summary Information..."_qs);
+    PurchaseSummary s;
+    {
+        corp::LinksOff off{&dbLocations};
+        resetTableFilter(dbLocations, u"radgrpCustFilter");
+        corp::sumLocations(dbLocations, s);
+        dbLocations.first();
+    }
+    s.periods = CASetYTDBudgetDates(budgetStartMonth());
+    s.cTotBudget = qrecArCorps.value(u"CACurrentBudget").toCurrency();
+    s.lTotBudget = qrecArCorps.value(u"CALastBudget").toCurrency();
+    summary_ = s;
+    for (const auto& [label, text] : summaryLabelTexts(s, locale_))
+        port().setLabel(label, text);
+    progress(QString());
 }
 
 TdmCA::ReleaseResult TdmCA::CAReleaseOrder(TdmSY& sy)

@@ -25,6 +25,9 @@
 namespace davu {
 
 class Table;
+namespace detail {
+struct TableImpl;
+}
 
 // Implemented by whatever shows a table (grid models). All calls come after the
 // change has happened. While controls are disabled, no call is made; enabling
@@ -214,7 +217,7 @@ private:
     void moveTo(int visibleRow, bool bof);
     void applyFilter(const QString& text, bool on);
 
-    struct Impl;
+    using Impl = detail::TableImpl;
     std::unique_ptr<Impl> d;
 };
 

@@ -1,6 +1,7 @@
 // Bulk copy of rows between tables by field position, the path behind
 // CopyDataSetRows: cells whose storage matches move as stored bytes, the others
 // go through the field conversion of core/value.h.
+#include "dataset/table.h"
 #include "dataset/tableimpl.h"
 
 namespace davu {

@@ -1,16 +1,20 @@
-// Table::Impl: the state behind a Table, shared by the files that implement it
-// (rows, order, filter, cursor, edit buffer, display links, locate indexes).
-// Internal to the dataset library.
+// Table::Impl (detail::TableImpl): the state behind a Table, shared by the files
+// that implement it (rows, order, filter, cursor, edit buffer, display links,
+// locate indexes). Internal to the dataset library. A type of its own rather than
+// a class nested in Table, so that this header stands without the table's header.
 #pragma once
 
+#include "core/errors.h"
+#include "core/value.h"
 #include "dataset/filter.h"
-#include "dataset/table.h"
 #include "dataset/tablestore.h"
 
 #include <algorithm>
 #include <numeric>
 
 namespace davu {
+
+class DisplayLink;
 
 namespace detail {
 // A hash index from a key (one or more fields) to the first visible row, in the
@@ -39,14 +43,12 @@ inline void pushId(std::vector<std::uint32_t>& ids, std::uint32_t id)
         ids.reserve(std::max<std::size_t>(64, ids.capacity() + ids.capacity() / 4));
     ids.push_back(id);
 }
-}  // namespace detail
-
-struct Table::Impl {
+struct TableImpl {
     QString name;
     std::vector<FieldDef> fields;
     bool open = false;
 
-    detail::ColumnStore store;
+    ColumnStore store;
     std::vector<std::uint32_t> order;  // live rows' ids in table order
     std::size_t deadRows = 0;          // ids in the store no longer in `order`
 
@@ -68,7 +70,7 @@ struct Table::Impl {
     int disabled = 0;
     bool pending = false;
 
-    std::vector<detail::LocateIndex> indexes;
+    std::vector<LocateIndex> indexes;
     QString lastLocateNames;           // field names of the last locate
     std::vector<int> lastLocateKey;    // and their fields (empty: none yet)
 
@@ -99,7 +101,7 @@ struct Table::Impl {
     {
         std::uint64_t h = 0;
         for (int f : key)
-            h = detail::combine(h, store.cellHash(id, f));
+            h = combine(h, store.cellHash(id, f));
         return h;
     }
 
@@ -113,7 +115,7 @@ struct Table::Impl {
 
     // Enters visible row `row` into an index unless an earlier row holds its key.
     // Returns false when the index is too full to take it.
-    bool enter(detail::LocateIndex& ix, std::size_t row)
+    bool enter(LocateIndex& ix, std::size_t row)
     {
         if ((ix.entries + 1) * 2 > ix.buckets.size())
             return false;
@@ -132,14 +134,14 @@ struct Table::Impl {
         return true;
     }
 
-    detail::LocateIndex& indexFor(const std::vector<int>& key)
+    LocateIndex& indexFor(const std::vector<int>& key)
     {
-        for (detail::LocateIndex& ix : indexes)
+        for (LocateIndex& ix : indexes)
             if (ix.fields == key)
                 return ix;
-        if (indexes.size() >= detail::kMaxIndexes)
+        if (indexes.size() >= kMaxIndexes)
             indexes.erase(indexes.begin());
-        detail::LocateIndex ix;
+        LocateIndex ix;
         ix.fields = key;
         const std::size_t n = view().size();
         std::size_t cap = 16;
@@ -158,13 +160,13 @@ struct Table::Impl {
     void enterAppended()
     {
         const std::size_t row = view().size() - 1;
-        std::erase_if(indexes, [&](detail::LocateIndex& ix) { return !enter(ix, row); });
+        std::erase_if(indexes, [&](LocateIndex& ix) { return !enter(ix, row); });
     }
 
     void dropIndexes() { indexes.clear(); }
     void dropIndexesOn(const std::vector<bool>& changed)
     {
-        std::erase_if(indexes, [&](const detail::LocateIndex& ix) {
+        std::erase_if(indexes, [&](const LocateIndex& ix) {
             return std::any_of(ix.fields.begin(), ix.fields.end(), [&](int f) { return changed[std::size_t(f)]; });
         });
     }
@@ -230,4 +232,5 @@ struct Table::Impl {
     }
 };
 
+}  // namespace detail
 }  // namespace davu

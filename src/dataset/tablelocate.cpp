@@ -1,5 +1,6 @@
 // Locate: the first visible row whose fields equal given values, through a hash
 // index for exact matches and by a scan for the case-insensitive and partial ones.
+#include "dataset/table.h"
 #include "dataset/tableimpl.h"
 
 namespace davu {

@@ -7,7 +7,6 @@
 #include "data/tdmsy.h"
 #include "davu/headless.h"
 #include "messaging/mailservices.h"
-#include "davu/modes.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -16,12 +15,19 @@ namespace davu {
 
 namespace {
 
-struct ComplianceOptions {
-    ComplianceItem item;
-    std::optional<QString> days;    // --days: the no-purchases option
-    std::optional<QString> filter;  // --filter: the user's expression
-    bool mail = false;
-};
+// The description of the item's first row in dbProducts; nullopt when no row has
+// the product and size.
+std::optional<QString> contractedDescription(Table& products, const ComplianceItem& item) {
+    const int code = products.requireField(u"ProductCode");
+    const int size = products.requireField(u"SizeCode");
+    const int desc = products.requireField(u"Description");
+    for (int r = 0; r < products.visibleCount(); ++r)
+        if (products.valueAt(r, code).toText() == item.productCode && products.valueAt(r, size).toText() == item.sizeCode)
+            return products.valueAt(r, desc).toText();
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<ComplianceOptions> complianceOptionsFrom(const cli::Invocation& inv, QString& error) {
     ComplianceOptions o;
@@ -49,34 +55,12 @@ std::optional<ComplianceOptions> complianceOptionsFrom(const cli::Invocation& in
     return o;
 }
 
-// The description of the item's first row in dbProducts; nullopt when no row has
-// the product and size.
-std::optional<QString> contractedDescription(Table& products, const ComplianceItem& item) {
-    const int code = products.requireField(u"ProductCode");
-    const int size = products.requireField(u"SizeCode");
-    const int desc = products.requireField(u"Description");
-    for (int r = 0; r < products.visibleCount(); ++r)
-        if (products.valueAt(r, code).toText() == item.productCode && products.valueAt(r, size).toText() == item.sizeCode)
-            return products.valueAt(r, desc).toText();
-    return std::nullopt;
-}
-
-}  // namespace
-
-int runComplianceMode(const cli::Invocation& inv) {
-    QTextStream err(stderr);
-    QString error;
-    const auto session = exportOptionsFrom(inv, error);
-    const auto options = session ? complianceOptionsFrom(inv, error) : std::nullopt;
-    if (!session || !options) {
-        err << "davu: " << error << '\n' << cli::usageText(programModes());
-        return cli::kExitUsage;
-    }
-    QTextStream in(stdin);
-    return runHeadless(inv.programPath, inv.sessionArgs(), *session, in, err, "compliance list failed",
+int runCompliance(const QString& programPath, const QStringList& args, const ExportOptions& session,
+                  const ComplianceOptions& options, QTextStream& passwordIn, QTextStream& err) {
+    return runHeadless(programPath, args, session, passwordIn, err, "compliance list failed",
                        [&](TdmCA& ca, TdmSY& sy, QTextStream& errOut) -> int {
         if (ca.dbProducts.isEmpty()) ca.CADownloadProductInfo();
-        ComplianceItem item = options->item;
+        ComplianceItem item = options.item;
         const auto description = contractedDescription(ca.dbProducts, item);
         if (!description) {
             errOut << "davu: product " << item.productCode << ' ' << item.sizeCode
@@ -90,10 +74,10 @@ int runComplianceMode(const cli::Invocation& inv) {
         prodComp.setFields(corp::productFields());
         prodComp.setDateFormat(complianceDateFormat(dateSeparator(locale)));
         GetProdCompInfo(ca.dbProducts, ca.dbLocations, prodComp, item);
-        if (options->days || options->filter) {
-            const QString expression = options->days
-                ? noPurchasesFilter(ca.today(), nonComplianceDays(*options->days), dateSeparator(locale))
-                : *options->filter;
+        if (options.days || options.filter) {
+            const QString expression = options.days
+                ? noPurchasesFilter(ca.today(), nonComplianceDays(*options.days), dateSeparator(locale))
+                : *options.filter;
             try {
                 prodComp.setFilter(expression);
                 prodComp.setFiltered(true);
@@ -104,7 +88,7 @@ int runComplianceMode(const cli::Invocation& inv) {
         }
         const QString supplier = sy.qrecSyMaster.value(u"Comp_Name").toText();
         const QString list = BuildNonComplianceList(prodComp, ca.dbLocations, item, supplier, locale);
-        if (!options->mail) {
+        if (!options.mail) {
             const QByteArray bytes = list.toUtf8();
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
             std::fflush(stdout);
@@ -114,7 +98,7 @@ int runComplianceMode(const cli::Invocation& inv) {
         if (alerts.isEmpty())
             throw Error(u"The corporate account has no alert address (CAAlertToAddress) to mail the list to."_qs);
         OvZSendMailMsg(sy, QString::fromUtf16(kComplianceSubject), alerts, alerts,
-                       complianceMailComments(options->days.has_value(), options->days.value_or(QString()), list));
+                       complianceMailComments(options.days.has_value(), options.days.value_or(QString()), list));
         errOut << "davu: the compliance list was mailed to " << alerts << ".\n";
         return cli::kExitOk;
     }, kComplianceRefused);

@@ -7,7 +7,11 @@
 // with --mail sends the window's mail text to the account's alert address.
 #pragma once
 
+#include "corp/compliance.h"
 #include "davu/commandline.h"
+#include "davu/headless.h"
+
+#include <optional>
 
 namespace davu {
 
@@ -16,6 +20,19 @@ namespace davu {
 inline constexpr int kComplianceNotContracted = 3;
 inline constexpr int kComplianceRefused = 4;
 
-int runComplianceMode(const cli::Invocation& invocation);
+struct ComplianceOptions {
+    ComplianceItem item;
+    std::optional<QString> days;    // --days: the no-purchases option
+    std::optional<QString> filter;  // --filter: the user's expression
+    bool mail = false;
+};
+
+// The list's options from the parsed command line; nullopt with `error` set when
+// they do not fit together or a value is not acceptable.
+std::optional<ComplianceOptions> complianceOptionsFrom(const cli::Invocation& invocation, QString& error);
+
+// Signs on as runHeadless does (`session`) and prints or mails the list.
+int runCompliance(const QString& programPath, const QStringList& args, const ExportOptions& session,
+                  const ComplianceOptions& options, QTextStream& passwordIn, QTextStream& err);
 
 }  // namespace davu

@@ -1,67 +1,18 @@
 #include "davu/headless.h"
 
-#include "app/session.h"
 #include "core/errors.h"
 #include "corp/tdmca.h"
 #include "data/tdmsy.h"
-#include "data/windowport.h"
 #include "davu/csvwriter.h"
+#include "davu/headlessport.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QSaveFile>
 #include <QTextStream>
-#include <QTimer>
 
 namespace davu {
 
 namespace {
-
-// The window of the export: texts are dropped; the sign-on prompt answers once
-// with the given credentials (a second prompt means they were refused); errors,
-// warnings and the end of the session are collected for the caller.
-class ExportPort final : public WindowPort {
-public:
-    ExportPort(QString user, QString password) : user_(std::move(user)), password_(std::move(password)) {}
-
-    QStringList errors;
-    QStringList warnings;
-    bool terminated = false;
-    std::function<void()> onEnd;  // called when an error or the end arrives
-
-    void setCaption(const QString&) override {}
-    void setStatusPanel(int, const QString&) override {}
-    void setLabel(const QString&, const QString&) override {}
-    void setControlEnabled(const QString&, bool) override {}
-    void resetOptionGroup(const QString&) override {}
-    void setBusy(bool) override {}
-    void showWarning(const QString& text) override { warnings << text; }
-    void showError(const QString& text) override
-    {
-        errors << text;
-        if (onEnd)
-            onEnd();
-    }
-    bool promptSignOn(QString& user, QString& password) override
-    {
-        if (prompted_)
-            return false;
-        prompted_ = true;
-        user = user_;
-        password = password_;
-        return true;
-    }
-    void terminate() override
-    {
-        terminated = true;
-        if (onEnd)
-            onEnd();
-    }
-
-private:
-    QString user_, password_;
-    bool prompted_ = false;
-};
 
 void writeFile(const QString& path, const std::function<void(QIODevice&)>& body)
 {
@@ -113,63 +64,29 @@ int runHeadless(const QString& programPath, const QStringList& args, const Expor
                 QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
                 int refusedStatus)
 {
-    QString password = passwordIn.readLine();
-    if (password.endsWith(u'\r'))
-        password.chop(1);
+    QString password = readPasswordLine(passwordIn);
 
     TdmCA ca;
     TdmSY sy;
     ca.setToday(options.asOf);
-    ExportPort port(options.user, password);
+    HeadlessPort port(options.user, password);
     password.fill(u'\0');
     ca.setWindowPort(&port);
 
-    QEventLoop loop;
-    bool started = false;
-    port.onEnd = [&] { loop.quit(); };
-    // Connecting and signing on must end within the connection's time-out; the
-    // start-up sequence's own waits carry their own time-outs.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, &loop, [&] {
-        port.showError(u"The server did not answer the sign-on in time."_qs);
-    });
-    watchdog.start(ca.AstaClientSocket1.timeout());
-    SessionController session(ca.AstaClientSocket1, sy, port, [&] {
-        watchdog.stop();
-        ca.CAStartup(port, sy);
-        started = true;
-        loop.quit();
-    });
-    QObject::connect(&ca.AstaClientSocket1, &Connection::disconnected, &loop, &QEventLoop::quit);
-
-    const auto report = [&](const char* what) {
-        for (const QString& w : port.warnings)
-            err << "davu: warning: " << w << '\n';
-        for (const QString& e : port.errors)
-            err << "davu: " << what << ": " << e << '\n';
-        err.flush();
-    };
-
-    StartSessionConnection(ca.AstaClientSocket1, programPath, args);
-    if (!started && port.errors.isEmpty() && !port.terminated)
-        loop.exec();
-
-    if (!started) {
-        if (port.errors.isEmpty() && (port.terminated || port.warnings.size() > 0)) {
-            report("sign-on");
-            err << "davu: the server refused the sign-on of " << options.user << ".\n";
-            err.flush();
-            return refusedStatus;
-        }
-        if (port.errors.isEmpty())
-            port.errors << u"The connection to the server was lost."_qs;
-        report(failure);
+    switch (signOnHeadless(ca.AstaClientSocket1, sy, port, programPath, args)) {
+    case HeadlessSignOn::Ready: break;
+    case HeadlessSignOn::Refused:
+        reportRefused(port, err, options.user);
+        return refusedStatus;
+    case HeadlessSignOn::Failed:
+        reportHeadless(port, err, failure);
         return kExportFailed;
     }
 
     int status = kExportOk;
     try {
+        // The start-up sequence's own waits carry their own time-outs.
+        ca.CAStartup(port, sy);
         status = work(ca, sy, err);
     } catch (const Error& e) {
         port.errors << e.text();
@@ -178,10 +95,10 @@ int runHeadless(const QString& programPath, const QStringList& args, const Expor
     }
     ca.AstaClientSocket1.closeAndWait();
     if (!port.errors.isEmpty()) {
-        report(failure);
+        reportHeadless(port, err, failure);
         return kExportFailed;
     }
-    report("");
+    reportHeadless(port, err, "");
     return status;
 }
 

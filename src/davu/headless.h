@@ -43,9 +43,9 @@ std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation
 // status. Errors it throws end the mode with kExportFailed and their text.
 using HeadlessWork = std::function<int(TdmCA& ca, TdmSY& sy, QTextStream& err)>;
 
-// Signs on without a window exactly as the program does (options.user, the
-// password read from `passwordIn`, options.asOf as today), runs the start-up
-// sequence and then `work`; closes the connection afterwards. A refused sign-on
+// Signs on without a window as the other headless modes do (signOnHeadless in
+// davu/headlessport.h: options.user, the password read from `passwordIn`), then,
+// with options.asOf as today, runs the start-up sequence and `work`; closes the connection afterwards. A refused sign-on
 // gives kExportRefused, a failure (reported as "davu: <failure>: <text>")
 // kExportFailed. Needs a QCoreApplication. `options.dir` is not used.
 // `refusedStatus` is the exit status of a refused sign-on.

@@ -37,6 +37,20 @@ int runExportMode(const cli::Invocation& inv)
     return runExport(inv.programPath, inv.sessionArgs(), *options, in, err);
 }
 
+int runComplianceMode(const cli::Invocation& inv)
+{
+    QTextStream err(stderr);
+    QString error;
+    const auto session = exportOptionsFrom(inv, error);
+    const auto options = session ? complianceOptionsFrom(inv, error) : std::nullopt;
+    if (!session || !options) {
+        err << "davu: " << error << '\n' << cli::usageText(programModes());
+        return cli::kExitUsage;
+    }
+    QTextStream in(stdin);
+    return runCompliance(inv.programPath, inv.sessionArgs(), *session, *options, in, err);
+}
+
 int runSignatureMode(const cli::Invocation& inv)
 {
     QTextStream err(stderr);

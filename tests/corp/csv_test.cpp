@@ -57,22 +57,23 @@ TEST(CsvTable, HeaderThenVisibleRowsWithLineFeeds)
 }
 
 // The table writer reads stored cells directly; each must come out exactly as
-// the cell functions above give it.
+// the cell functions above give it, and, where the file's rules fix the form,
+// as written here by hand (nullptr: no rule names the form).
 TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
 {
-    const struct { const char* name; FieldType type; Value value; } cases[] = {
-        {"negative_currency_below_one", FieldType::Currency, Value(Currency::fromUnits(-5))},
-        {"large_currency", FieldType::Currency, Value(Currency::fromUnits(987654321012345))},
-        {"date", FieldType::Date, Value(QDate(1999, 12, 31))},
-        {"float_fraction", FieldType::Float, Value(0.1)},
-        {"float_negative_whole", FieldType::Float, Value(-42.0)},
-        {"float_huge", FieldType::Float, Value(1e20)},
-        {"integer_negative", FieldType::Integer, Value(-70000)},
-        {"text_with_quote_and_comma", FieldType::String, Value(u"A \"B\", C"_qs)},
-        {"text_with_line_feed", FieldType::Memo, Value(u"two\nlines"_qs)},
-        {"text_not_ascii", FieldType::String, Value(QString::fromUtf8("K\xC3\xB6ln"))},
-        {"boolean", FieldType::Boolean, Value(true)},
-        {"empty", FieldType::Float, Value()},
+    const struct { const char* name; FieldType type; Value value; const char* line; } cases[] = {
+        {"negative_currency_below_one", FieldType::Currency, Value(Currency::fromUnits(-5)), "-0.0005"},
+        {"large_currency", FieldType::Currency, Value(Currency::fromUnits(987654321012345)), "98765432101.2345"},
+        {"date", FieldType::Date, Value(QDate(1999, 12, 31)), "1999-12-31"},
+        {"float_fraction", FieldType::Float, Value(0.1), "0.1"},
+        {"float_negative_whole", FieldType::Float, Value(-42.0), "-42"},
+        {"float_huge", FieldType::Float, Value(1e20), nullptr},
+        {"integer_negative", FieldType::Integer, Value(-70000), "-70000"},
+        {"text_with_quote_and_comma", FieldType::String, Value(u"A \"B\", C"_qs), "\"A \"\"B\"\", C\""},
+        {"text_with_line_feed", FieldType::Memo, Value(u"two\nlines"_qs), "\"two\nlines\""},
+        {"text_not_ascii", FieldType::String, Value(QString::fromUtf8("K\xC3\xB6ln")), "K\xC3\xB6ln"},
+        {"boolean", FieldType::Boolean, Value(true), nullptr},
+        {"empty", FieldType::Float, Value(), ""},
     };
     for (const auto& c : cases) {
         Table t(u"dbCell"_qs);
@@ -86,6 +87,8 @@ TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
         writeTableCsv(t, out);
         const QByteArray want = "Cell\n" + csvQuoted(csvCellText(t.valueAt(0, 0), c.type)).toUtf8() + "\n";
         EXPECT_EQ(out.data().toStdString(), want.toStdString()) << c.name;
+        if (c.line)
+            EXPECT_EQ(out.data().toStdString(), "Cell\n" + std::string(c.line) + "\n") << c.name;
     }
 }
 

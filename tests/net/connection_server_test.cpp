@@ -367,11 +367,12 @@ TEST(ServerTimeout, SilentServerEndsTheWaitWithConnectionError)
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(c->isBusy());
     server.resume();
-    // The late answer is dropped; the next request gets its own.
+    // The late answer is dropped; the next request, another query, gets its
+    // own answer and not the late one.
     c->setTimeout(30s);
     Collect again;
-    c->query("SELECT Comp_Name FROM SY_Mastr", {}, again);
-    EXPECT_EQ(again.values, std::vector<Value>{Value("Northwind Supply")});
+    c->query("SELECT CorpAcctName FROM AR_CORPS", {}, again);
+    EXPECT_EQ(again.values, std::vector<Value>{Value("Acme Stores")});
 }
 
 // A large answer over a slow line: about 2.4 MB at 96 KiB every 50 ms needs at

@@ -118,7 +118,9 @@ public:
             cols << pgIdent(c) + QLatin1String("::text");
         return sorted(test::pgRows(c_, QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), pgIdent(t.name))));
     }
-    // Rows changed, or -1 when PostgreSQL refuses the statement.
+    // Rows changed, or -1 when PostgreSQL refuses the statement for want of a
+    // right or by a row-level security policy. Any other error (a misspelt name,
+    // a lost connection) fails the test and gives -2, which no case expects.
     int update(const QString& sql)
     {
         c_.exec(QStringLiteral("SAVEPOINT s"));
@@ -126,9 +128,12 @@ public:
             const int n = int(c_.exec(sql).affectedRows());
             c_.exec(QStringLiteral("RELEASE s"));
             return n;
-        } catch (const Error&) {
+        } catch (const Error& e) {
             c_.exec(QStringLiteral("ROLLBACK TO s"));
-            return -1;
+            if (e.text().contains(QLatin1String("permission denied")) || e.text().contains(QLatin1String("row-level security")))
+                return -1;
+            ADD_FAILURE() << sql.toStdString() << ": not a refusal: " << e.text().toStdString();
+            return -2;
         }
     }
 

@@ -261,6 +261,65 @@ INSTANTIATE_TEST_SUITE_P(Decoders, BrokenBody, ::testing::Values(
 
 // Every proper prefix of a valid body is refused: a truncated frame never
 // decodes into a shorter message.
+// Whole frames written out by hand from the byte rules of docs/protocol.md
+// (length, type, body; zigzag and LEB128 worked by hand), so that an encoder
+// and its decoder cannot drift from the documented bytes together.
+struct GoldenCase {
+    const char* name;
+    std::function<QByteArray()> encoded;
+    const char* hex;
+};
+
+class GoldenFrames : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenFrames, MatchTheDocumentedBytes)
+{
+    EXPECT_EQ(GetParam().encoded().toHex(), QByteArray(GetParam().hex));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wire, GoldenFrames, ::testing::Values(
+    GoldenCase{"Hello", [] { return encode(Hello{1, QStringLiteral("Davu"), QStringLiteral("3.2")}); },
+               "0000000c" "01" "0001" "0444617675" "03332e32"},
+    GoldenCase{"SignOn", [] { return encode(SignOn{QStringLiteral("ACME"), QStringLiteral("pw")}); },
+               "00000009" "02" "0441434d45" "027077"},
+    // :a = -1: zigzag 1.
+    GoldenCase{"Query", [] { return encode(Query{7, QStringLiteral("SELECT :a"), {{QStringLiteral("a"), Value(std::int64_t(-1))}}}); },
+               "00000014" "10" "00000007" "0953454c454354203a61" "01" "0161" "0101"},
+    GoldenCase{"Execute", [] { return encode(Execute{2, true, {{QStringLiteral("U"), {}}}}); },
+               "0000000a" "11" "00000002" "01" "01" "0155" "00"},
+    // Code -1 as u32; 300 -> zigzag 600 -> d8 04; 1.5 -> 15000 units -> zigzag
+    // 30000 -> b0 ea 01; 2000-01-01 is Julian day 2451545 -> zigzag 4903090 ->
+    // b2 a1 ab 02; one second after the epoch -> 1000 ms -> zigzag 2000 -> d0 0f.
+    GoldenCase{"CodedWithEveryValueTag", [] {
+                   return encode(Coded{3, kCodedExpectsReply, -1,
+                                       {Value(), Value(std::int64_t(300)), Value(1.0), Value(Currency::fromUnits(15000)),
+                                        Value(QDate(2000, 1, 1)),
+                                        Value(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1), QTimeZone::utc())),
+                                        Value(QStringLiteral("\u00e9")), Value(QByteArray("\xff", 1)), Value(true)}});
+               },
+               "0000002d" "20" "00000003" "01" "ffffffff" "09"
+               "00" "01d804" "023ff0000000000000" "03b0ea01" "04b2a1ab02" "05d00f" "0602c3a9" "0701ff" "0801"},
+    GoldenCase{"HelloReply", [] { return encode(HelloReply{1, QStringLiteral("zelmarcd"), true}); },
+               "0000000d" "81" "0001" "087a656c6d61726364" "01"},
+    GoldenCase{"Verdict", [] { return encode(Verdict{true, QString(), QStringLiteral("ACME")}); },
+               "00000008" "82" "01" "00" "0441434d45"},
+    GoldenCase{"RowsBegin", [] {
+                   return encode(RowsBegin{5, {{QStringLiteral("A"), FieldType::Currency, 0},
+                                               {QStringLiteral("Name"), FieldType::String, 30}}});
+               },
+               "00000017" "90" "00000005" "02" "0141" "04" "00000000" "044e616d65" "00" "0000001e"},
+    GoldenCase{"RowsChunk", [] {
+                   return encode(RowsChunk{5, 1, {Value(Currency::fromUnits(15000)), Value(QStringLiteral("\u00e9"))}});
+               },
+               "00000011" "91" "00000005" "00000001" "03b0ea01" "0602c3a9"},
+    GoldenCase{"RowsEnd", [] { return encode(RowsEnd{5, 1}); }, "0000000d" "92" "00000005" "0000000000000001"},
+    GoldenCase{"ExecResult", [] { return encode(ExecResult{2, {3, 0}}); }, "00000008" "93" "00000002" "02" "06" "00"},
+    GoldenCase{"CodedReply", [] { return encode(CodedReply{3, {Value(QStringLiteral("ok"))}}); },
+               "0000000a" "94" "00000003" "01" "06026f6b"},
+    GoldenCase{"Error", [] { return encode(ErrorMsg{0, QStringLiteral("no")}); }, "00000008" "9f" "00000000" "026e6f"},
+    GoldenCase{"ProtocolError", [] { return encode(ProtocolErrorMsg{QStringLiteral("bad")}); }, "00000005" "ff" "03626164"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Truncation, EveryPrefixOfACodedRequestIsRefused)
 {
     const QByteArray body = encode(Coded{12, kCodedExpectsReply, kRelayMail,

@@ -22,7 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         queue = new PrintQueue;
-        if (queue->error.isEmpty())
+        if (queue->unavailable.isEmpty() && queue->error.isEmpty())
             queue->addQueue(u"DavuPrint"_qs) && queue->addQueue(u"DavuFax"_qs);
     }
     static void TearDownTestSuite()
@@ -39,8 +39,9 @@ protected:
 
     void SetUp() override
     {
-        if (!queue->error.isEmpty())
-            GTEST_SKIP() << "no print scheduler: " << queue->error.toStdString();
+        if (!queue->unavailable.isEmpty())
+            GTEST_SKIP() << "no print scheduler: " << queue->unavailable.toStdString();
+        ASSERT_TRUE(queue->error.isEmpty()) << "the print scheduler failed: " << queue->error.toStdString();
         server.setPassword(u"CLERK"_qs, kPassword, true);
         QDir::setCurrent(work.path());
         ui.printDialog = [this](QPrinter& p) {

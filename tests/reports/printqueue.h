@@ -3,7 +3,9 @@
 // writes each job's document to a file. Printing through it is the real print
 // path: Qt's CUPS support, the scheduler, the spool and a backend. Starting a
 // scheduler needs cupsd and the rights to run it (the machine's root); where
-// that is not possible, `error` says why and tests skip.
+// that is not possible, `unavailable` says why and tests skip. A scheduler that
+// could run but did not start, or a queue that could not be added, is `error`:
+// a failure, not a reason to skip.
 #pragma once
 
 #include <QCoreApplication>
@@ -20,17 +22,18 @@ namespace davu::test {
 
 class PrintQueue {
 public:
-    QString error;  // empty when the scheduler runs
+    QString unavailable;  // why this machine cannot run a scheduler; empty when it can
+    QString error;        // what went wrong starting the scheduler or adding a queue
 
     PrintQueue()
     {
         const QString cupsd = QStandardPaths::findExecutable(u"cupsd"_qs, {u"/usr/sbin"_qs, u"/sbin"_qs});
         if (cupsd.isEmpty() || QStandardPaths::findExecutable(u"lpadmin"_qs, {u"/usr/sbin"_qs}).isEmpty()) {
-            error = u"cupsd or lpadmin is not installed"_qs;
+            unavailable = u"cupsd or lpadmin is not installed"_qs;
             return;
         }
         if (geteuid() != 0) {
-            error = u"a private cupsd needs root on this machine"_qs;
+            unavailable = u"a private cupsd needs root on this machine"_qs;
             return;
         }
         const QDir d(dir_.path());
@@ -135,8 +138,8 @@ private:
     {
         QProcess p;
         p.start(program, args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-            error = program + u": "_qs + QString::fromLocal8Bit(p.readAllStandardError());
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            error = program + u" "_qs + args.join(u' ') + u": "_qs + QString::fromLocal8Bit(p.readAllStandardError());
             return false;
         }
         return true;

@@ -25,7 +25,12 @@ bool onPostgres()
 
 bool saysRefused(const QString& error, const QString& sqliteText)
 {
-    return onPostgres() ? !error.isEmpty() : error.contains(sqliteText);
+    if (!onPostgres())
+        return error.contains(sqliteText);
+    // The harness's own texts ("<connection closed>", "<no answer>") and a lost
+    // database are failures of the run, not refusals.
+    return !error.isEmpty() && !error.startsWith(u'<')
+        && !error.contains(QLatin1String("connection to the database was lost"));
 }
 
 namespace {
@@ -84,10 +89,15 @@ int ZelmarcServer::run(const QStringList& args, const QByteArray& input, QString
         return -1;
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(120000);
+    const bool finished = p.waitForFinished(120000);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "zelmarcd " << args.join(u' ').toStdString() << " did not finish";
+    }
     if (errors)
         *errors = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 QString ZelmarcServer::certDir()
@@ -295,17 +305,25 @@ QString ZelmarcServer::scalar(const QString& sql) const
                 return QString();
             return r.isNull(0, 0) ? QStringLiteral("<null>") : plainNumber(r.text(0, 0));
         } catch (const Error& e) {
-            ADD_FAILURE() << e.text().toStdString();
+            ADD_FAILURE() << "scalar(" << sql.toStdString() << ") failed: " << e.text().toStdString();
             return QString();
         }
     }
     sqlite3* h = nullptr;
-    sqlite3_open_v2(dbPath().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     QString out;
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    // A statement that fails (a typo, a missing table) fails the test: an empty
+    // answer on both sides of a before/after comparison would pass.
+    int rc = sqlite3_open_v2(dbPath().toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         out = p ? QString::fromUtf8(p) : QStringLiteral("<null>");
+    } else if (rc != SQLITE_DONE) {
+        ADD_FAILURE() << "scalar(" << sql.toStdString() << ") failed: " << sqlite3_errmsg(h);
     }
     sqlite3_finalize(st);
     sqlite3_close(h);

@@ -50,7 +50,7 @@ bool onPostgres();
 
 // A refusal's text: on SQLite it must contain `sqliteText` (SQLite's or the
 // authorizer's words); on PostgreSQL, whose engine words its refusals itself,
-// any refusal with a text will do.
+// any error of the engine will do, but not a lost connection or no answer.
 bool saysRefused(const QString& error, const QString& sqliteText);
 
 class ZelmarcServer {
@@ -73,11 +73,13 @@ public:
     // SIGTERM; waits for the exit. The exit code, or -1 after a crash.
     int stop();
     // The first column of the first row of `sql`, read straight from the
-    // database (numbers without trailing zeros, NULL as "<null>").
+    // database (numbers without trailing zeros, NULL as "<null>"; no row as "").
+    // A statement that fails fails the test.
     QString scalar(const QString& sql) const;
     // Runs `sql` on the database beside the running server, as another program would.
     void exec(const QString& sql) const;
-    // Runs `zelmarcd` with the arguments; returns its exit code.
+    // Runs `zelmarcd` with the arguments; returns its exit code, or -1 after a
+    // crash. One that does not finish within two minutes is killed and fails the test.
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
     static QString certDir();
     static QString templateDb();

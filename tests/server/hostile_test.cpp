@@ -152,6 +152,23 @@ INSTANTIATE_TEST_SUITE_P(Forms, HostileReads, ::testing::Values(
         "SELECT count(*) FROM AR_CUSTS; ATTACH ':memory:' AS x"), Must::BeRefused, {}}),
     [](const ::testing::TestParamInfo<HostileRead>& i) { return std::string(i.param.name); });
 
+// What is refused is named as the client wrote it.
+TEST_F(HostileSql, SchemaChangesAreRefusedInTheirOwnWords)
+{
+    auto c = client(Who::Corporate);
+    const struct { const char* sql; const char* says; } cases[] = {
+        {"ANALYZE", "ANALYZE is not allowed"},
+        {"CREATE TEMP TABLE x (a)", "change the schema"},
+        {"CREATE TEMP VIEW x AS SELECT 1", "change the schema"},
+        {"DROP VIEW AR_CUSTS", "change the schema"},
+    };
+    for (const auto& k : cases) {
+        const Outcome o = c->execute({proto::Statement{QString::fromLatin1(k.sql), {}}}, false);
+        EXPECT_FALSE(o.ok) << k.sql;
+        EXPECT_TRUE(saysRefused(o.error, QString::fromLatin1(k.says))) << k.sql << ": " << o.error.toStdString();
+    }
+}
+
 TEST_F(HostileSql, AWriteThroughAQuotedSchemaNameChangesNothing)
 {
     auto c = client(Who::Corporate);

@@ -3,6 +3,7 @@
 // and SQL errors that leave the session usable.
 #include "tests/server/harness.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace davu;
@@ -54,6 +55,14 @@ INSTANTIATE_TEST_SUITE_P(Queries, BeforeSignOn, ::testing::Values(
     BeforeSignOnCase{"ValuesList", QStringLiteral("VALUES (1), (2)"), false},
     BeforeSignOnCase{"SchemaTable", QStringLiteral("SELECT count(*) FROM sqlite_master"), false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The harness's direct reads: a statement that fails must fail the test, or a
+// before/after comparison of two empty answers would pass on a typo.
+TEST_F(ServerFixture, ADirectReadThatFailsFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(server_->scalar(QStringLiteral("SELECT Comp_Nmae FROM SY_Mastr")), "scalar(");
+    EXPECT_EQ(server_->scalar(QStringLiteral("SELECT Comp_Name FROM SY_Mastr WHERE 1 = 0")), QString());
+}
 
 TEST_F(ServerFixture, BeforeSignOnUpdatesAndCodedMessagesAreRefused)
 {

@@ -3,7 +3,10 @@
 // and a shutdown that ends even while a statement runs.
 #include "tests/server/harness.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace davu;
 using namespace davu::testing;
@@ -23,6 +26,18 @@ TEST(Tls, AClientWithoutTheCertificateAuthorityCannotConnect)
     EXPECT_FALSE(stranger.tlsError().isEmpty());
     RawClient trusted(server);
     EXPECT_TRUE(trusted.encrypted()) << trusted.tlsError().toStdString();
+}
+
+TEST(Tls, CertsWritesTheKeyForItsOwnerAloneAndThePublicPartsForAll)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(ZelmarcServer::run({QStringLiteral("certs"), QStringLiteral("--dir"), dir.path()}), 0);
+    const struct { const char* file; mode_t mode; } files[] = {{"server.key", 0600}, {"server.pem", 0644}, {"ca.pem", 0644}};
+    for (const auto& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QDir(dir.path()).filePath(QString::fromLatin1(f.file)).toLocal8Bit().constData(), &st), 0) << f.file;
+        EXPECT_EQ(st.st_mode & 0777, f.mode) << f.file;
+    }
 }
 
 TEST(Sessions, ALongStatementOfOneClientDoesNotHoldUpAnother)

@@ -1,13 +1,17 @@
 // Delivery of spooled mail to an SMTP relay: a minimal relay on loopback records
 // the envelope and the message the server hands over.
+#include "server/mail/mailer.h"
 #include "tests/server/harness.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -116,6 +120,70 @@ TEST(MailDelivery, ARecipientWithANonAsciiDisplayNameIsDelivered)
     EXPECT_TRUE(t.contains("To: =?UTF-8?B?" + name + "?= <buyer@harbor.example>")) << t.toStdString();
     EXPECT_TRUE(t.contains("From: =?UTF-8?B?" + QStringLiteral("H\u00e4fen Einkauf").toUtf8().toBase64()
                            + "?= <harborhq@kestrel.example>")) << t.toStdString();
+}
+
+// A relay that refuses every connection in its greeting and counts them.
+class RefusingRelay {
+public:
+    RefusingRelay()
+    {
+        std::promise<quint16> port;
+        auto ready = port.get_future();
+        thread_ = std::thread([this, &port] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            port.set_value(server.serverPort());
+            while (!stop_) {
+                if (!server.waitForNewConnection(50))
+                    continue;
+                std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
+                ++connections_;
+                s->write("554 no service here\r\n");
+                s->waitForBytesWritten(10000);
+                s->disconnectFromHost();
+            }
+        });
+        port_ = ready.get();
+    }
+    ~RefusingRelay()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    quint16 port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> connections_ = 0;
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+TEST(MailDelivery, AMessageTheRelayRefusesIsTriedTenTimesThenMovedToFailed)
+{
+    RefusingRelay relay;
+    QTemporaryDir spool;
+    const QString name = QStringLiteral("20260101T000000000-refused.eml");
+    {
+        QFile f(QDir(spool.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Subject: Budget report\r\nTo: buyer@harbor.example\r\nFrom: harborhq@kestrel.example\r\n\r\nSee attached.\r\n");
+    }
+    const QString failed = QDir(spool.path()).filePath(QStringLiteral("failed/") + name);
+    {
+        server::Mailer mailer(spool.path(), QStringLiteral("smtp://127.0.0.1:%1").arg(relay.port()),
+                              QStringLiteral("zelmarcd@kestrel.example"));
+        // Each wake() starts the next round at once instead of a minute later.
+        for (int i = 0; i < 6000 && !QFileInfo::exists(failed); ++i) {
+            mailer.wake();
+            QThread::msleep(20);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(failed));
+    EXPECT_FALSE(QFileInfo::exists(QDir(spool.path()).filePath(name)));
+    EXPECT_FALSE(QFileInfo::exists(QDir(spool.path()).filePath(QStringLiteral("sent/") + name)));
+    EXPECT_EQ(relay.connections(), 10);
 }
 
 }  // namespace

@@ -77,11 +77,14 @@ INSTANTIATE_TEST_SUITE_P(Columns, PasswordNames, ::testing::Values(
 namespace {
 
 // The streaming encoder takes shortcuts for common cells; each row here is a
-// stored value whose encoding must equal that of the converted Value.
+// stored value whose encoding must equal that of the converted Value, and,
+// where the wire rules fix it, the bytes worked out by hand (tag, then zigzag
+// LEB128 or length and UTF-8; nullptr where a rounding or parsing choice decides).
 struct CellCase {
     const char* name;
     const char* decl;
     const char* literal;  // SQL literal as stored
+    const char* hex;
 };
 
 class CellEncoding : public ::testing::TestWithParam<CellCase> {};
@@ -101,30 +104,32 @@ TEST_P(CellEncoding, EqualsTheEncodingOfTheConvertedValue)
     writeCell(fast, st, 0, *column);
     reference.value(readCell(st, 0, *column));
     EXPECT_EQ(fast.buffer().toHex(), reference.buffer().toHex());
+    if (GetParam().hex)
+        EXPECT_EQ(fast.buffer().toHex(), QByteArray(GetParam().hex));
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellEncoding, ::testing::Values(
-    CellCase{"Text", "VARCHAR(30)", "'Harbor Surgical Wing'"},
-    CellCase{"TextWithUmlaut", "MEMO", "'Gr\xc3\xbc\xc3\x9f" "e'"},
-    CellCase{"NumberInATextColumn", "VARCHAR(8)", "12"},
-    CellCase{"Null", "CURRENCY", "NULL"},
-    CellCase{"SmallInt", "SMALLINT", "-32768"},
-    CellCase{"IntegerStoredAsReal", "INTEGER", "'2.5'"},
-    CellCase{"CurrencyWithCents", "CURRENCY", "12000.5"},
-    CellCase{"CurrencyFromASum", "CURRENCY", "0.1 + 0.2"},
-    CellCase{"CurrencyHalfAtTheFifthDecimal", "CURRENCY", "0.00015"},
-    CellCase{"CurrencyHalfAtTheFifthDecimalOdd", "CURRENCY", "0.00025"},
-    CellCase{"CurrencyNegative", "CURRENCY", "-1234.5678"},
-    CellCase{"CurrencyWhole", "CURRENCY", "7"},
-    CellCase{"CurrencyAsText", "VARCHAR(10)", "'3.14159'"},
-    CellCase{"Date", "DATE", "'2026-12-13'"},
-    CellCase{"DateWithATime", "DATE", "'2026-12-13 08:00:00'"},
-    CellCase{"DateThatIsNoDate", "DATE", "'2026-02-30'"},
-    CellCase{"DateGarbage", "DATE", "'soon'"},
-    CellCase{"Timestamp", "TIMESTAMP", "'2026-12-13T01:02:03.456'"},
-    CellCase{"Blob", "BLOB", "x'00ff10'"}),
+    CellCase{"Text", "VARCHAR(30)", "'Harbor Surgical Wing'", "0614486172626f7220537572676963616c2057696e67"},
+    CellCase{"TextWithUmlaut", "MEMO", "'Gr\xc3\xbc\xc3\x9f" "e'", "06074772c3bcc39f65"},
+    CellCase{"NumberInATextColumn", "VARCHAR(8)", "12", "06023132"},
+    CellCase{"Null", "CURRENCY", "NULL", "00"},
+    CellCase{"SmallInt", "SMALLINT", "-32768", "01ffff03"},
+    CellCase{"IntegerStoredAsReal", "INTEGER", "'2.5'", nullptr},
+    CellCase{"CurrencyWithCents", "CURRENCY", "12000.5", "039086b972"},
+    CellCase{"CurrencyFromASum", "CURRENCY", "0.1 + 0.2", "03f02e"},
+    CellCase{"CurrencyHalfAtTheFifthDecimal", "CURRENCY", "0.00015", nullptr},
+    CellCase{"CurrencyHalfAtTheFifthDecimalOdd", "CURRENCY", "0.00025", nullptr},
+    CellCase{"CurrencyNegative", "CURRENCY", "-1234.5678", "039b85e30b"},
+    CellCase{"CurrencyWhole", "CURRENCY", "7", "03e0c508"},
+    CellCase{"CurrencyAsText", "VARCHAR(10)", "'3.14159'", nullptr},
+    CellCase{"Date", "DATE", "'2026-12-13'", "0498bbac02"},
+    CellCase{"DateWithATime", "DATE", "'2026-12-13 08:00:00'", nullptr},
+    CellCase{"DateThatIsNoDate", "DATE", "'2026-02-30'", nullptr},
+    CellCase{"DateGarbage", "DATE", "'soon'", nullptr},
+    CellCase{"Timestamp", "TIMESTAMP", "'2026-12-13T01:02:03.456'", "0580c3dececd68"},
+    CellCase{"Blob", "BLOB", "x'00ff10'", "070300ff10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Values no column can hold, and how the refusal says so: money as money is

@@ -101,4 +101,30 @@ TEST(Logs, AUserNameWithALineBreakCannotForgeALogLine)
     }
 }
 
+TEST(Logs, AtDebugLevelNoPasswordHashOrBoundValueIsWritten)
+{
+    ServerSetup setup;
+    setup.logToFile = true;
+    setup.extraArgs = {QStringLiteral("--log-level"), QStringLiteral("debug")};
+    ZelmarcServer server(setup);
+    RawClient wrong(server);
+    wrong.hello();
+    EXPECT_FALSE(wrong.signOn(kHarborLogin, QStringLiteral("Wrong-Guess-5150")).ok);
+    auto c = signedOn(server, kHarborLogin, kHarborPassword);
+    const QString lookup = QStringLiteral("SELECT CorpAcctName FROM AR_CORPS WHERE CorpAcctName = :n");
+    EXPECT_TRUE(c->query(lookup, {{QStringLiteral("n"), Value(QStringLiteral("Bound-Value-31337"))}}).ok);
+    const Outcome set = c->execute({{QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1"),
+                                     {{QStringLiteral("pw"), Value(QStringLiteral("New-Secret-8086"))},
+                                      {QStringLiteral("k1"), Value(kHarborLogin)}}}});
+    ASSERT_TRUE(set.ok) << set.error.toStdString();
+    const QString hash = server.scalar(QStringLiteral("SELECT CorpAcctPassword FROM AR_CORPS WHERE CorpAcctLogin = 'HARBORHQ'"));
+    ASSERT_TRUE(hash.startsWith(QLatin1String("$argon2id$"))) << hash.toStdString();
+
+    const QString log = server.logText();
+    EXPECT_TRUE(log.contains(lookup)) << "debug logs each query's SQL:\n" << log.toStdString();
+    for (const QString& secret : {kHarborPassword, QStringLiteral("Wrong-Guess-5150"), QStringLiteral("Bound-Value-31337"),
+                                  QStringLiteral("New-Secret-8086"), hash})
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in the log:\n" << log.toStdString();
+}
+
 }  // namespace

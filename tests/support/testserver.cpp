@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QThread>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <csignal>
@@ -128,13 +129,29 @@ void TestServer::start(const QStringList& extraArgs)
 
 TestServer::~TestServer()
 {
-    if (process_.state() == QProcess::NotRunning) return;
+    if (killed_) return;
     if (paused_) resume();
-    process_.terminate();
-    if (!process_.waitForFinished(kStartLimitMs)) {
+    // A server that ended on its own (a sanitizer's abort, a crash) is reported
+    // here too: its exit status is read whether or not it still runs.
+    bool ended = process_.state() == QProcess::NotRunning;
+    if (!ended) {
+        process_.terminate();
+        ended = process_.waitForFinished(kStartLimitMs);
+    }
+    if (!ended) {
         process_.kill();
         process_.waitForFinished();
     }
+    if (ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0) return;
+    // The folder stays so that the server's log and database can be read.
+    dir_.setAutoRemove(false);
+    ADD_FAILURE() << "zelmarcd "
+                  << (!ended ? "did not end on SIGTERM"
+                             : process_.exitStatus() == QProcess::CrashExit
+                                 ? "crashed"
+                                 : "exited with " + std::to_string(process_.exitCode()))
+                  << "; its folder is kept at " << dir_.path().toStdString() << ", log:\n"
+                  << logText().toStdString();
 }
 
 quint16 TestServer::port() const { return port_; }
@@ -156,6 +173,7 @@ void TestServer::kill()
     process_.kill();
     process_.waitForFinished();
     paused_ = false;
+    killed_ = true;
 }
 
 namespace {

@@ -25,7 +25,9 @@ public:
     // Throws davu::Error when the server cannot be made or started (the message
     // holds the server's own log).
     explicit TestServer(const ServerOptions& o = {});
-    ~TestServer();  // SIGTERM and wait
+    // SIGTERM and wait; the test fails, and the server's folder with its log is
+    // kept, when the server crashed or did not exit with 0 (unless kill() ended it).
+    ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
@@ -36,6 +38,7 @@ public:
     QString spoolDir() const;
     QString dir() const;  // the temporary folder of this server
     QString logText() const;  // what the server wrote to standard error so far
+    qint64 pid() const { return process_.processId(); }
 
     void kill();    // SIGKILL, for lost-connection tests
     void pause();   // SIGSTOP, returning once every thread has stopped (time-out tests)
@@ -51,6 +54,7 @@ private:
     QProcess process_;
     quint16 port_ = 0;
     bool paused_ = false;
+    bool killed_ = false;  // ended by kill(): its exit status says nothing
 };
 
 // Path of the zelmarcd binary under test; throws davu::Error when this build has none.

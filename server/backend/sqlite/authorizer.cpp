@@ -136,7 +136,14 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* d
     }
     if (mode_ == AccessMode::PreSignOn)
         return deny(QStringLiteral("sign-on required"));
+    // CREATE, DROP and ANALYZE first write the schema table: say what was
+    // asked, not what SQLite would have done for it.
+    if ((action == SQLITE_INSERT || action == SQLITE_DELETE) && table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return deny(QStringLiteral("statements that change the schema are not allowed"));
     switch (action) {
+    case SQLITE_ANALYZE:
+        denial_ = QStringLiteral("ANALYZE is not allowed");
+        return SQLITE_DENY;
     case SQLITE_INSERT: return deny(QStringLiteral("INSERT is not allowed"));
     case SQLITE_DELETE: return deny(QStringLiteral("DELETE is not allowed"));
     case SQLITE_PRAGMA: return deny(QStringLiteral("PRAGMA is not allowed"));
