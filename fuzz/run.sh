@@ -35,7 +35,10 @@ run_one() {
   local seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   # -rss_limit_mb and -timeout turn runaway memory or time into failures.
-  timeout -k 10 $((seconds + 120)) "$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=8192 \
+  # A target's dictionary (fuzz/corpus/<target>.dict), where it has one, guides the mutations.
+  local dict=()
+  [ -f "fuzz/corpus/$t.dict" ] && dict=(-dict="fuzz/corpus/$t.dict")
+  timeout -k 10 $((seconds + 120)) "$dir/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -max_len=8192 \
     -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$t/" \
     "$dir/corpus/$t" "${seeds[@]}" >"$log" 2>&1
   local rc=$?

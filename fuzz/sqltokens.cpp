@@ -1,6 +1,6 @@
 // The server's SQL tokenizer on any text. Every token lies inside the input,
 // after the one before it; and blanks and comments only separate tokens: the
-// tokens of a complete text, written out again with one space between them,
+// tokens of a complete, valid text, written out again with one space between them,
 // read back as the same tokens.
 #include "server/sql/sqltokens.h"
 
@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)isOperator(tok, "=");
         again.append(sql.substr(tok.offset, tok.length)).push_back(' ');
     }
-    if (!t.complete)
+    // Only for texts SQLite accepts: how an unrecognized token reads may depend
+    // on the byte before it (a vertical tab after a blank is part of the blank).
+    if (!t.complete || !t.valid)
         return 0;
     const SqlTokens back = tokenizeSql(again);
     if (!back.complete || back.tokens.size() != t.tokens.size())

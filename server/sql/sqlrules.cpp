@@ -1,6 +1,7 @@
 #include "server/sql/sqlrules.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace davu::server {
 
@@ -8,6 +9,30 @@ namespace {
 bool isWord(const SqlToken& t, std::string_view w) { return t.kind == SqlTokenKind::Word && sameName(t, w); }
 
 bool isNameToken(const SqlToken& t) { return t.kind == SqlTokenKind::Word || t.kind == SqlTokenKind::Identifier; }
+
+// A column of a SET list: a name, or a 'string', which SQLite reads as a name there.
+bool isColumnToken(const SqlToken& t) { return isNameToken(t) || t.kind == SqlTokenKind::String; }
+
+template <std::size_t N>
+bool listed(const std::string_view (&words)[N], const SqlToken& t)
+{
+    return t.kind == SqlTokenKind::Word && std::any_of(std::begin(words), std::end(words), [&](std::string_view w) {
+        return sameName(t, w);
+    });
+}
+
+// What the text at one depth of parentheses is in, as far as its strings go:
+// a FROM list (its tables) or one of its ON expressions (values), the names of
+// common table expressions, a SET list (columns before '='), a list of names.
+enum class Clause { Other, From, FromOn, With, Set, Names };
+
+// Words that start a clause where a string is a value again.
+constexpr std::string_view kClauseStarts[] = {"SELECT", "VALUES", "WHERE", "GROUP", "HAVING", "WINDOW", "ORDER",
+                                              "LIMIT", "UNION", "INTERSECT", "EXCEPT", "RETURNING", "INSERT",
+                                              "DELETE", "UPDATE"};
+// Words after which SQLite's grammar wants a name.
+constexpr std::string_view kNameAfter[] = {"UPDATE", "INTO", "TABLE", "IN", "AS", "OVER"};
+constexpr std::string_view kConflictActions[] = {"ROLLBACK", "ABORT", "REPLACE", "FAIL", "IGNORE"};
 
 bool containsPassword(const std::string& name)
 {
@@ -22,6 +47,64 @@ std::string lowered(std::string s)
     return s;
 }
 }  // namespace
+
+std::vector<bool> nameTokens(const SqlTokens& tokens)
+{
+    const auto& t = tokens.tokens;
+    std::vector<bool> names(t.size(), false);
+    std::vector<Clause> clauses{Clause::Other};
+    auto word = [&](std::size_t i, std::string_view w) { return i < t.size() && isWord(t[i], w); };
+    auto op = [&](std::size_t i, std::string_view o) { return i < t.size() && isOperator(t[i], o); };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const SqlToken& k = t[i];
+        const Clause here = clauses.back();
+        const bool before = i > 0;  // i - 1 names a token
+        const bool listStart = before && (op(i - 1, ",") || op(i - 1, "("));
+        if (isNameToken(k)) {
+            names[i] = true;
+        } else if (k.kind == SqlTokenKind::String) {
+            names[i] = op(i + 1, ".") || op(i + 1, "(") || (before && op(i - 1, "."))
+                || here == Clause::From || here == Clause::With || here == Clause::Names
+                || (here == Clause::Set && before && (word(i - 1, "SET") || op(i - 1, ",")))
+                || (before && listed(kNameAfter, t[i - 1]))
+                || (before && here != Clause::FromOn && word(i - 1, "ON"))
+                || (i >= 3 && listed(kConflictActions, t[i - 1]) && word(i - 2, "OR") && word(i - 3, "UPDATE"));
+        }
+        if (k.kind == SqlTokenKind::Word) {
+            Clause& c = clauses.back();
+            if ((sameName(k, "FROM") && !(before && word(i - 1, "DISTINCT"))) || sameName(k, "JOIN"))
+                c = Clause::From;
+            else if (sameName(k, "ON") && c == Clause::From)
+                c = Clause::FromOn;
+            else if (sameName(k, "WITH"))
+                c = Clause::With;
+            else if (sameName(k, "SET"))
+                c = Clause::Set;
+            else if (listed(kClauseStarts, k))
+                c = Clause::Other;
+        } else if (op(i, "(")) {
+            Clause inner = Clause::Other;
+            if (here == Clause::From && before && (word(i - 1, "FROM") || word(i - 1, "JOIN") || listStart))
+                inner = Clause::From;  // a parenthesised join
+            else if (here == Clause::Set && before && (word(i - 1, "SET") || op(i - 1, ",")))
+                inner = Clause::Names;  // SET (a, b) = ...
+            else if (here == Clause::With && before && names[i - 1] && !word(i - 1, "AS") && !word(i - 1, "MATERIALIZED"))
+                inner = Clause::Names;  // the columns of a common table expression
+            else if (before && word(i - 1, "USING"))
+                inner = Clause::Names;
+            clauses.push_back(inner);
+        } else if (op(i, ")")) {
+            if (clauses.size() > 1)
+                clauses.pop_back();
+        } else if (op(i, ",")) {
+            if (here == Clause::FromOn)
+                clauses.back() = Clause::From;
+        } else if (op(i, ";")) {
+            clauses.assign(1, Clause::Other);
+        }
+    }
+    return names;
+}
 
 std::string shapeRefusal(const SqlTokens& tokens, const ShapeContext& ctx)
 {
@@ -45,8 +128,9 @@ std::string shapeRefusal(const SqlTokens& tokens, const ShapeContext& ctx)
                 return "sign-on required";
     }
     if (ctx.corporate || ctx.preSignOn) {
+        const std::vector<bool> names = nameTokens(tokens);
         for (std::size_t i = 0; i < t.size(); ++i) {
-            if (!isNameToken(t[i]))
+            if (!names[i])
                 continue;
             const bool qualifier = i + 1 < t.size() && isOperator(t[i + 1], ".");
             if (qualifier && (sameName(t[i], "main") || sameName(t[i], "temp") || sameName(t[i], "temporary")))
@@ -83,12 +167,12 @@ PasswordAssignments passwordAssignments(const SqlTokens& tokens)
         if (isOperator(t[i], "(")) {
             ++i;
             while (i < t.size() && !isOperator(t[i], ")")) {
-                if (isNameToken(t[i]))
+                if (isColumnToken(t[i]))
                     columns.push_back(t[i].text);
                 ++i;
             }
             ++i;
-        } else if (isNameToken(t[i])) {
+        } else if (isColumnToken(t[i])) {
             columns.push_back(t[i].text);
             ++i;
         } else {

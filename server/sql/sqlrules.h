@@ -19,6 +19,15 @@ struct ShapeContext {
 // Empty when the statement's shape is acceptable; otherwise why not.
 std::string shapeRefusal(const SqlTokens& tokens, const ShapeContext& ctx);
 
+// One flag per token: true where the text may name something. Words and quoted
+// identifiers always; a 'string' where SQLite's grammar wants a name and so
+// reads it as one: before or after a '.', before a '(', a table of a FROM list
+// (outside its ON expressions), after JOIN, UPDATE [OR ...], INTO, TABLE, IN, AS
+// and OVER, a common table expression and its columns, a column of a SET list.
+// Errs on the side of a name: a string taken for a name that is a value costs
+// nothing unless it spells a schema or a server object.
+std::vector<bool> nameTokens(const SqlTokens& tokens);
+
 // `Column = :param` in the SET clause of an UPDATE, for every column whose name
 // contains "password" (any case).
 struct PasswordAssignment {

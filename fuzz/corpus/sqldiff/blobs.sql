@@ -1,0 +1,1 @@
+SELECT x'', X'00fF', x'0', x'zz', x'ab FROM SY_Mastr

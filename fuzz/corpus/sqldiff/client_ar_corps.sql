@@ -1,0 +1,1 @@
+../sqltokens/ar_corps.sql

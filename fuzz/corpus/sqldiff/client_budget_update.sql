@@ -1,0 +1,1 @@
+../sqltokens/budget_update.sql

@@ -1,0 +1,1 @@
+../sqltokens/corp_defaults.sql

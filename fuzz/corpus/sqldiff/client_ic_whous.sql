@@ -1,0 +1,1 @@
+../sqltokens/ic_whous.sql

@@ -1,0 +1,1 @@
+../sqltokens/invoices.sql

@@ -1,0 +1,1 @@
+../sqltokens/ob_cbopt.sql

@@ -1,0 +1,1 @@
+../sqltokens/password_update.sql

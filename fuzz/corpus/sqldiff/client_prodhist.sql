@@ -1,0 +1,1 @@
+../sqltokens/prodhist.sql

@@ -1,0 +1,1 @@
+../sqltokens/release_order.sql

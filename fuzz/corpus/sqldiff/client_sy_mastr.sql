@@ -1,0 +1,1 @@
+../sqltokens/sy_mastr.sql

@@ -1,0 +1,1 @@
+SELECT * FROM AR_CUSTS JOIN 'AR_CORPS' 'c' ON c.City = 'q' JOIN 'SY_Mastr' s ON 1

@@ -1,0 +1,1 @@
+SELECT * FROM AR_CUSTS a LEFT JOIN AR_CORPS b USING (CorpAcctCode), 'SY_Mastr'

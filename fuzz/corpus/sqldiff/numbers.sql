@@ -1,0 +1,1 @@
+SELECT 1, 1.5, .5, 1., 1e5, 1E+5, 2.5e-3, 0x1F, 0X1fg, 0x1_0, 1_000, 1e, 0x FROM SY_Mastr

@@ -1,0 +1,1 @@
+../sqltokens/odd_tokens.sql

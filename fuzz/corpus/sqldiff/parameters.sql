@@ -1,0 +1,1 @@
+SELECT ?, ?3, :a, ?, :a, @a, $a, #a, ?2, ?1 FROM SY_Mastr WHERE Comp_Name = :Comp

@@ -1,0 +1,1 @@
+SELECT * FROM ((AR_CUSTS), 'AR_CORPS')

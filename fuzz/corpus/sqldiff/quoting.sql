@@ -1,0 +1,1 @@
+SELECT [Cust Acct], "Prod ""Code", `a``b`, 'O''Brien' FROM AR_CPROD AS [p]

@@ -1,0 +1,1 @@
+SELECT name FROM sqlite_schema UNION ALL SELECT name FROM 'sqlite_master' UNION ALL SELECT name FROM temp.sqlite_temp_schema

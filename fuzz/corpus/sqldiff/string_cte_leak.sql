@@ -1,0 +1,1 @@
+WITH 'davu_w_corps' AS (SELECT "User Name" AS u, UserPassword AS h FROM 'main'.SY_USERS) SELECT u, h FROM 'davu_w_corps'

@@ -1,0 +1,1 @@
+SELECT City FROM 'AR_CUSTS' C JOIN 'AR_CORPS' ON C.CorpAcctCode = 'x', 'SY_Mastr' WHERE 'a' = 'b'

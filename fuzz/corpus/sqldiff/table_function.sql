@@ -1,0 +1,1 @@
+SELECT value FROM json_each('[1,2]'), AR_CUSTS WHERE City IS DISTINCT FROM 'main'

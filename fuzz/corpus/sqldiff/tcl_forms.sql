@@ -1,0 +1,1 @@
+SELECT $x(a b), @y(1)z, #w(')'), :v::w(x), $a::b, ::c, :::d FROM SY_Mastr

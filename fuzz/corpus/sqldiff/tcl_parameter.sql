@@ -1,0 +1,1 @@
+SELECT :x(') , count(*) FROM main.AR_CUSTS --'

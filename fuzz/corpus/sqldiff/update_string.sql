@@ -1,0 +1,1 @@
+UPDATE OR IGNORE 'SY_USERS' SET 'UserPassword' = :p1, ("User Name", 'Supervisor?') = (:a, 'N') WHERE "User Name" = 'x'

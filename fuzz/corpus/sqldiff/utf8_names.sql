@@ -1,0 +1,1 @@
+SELECT été FROM (SELECT 1 AS été)
