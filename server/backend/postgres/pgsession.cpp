@@ -57,7 +57,10 @@ std::vector<PgParam> texts(const QStringList& args)
 
 class PgRows final : public RowSource {
 public:
-    explicit PgRows(PgSession& s) : s_(s) {}
+    // No row may hold more than `maxRowBytes` of text: libpq holds a row whole
+    // (and its input buffer once more) before the server can look at it, so the
+    // bound keeps one row within the statement's share of memory.
+    PgRows(PgSession& s, qint64 maxRowBytes) : s_(s), maxRowBytes_(maxRowBytes) {}
     ~PgRows() override
     {
         if (inFetch_)
@@ -91,6 +94,8 @@ public:
                 for (int c = 0; c < PQnfields(row_.raw()); ++c)
                     bytes += PQgetlength(row_.raw(), 0, c) + 1;
                 widest_ = std::max(widest_, bytes);
+                if (bytes > maxRowBytes_)
+                    throw ServerError(QStringLiteral("a row of the result needs more than %1 KiB").arg(maxRowBytes_ >> 10));
                 return true;
             }
             // The FETCH's end, then nothing.
@@ -148,6 +153,7 @@ private:
     }
 
     PgSession& s_;
+    const qint64 maxRowBytes_;
     PgResult ahead_;  // read by start() for the columns, not yet given out
     PgResult row_;
     int rows_ = kFirstFetchRows;
@@ -397,7 +403,10 @@ std::unique_ptr<RowSource> PgSession::readQuery(const QString& sql, const proto:
     inQuery_ = true;
     try {
         run(std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + t.sql, args);
-        auto rows = std::make_unique<PgRows>(*this);
+        // A quarter of the statement's memory for one row (it is held two or
+        // three times on its way); before sign-on, the system master's row.
+        const qint64 maxRow = preSignOn ? qint64(1) << 20 : limits_.statementMemoryBytes / 4;
+        auto rows = std::make_unique<PgRows>(*this, maxRow);
         rows->start();
         return rows;
     } catch (...) {
