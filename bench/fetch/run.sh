@@ -65,10 +65,11 @@ sqlite3 "$WORK/zelmarc.db" <<SQL
 CREATE TABLE t (id INTEGER, code VARCHAR(8), name VARCHAR(30), qty SMALLINT, price CURRENCY,
   amount DOUBLE, day DATE, note VARCHAR(40), flag VARCHAR(1), total CURRENCY);
 INSERT INTO t $SQLITE_ROWS;
-INSERT INTO AR_CORPS (CorpAcctLogin, CorpAcctName, CorpAcctCode, CorpDeptCode) VALUES ('BENCH', 'Bench', 'BENCH', '');
+INSERT INTO SY_USERS ("User Name", "Full Name") VALUES ('BENCH', 'Bench');
 SQL
+# A staff login: a corporate one reads only its account's confined tables.
 printf 'bench-pw\n' > "$WORK/pw"
-"$ZELMARCD" passwd --db "$WORK/zelmarc.db" --login BENCH < "$WORK/pw" >/dev/null
+"$ZELMARCD" passwd --db "$WORK/zelmarc.db" --login BENCH --staff < "$WORK/pw" >/dev/null
 
 mkdir -p "$WORK/pg"
 chown postgres "$WORK/pg" 2>/dev/null || true
@@ -104,12 +105,12 @@ stop_server() {
     kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; SERVER_PID=
 }
 zsql_cmd() {
-    echo "$ZSQL --host 127.0.0.1 --port $ZPORT --ca $WORK/certs/ca.pem --user BENCH --password-stdin -c \"$1\" < $WORK/pw > /dev/null"
+    echo "$ZSQL --host 127.0.0.1 --port $ZPORT --ca $WORK/certs/ca.pem --user BENCH --app ZonveyAR --password-stdin -c \"$1\" < $WORK/pw > /dev/null"
 }
 
 echo "== check: both sides print the same rows (first 3)"
 start_server
-eval "$ZSQL --host 127.0.0.1 --port $ZPORT --ca $WORK/certs/ca.pem --user BENCH --password-stdin \
+eval "$ZSQL --host 127.0.0.1 --port $ZPORT --ca $WORK/certs/ca.pem --user BENCH --app ZonveyAR --password-stdin \
     -c 'SELECT * FROM t ORDER BY id LIMIT 3' < $WORK/pw"
 eval "$PSQL_AT -c \"SELECT * FROM t ORDER BY id LIMIT 3\""
 
@@ -148,6 +149,6 @@ done
 echo "== client peak memory"
 start_server
 /usr/bin/time -f "zsql max RSS %M kB for $ROWS rows" \
-    "$ZSQL" --host 127.0.0.1 --port "$ZPORT" --ca "$WORK/certs/ca.pem" --user BENCH --password-stdin \
+    "$ZSQL" --host 127.0.0.1 --port "$ZPORT" --ca "$WORK/certs/ca.pem" --user BENCH --app ZonveyAR --password-stdin \
     -c "SELECT * FROM t" < "$WORK/pw" > /dev/null
 stop_server

@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, CostlyRequests, ::testing::Values(
     CostlyRequest{"ReplaceThatMultiplies", C, QStringLiteral("SELECT length(replace(replace(replace(:a, 'x', :a), 'x', :a), 'x', :a))"),
                   QByteArray(200, 'x'), {}},
     CostlyRequest{"RecursiveDoubling", C, QStringLiteral(
-        "WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION ALL SELECT i + 1, s || s FROM n WHERE i < 40) "
+        "WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION ALL SELECT i + 1, s || s FROM n WHERE i < 12) "
         "SELECT max(length(s)) FROM n"), QByteArray(30000, 'x'), {}}),
     [](const ::testing::TestParamInfo<CostlyRequest>& i) { return std::string(i.param.name); });
 

@@ -18,6 +18,12 @@ constexpr std::string_view kRefusedWords[] = {
     "INTO", "LATERAL", "LISTEN", "LOCK", "MERGE", "NOTIFY", "ONLY", "OVER", "PRAGMA", "PREPARE", "REINDEX",
     "RELEASE", "RESET", "RETURNING", "REVOKE", "ROLLBACK", "SAVEPOINT", "SHOW", "TABLESAMPLE",
     "TRUNCATE", "UNLISTEN", "VACUUM", "WINDOW"};
+
+// PostgreSQL keeps every step of a row's expressions until the row is done and
+// does not look for a cancel inside one row: a long run of || on a long value
+// grows with the square of the run, out of the server's reach. The client's
+// statements join a handful of texts.
+constexpr std::size_t kMaxConcatenations = 100;
 }  // namespace
 
 std::string refusedStatement(std::string_view sql, const SqlTokens& tokens, std::size_t& count)
@@ -42,7 +48,10 @@ std::string refusedStatement(std::string_view sql, const SqlTokens& tokens, std:
     const bool select = isName(t[0], "SELECT") || isName(t[0], "WITH");
     if (t[0].kind != SqlTokenKind::Word || !(select || sameName(t[0], "UPDATE")))
         return "only SELECT and UPDATE statements are accepted: " + t[0].text;
+    std::size_t concatenations = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (isOperator(t[i], "||") && ++concatenations > kMaxConcatenations)
+            return "a statement may join texts with || at most " + std::to_string(kMaxConcatenations) + " times";
         if (t[i].kind != SqlTokenKind::Word || (i > 0 && isOperator(t[i - 1], ".")))
             continue;
         const std::string w = upper(t[i].text);
