@@ -69,6 +69,8 @@ add "endless recursion"           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SE
 add "quoted schema name"          "SELECT count(*) FROM 'main'.AR_CUSTS" ""
 
 start_server
+# One sign-on first: its Argon2id check takes 64 MiB once, which is no request's doing.
+zsql -c "SELECT 1"
 printf '%-28s %12s %14s %16s\n' request "median s" "/ deadline" "peak growth KiB"
 for i in "${!NAMES[@]}"; do
     times=()

@@ -194,6 +194,30 @@ TEST_F(HostileSql, TemporaryStorageIsBounded)
     serverStillServes();
 }
 
+// printf pads a width one character at a time: a huge one is refused before
+// it runs; ordinary formats give SQLite's own text, numbers in the plain text
+// of the format included.
+TEST_F(HostileSql, PrintfWidthsAreBounded)
+{
+    auto c = client(Who::Corporate);
+    const struct { const char* sql; const char* text; } answered[] = {
+        {"SELECT printf('%5.2f|%-3s|%%|Invoice 12345678', 3.14159, 'ab')", " 3.14|ab |%|Invoice 12345678"},
+        {"SELECT printf('%.*c', 3, 'x') || format('%03d', 7)", "xxx007"},
+        {"SELECT printf('%d', 5000000000)", "5000000000"},
+    };
+    for (const auto& a : answered) {
+        const QueryResult r = c->query(QString::fromLatin1(a.sql));
+        ASSERT_TRUE(r.ok) << a.sql << ": " << r.error.toStdString();
+        EXPECT_EQ(cells(r), QStringList{QString::fromLatin1(a.text)}) << a.sql;
+    }
+    for (const char* sql : {"SELECT printf('%.*c', 2000000000, 'x')", "SELECT length(printf('%2000000000d', 1))",
+                            "SELECT format('%-*s', 5000000, 'x')"}) {
+        const QueryResult r = c->query(QString::fromLatin1(sql));
+        EXPECT_FALSE(r.ok) << sql;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("width or precision"))) << sql << ": " << r.error.toStdString();
+    }
+}
+
 // Requests whose cost grows faster than their size. Each may be refused or
 // answered, but none may take more than its share of the server's memory.
 struct CostlyRequest {
