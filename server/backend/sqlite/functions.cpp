@@ -107,6 +107,14 @@ bool hugeWidth(int argc, sqlite3_value** argv)
             n = std::min<std::int64_t>(n * 10 + (*f - '0'), kMaxFormatWidth + 1);
         return n;
     };
+    // A width or a precision: a number, or * for the next argument.
+    const auto hugeField = [&] {
+        if (*f != '*')
+            return number() > kMaxFormatWidth;
+        star = true;
+        ++f;
+        return false;
+    };
     while (*f) {
         if (*f++ != '%')
             continue;
@@ -116,20 +124,12 @@ bool hugeWidth(int argc, sqlite3_value** argv)
         }
         while (*f && std::strchr("-+ 0#,!", *f))
             ++f;
-        if (*f == '*') {
-            star = true;
-            ++f;
-        } else if (number() > kMaxFormatWidth) {
+        if (hugeField())
             return true;
-        }
         if (*f == '.') {
             ++f;
-            if (*f == '*') {
-                star = true;
-                ++f;
-            } else if (number() > kMaxFormatWidth) {
+            if (hugeField())
                 return true;
-            }
         }
     }
     // Which argument a * takes is the format's business; any integer argument
