@@ -49,59 +49,49 @@ constexpr Editable kStaffEditable[] = {
     {"AR_OPTS", "Statement Comments 4"},
 };
 
+template <std::size_t N>
+QStringList names(const char* const (&list)[N])
+{
+    QStringList out;
+    for (const char* n : list)
+        out << QLatin1String(n);
+    return out;
+}
+
+template <std::size_t N>
+bool listedColumn(const Editable (&list)[N], const QString& table, const QString& column)
+{
+    for (const auto& e : list)
+        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
+            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+template <std::size_t N>
+QList<ColumnName> columns(const Editable (&list)[N])
+{
+    QList<ColumnName> out;
+    for (const auto& e : list)
+        out.append({QLatin1String(e.table), QLatin1String(e.column)});
+    return out;
+}
+
 }  // namespace
 
 bool isSharedTable(const QString& table) { return listed(kShared, table); }
 bool isConfinedTable(const QString& table) { return listed(kConfined, table); }
 
-QStringList sharedTables()
-{
-    QStringList out;
-    for (const char* n : kShared)
-        out << QLatin1String(n);
-    return out;
-}
+QStringList sharedTables() { return names(kShared); }
+QStringList confinedTables() { return names(kConfined); }
 
-QStringList confinedTables()
-{
-    QStringList out;
-    for (const char* n : kConfined)
-        out << QLatin1String(n);
-    return out;
-}
-
-bool isWritableColumn(const QString& table, const QString& column)
-{
-    for (const auto& e : kEditable)
-        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
-            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
+bool isWritableColumn(const QString& table, const QString& column) { return listedColumn(kEditable, table, column); }
 bool isStaffWritableColumn(const QString& table, const QString& column)
 {
-    for (const auto& e : kStaffEditable)
-        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
-            && column.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return listedColumn(kStaffEditable, table, column);
 }
 
-QList<ColumnName> writableColumns()
-{
-    QList<ColumnName> out;
-    for (const auto& e : kEditable)
-        out.append({QLatin1String(e.table), QLatin1String(e.column)});
-    return out;
-}
-
-QList<ColumnName> staffWritableColumns()
-{
-    QList<ColumnName> out;
-    for (const auto& e : kStaffEditable)
-        out.append({QLatin1String(e.table), QLatin1String(e.column)});
-    return out;
-}
+QList<ColumnName> writableColumns() { return columns(kEditable); }
+QList<ColumnName> staffWritableColumns() { return columns(kStaffEditable); }
 
 }  // namespace davu::server
