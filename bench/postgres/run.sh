@@ -25,10 +25,11 @@ rows=${ROWS:-1000000}
 parts=${PARTS:-export,fetch}
 size=${SIZE:-large}
 login=${LOGIN:-BIGCORP}
-cmake --build "$build" --target zelmarcd davu zsql >/dev/null
-zelmarcd="$root/$build/server/zelmarcd"
-davu="$root/$build/src/davu/davu"
-zsql="$root/$build/tools/zsql"
+case $build in /*) ;; *) build=$root/$build ;; esac
+[ ! -f "$build/build.ninja" ] || cmake --build "$build" --target zelmarcd davu zsql >/dev/null
+zelmarcd="$build/server/zelmarcd"
+davu="$build/src/davu/davu"
+zsql="$build/tools/zsql"
 for tool in hyperfine psql python3; do command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }; done
 
 work=${BENCH_DIR:-$(mktemp -d /tmp/davu-pgbench-XXXXXX)}
