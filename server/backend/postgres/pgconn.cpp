@@ -193,15 +193,13 @@ PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params)
                               a.formats.data(), 0));
 }
 
-void PgConn::send(const QString& sql, const std::vector<PgParam>& params, bool rowByRow)
+void PgConn::send(const QString& sql, const std::vector<PgParam>& params)
 {
     const QByteArray s = sql.toUtf8();
     const ParamArrays a(params);
     if (!PQsendQueryParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(),
                            a.formats.data(), 0))
         throw Error(errorMessage());
-    if (rowByRow && !PQsetSingleRowMode(c_))
-        throw Error(QStringLiteral("cannot read the rows one at a time"));
 }
 
 void PgConn::giveUp(const QString& why, bool stopped)
@@ -249,7 +247,7 @@ PgResult PgConn::next(const PgWait& wait)
 
 PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params, const PgWait& wait)
 {
-    send(sql, params, false);
+    send(sql, params);
     PgResult last;
     while (PgResult r = next(wait))
         last = std::move(r);

@@ -106,12 +106,10 @@ public:
     // Runs one statement with $1, $2 ... parameters (text or bytea).
     PgResult exec(const QString& sql, const std::vector<PgParam>& params);
 
-    // One statement with parameters whose results are read with next(), one
-    // row at a time (libpq's single-row mode) when `rowByRow`: however many
-    // rows the statement gives, one of them is held at a time.
-    void send(const QString& sql, const std::vector<PgParam>& params, bool rowByRow);
-    // The next result of the statement sent: with rowByRow, each row (one
-    // tuple), then the statement's end (no tuple); then a null result. Throws
+    // One statement with parameters whose results are read with next() (or,
+    // for a COPY ... TO STDOUT, its rows with copyRow()).
+    void send(const QString& sql, const std::vector<PgParam>& params);
+    // The next result of the statement sent; then a null result. Throws
     // davu::Error with PostgreSQL's message (the statement's results are read
     // to their end first), PgWaitEnded when `wait` ends first.
     PgResult next(const PgWait& wait);

@@ -261,7 +261,7 @@ PgResult PgSession::run(const std::string& sql, const std::vector<PgParam>& para
 void PgSession::send(const std::string& sql)
 {
     try {
-        conn_->send(QString::fromStdString(sql), {}, false);
+        conn_->send(QString::fromStdString(sql), {});
     } catch (const Error& e) {
         throw ServerError(clientText(e.text()));
     }
