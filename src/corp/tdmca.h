@@ -11,6 +11,7 @@
 #pragma once
 
 #include "corp/budget.h"
+#include "corp/insight.h"
 #include "corp/summary.h"
 #include "dataset/remotequery.h"
 #include "net/connection.h"
@@ -103,6 +104,18 @@ public:
     // Refused: the server's order is locked or gone; nothing is shown.
     enum class ReleaseResult { Released, NotHeld, Refused };
     ReleaseResult CAReleaseOrder(TdmSY& sy);
+
+    // What releasing order `orderNum` of location `custAcct` with `orderTotal`
+    // does to the location's budgets (the figures of the last location
+    // calculation) and to its contracted products' limits. Reads the order's
+    // item lines from the server and downloads products first when dbProducts
+    // is empty. Filters of the tables are set aside for the look-ups and restored.
+    ReleaseImpact CAReleaseImpact(const QString& orderNum, const QString& custAcct, Currency orderTotal);
+    // True when the server's order record is marked locked (it cannot be released).
+    bool CAOrderLocked(const QString& orderNum);
+    // The trends and run-rate forecast of one location (its CustAcct) or, for an
+    // empty `custAcct`, of the whole account, from dbLocations and dbInvoices.
+    Trends CATrends(const QString& custAcct);
 
     // Closes `query` and points its WHERE line at the session's codes (open-invoice
     // page and other template queries on these codes).
