@@ -4,6 +4,8 @@
 #include "corp/tableguards.h"
 #include "corp/tdmca.h"
 
+#include <QSet>
+
 namespace davu {
 
 namespace {
@@ -58,8 +60,24 @@ std::vector<OrderLine> orderLines(Connection& connection, const QString& orderNu
 
 }  // namespace
 
-ReleaseImpact TdmCA::CAReleaseImpact(const QString& orderNum, const QString& custAcct, Currency orderTotal)
+std::optional<ReleaseImpact> TdmCA::CAReleaseImpact(const QString& orderNum, bool* locked)
 {
+    RemoteQuery order(u"qrecReleaseOrder"_qs, &AstaClientSocket1);
+    order.setSql({u"SELECT T.\"Cust Acct\", T.\"Merch Total\", T.\"Locked?\" FROM OB_ORCTL T"_qs,
+                  u"WHERE T.\"Order #\" = :OrderNum"_qs});
+    order.setDeclaredFields({{u"CustAcct"_qs, FieldType::String, 8},
+                             {u"OrderTotal"_qs, FieldType::Currency, 0},
+                             {u"Locked"_qs, FieldType::String, 1}});
+    order.setParam(u"OrderNum", orderNum);
+    order.open();
+    if (order.isEmpty())
+        return std::nullopt;
+    const QString custAcct = order.valueAt(0, 0).toText();
+    const Currency orderTotal = order.valueAt(0, 1).toCurrency();
+    if (locked)
+        *locked = order.valueAt(0, 2).toText() == u"Y";
+    order.close();
+
     std::vector<ReleaseItem> items = itemsOfLines(orderLines(AstaClientSocket1, orderNum));
     if (dbProducts.isEmpty() && !dbProducts.filtered())
         CADownloadProductInfo();
@@ -70,7 +88,9 @@ ReleaseImpact TdmCA::CAReleaseImpact(const QString& orderNum, const QString& cus
         AllRows all(dbLocations);
         const int row = dbLocations.findRow(u"CustAcct", {Value(custAcct)});
         if (row >= 0) {
-            const auto money = [&](const char16_t* f) { return dbLocations.valueAt(row, dbLocations.requireField(QStringView(f))).toCurrency(); };
+            const auto money = [&](const char16_t* f) {
+                return dbLocations.valueAt(row, dbLocations.requireField(QStringView(f))).toCurrency();
+            };
             loc.name = dbLocations.valueAt(row, dbLocations.requireField(u"LocationName")).toText();
             loc.ytdPurchases = money(u"YTDPurchases");
             loc.ytdBudget = money(u"YTDBudget");
@@ -84,10 +104,13 @@ ReleaseImpact TdmCA::CAReleaseImpact(const QString& orderNum, const QString& cus
                   size = dbProducts.requireField(u"SizeCode");
         for (ReleaseItem& item : items) {
             for (int r = 0; r < dbProducts.visibleCount(); ++r) {
-                if (dbProducts.valueAt(r, acct).toText() != custAcct || dbProducts.valueAt(r, code).toText() != item.productCode
+                if (dbProducts.valueAt(r, acct).toText() != custAcct
+                    || dbProducts.valueAt(r, code).toText() != item.productCode
                     || dbProducts.valueAt(r, size).toText() != item.sizeCode)
                     continue;
-                const auto field = [&](const char16_t* f) { return dbProducts.valueAt(r, dbProducts.requireField(QStringView(f))); };
+                const auto field = [&](const char16_t* f) {
+                    return dbProducts.valueAt(r, dbProducts.requireField(QStringView(f)));
+                };
                 item.contracted = true;
                 item.maxOrderQty = field(u"MaxOrderQty").toInt();
                 item.ytdQty = Currency::fromDouble(field(u"YTDQty").toDouble());
@@ -98,18 +121,6 @@ ReleaseImpact TdmCA::CAReleaseImpact(const QString& orderNum, const QString& cus
         }
     }
     return releaseImpact(loc, orderTotal, items);
-}
-
-bool TdmCA::CAOrderLocked(const QString& orderNum)
-{
-    RemoteQuery q(u"qrecOrderLock"_qs, &AstaClientSocket1);
-    q.setSql({u"SELECT T.\"Locked?\" FROM OB_ORCTL T"_qs, u"WHERE T.\"Order #\" = :OrderNum"_qs});
-    q.setDeclaredFields({{u"Locked"_qs, FieldType::String, 1}});
-    q.setParam(u"OrderNum", orderNum);
-    q.open();
-    const bool locked = !q.isEmpty() && q.valueAt(0, 0).toText() == u"Y";
-    q.close();
-    return locked;
 }
 
 Trends TdmCA::CATrends(const QString& custAcct)

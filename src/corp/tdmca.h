@@ -105,14 +105,14 @@ public:
     enum class ReleaseResult { Released, NotHeld, Refused };
     ReleaseResult CAReleaseOrder(TdmSY& sy);
 
-    // What releasing order `orderNum` of location `custAcct` with `orderTotal`
-    // does to the location's budgets (the figures of the last location
-    // calculation) and to its contracted products' limits. Reads the order's
-    // item lines from the server and downloads products first when dbProducts
-    // is empty. Filters of the tables are set aside for the look-ups and restored.
-    ReleaseImpact CAReleaseImpact(const QString& orderNum, const QString& custAcct, Currency orderTotal);
-    // True when the server's order record is marked locked (it cannot be released).
-    bool CAOrderLocked(const QString& orderNum);
+    // What releasing order `orderNum` does to its location's budgets (the
+    // figures of the last location calculation) and to its contracted products'
+    // limits. Reads the order's location, merchandise total, lock and item lines
+    // from the server, and downloads products first when dbProducts is empty;
+    // filters of the tables are set aside for the look-ups and restored. nullopt
+    // when the server has no such order. `locked`, when given, tells whether the
+    // order is marked locked (it cannot be released).
+    std::optional<ReleaseImpact> CAReleaseImpact(const QString& orderNum, bool* locked = nullptr);
     // The trends and run-rate forecast of one location (its CustAcct) or, for an
     // empty `custAcct`, of the whole account, from dbLocations and dbInvoices.
     Trends CATrends(const QString& custAcct);

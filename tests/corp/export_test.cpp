@@ -2,37 +2,25 @@
 // fixture of session.sql, signed on as BUYER (all departments of ACME) with
 // --as-of 2024-03-15. Every expected figure is worked out by hand beside it.
 #include "corpsession.h"
+#include "programrun.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace davu::test {
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    QString err;
-};
-
-RunResult runExport(const TestServer& server, const QString& dir, const QString& user, const QString& password,
-                    const QStringList& more = {})
+ProgramRun runExport(const TestServer& server, const QString& dir, const QString& user, const QString& password,
+                     const QStringList& more = {})
 {
-    QProcess p;
-    p.start(QStringLiteral(DAVU_BINARY),
-            QStringList{u"127.0.0.1:%1"_qs.arg(server.port()), u"--ca"_qs, server.caFile(), u"--export"_qs, dir,
-                        u"--user"_qs, user, u"--password-stdin"_qs}
-                + more);
-    p.write((password + u'\n').toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    return runProgram(QStringLiteral(DAVU_BINARY),
+                      QStringList{u"127.0.0.1:%1"_qs.arg(server.port()), u"--ca"_qs, server.caFile(), u"--export"_qs,
+                                  dir, u"--user"_qs, user, u"--password-stdin"_qs}
+                          + more,
+                      password);
 }
 
 QString fileText(const QString& path)
@@ -53,7 +41,7 @@ protected:
 // History from 15 Mar 2024 - 500 days = 1 Nov 2022.
 TEST_F(ExportTest, WholeSessionFiguresMatchTheHandCalculation)
 {
-    const RunResult r = runExport(server, out.path(), u"buyer"_qs, u"pw-buyer"_qs, {u"--as-of"_qs, u"2024-03-15"_qs});
+    const ProgramRun r = runExport(server, out.path(), u"buyer"_qs, u"pw-buyer"_qs, {u"--as-of"_qs, u"2024-03-15"_qs});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QDir d(out.path());
 
@@ -170,7 +158,7 @@ TEST_F(ExportTest, FailuresEndWithAClearMessageAndNoFiles)
             server.exec(QString::fromLatin1(c.breakSql));
         QTemporaryDir dir;
         const QString target = dir.filePath(u"out"_qs);
-        const RunResult r = runExport(server, target, u"buyer"_qs, QString::fromLatin1(c.password));
+        const ProgramRun r = runExport(server, target, u"buyer"_qs, QString::fromLatin1(c.password));
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(QDir(target).filePath(u"summary.json"_qs))) << c.name;
@@ -180,7 +168,7 @@ TEST_F(ExportTest, FailuresEndWithAClearMessageAndNoFiles)
 TEST_F(ExportTest, LostConnectionIsAnError)
 {
     server.kill();
-    const RunResult r = runExport(server, out.filePath(u"x"_qs), u"buyer"_qs, u"pw-buyer"_qs);
+    const ProgramRun r = runExport(server, out.filePath(u"x"_qs), u"buyer"_qs, u"pw-buyer"_qs);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_FALSE(r.err.trimmed().isEmpty());
 }
