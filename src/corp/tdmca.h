@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <functional>
 
 namespace davu {
 
@@ -123,7 +124,9 @@ public:
 
 private:
     WindowPort& port() const;
-    void progress(const QString& text) const;
+    void progress(const QString& text);
+    // Shows the rows received so far after the current progress text (throttled).
+    std::function<void(qint64)> rowCounter();
     void resetTableFilter(Table& table, const char16_t* optionGroup) const;
     // Steps 2 to 9 of a download: WHERE line, parameters, open, replace the rows.
     void download(RemoteQuery& query, Table& table, bool withHistDate);
@@ -134,6 +137,7 @@ private:
     QLocale locale_;
     QDate today_;
     int warnedStartMonth_ = 0;  // last invalid start month the user was told about
+    QString progressText_;      // the step's text in status panel 1, for the row counts
     PurchaseSummary summary_;
 };
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
+#include <unistd.h>
 
 namespace davu {
 
@@ -121,14 +122,19 @@ int runHeadless(const QString& programPath, const QStringList& args, const Expor
     ca.setToday(options.asOf);
     HeadlessPort port(options.user, password);
     password.fill(u'\0');
+    // Progress on standard error only for a person watching it.
+    if (isatty(STDERR_FILENO))
+        port.progressLine = &err;
     ca.setWindowPort(&port);
 
     switch (signOnHeadless(ca.AstaClientSocket1, sy, port, programPath, args)) {
     case HeadlessSignOn::Ready: break;
     case HeadlessSignOn::Refused:
+        port.clearProgressLine();
         reportRefused(port, err, options.user);
         return refusedStatus;
     case HeadlessSignOn::Failed:
+        port.clearProgressLine();
         reportHeadless(port, err, failure);
         return kExportFailed;
     }
@@ -144,6 +150,7 @@ int runHeadless(const QString& programPath, const QStringList& args, const Expor
         port.errors << QString::fromLocal8Bit(e.what());
     }
     ca.AstaClientSocket1.closeAndWait();
+    port.clearProgressLine();
     if (!port.errors.isEmpty()) {
         reportHeadless(port, err, failure);
         return kExportFailed;
