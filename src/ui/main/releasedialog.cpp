@@ -77,8 +77,11 @@ TfrmReleaseOrder::TfrmReleaseOrder(const QString& orderNum, const ReleaseImpact&
     auto* limits = new QLabel(over.isEmpty() ? u"The order stays within every limit."_qs
                                              : u"Over:\n"_qs + u"  \u2022 "_qs + over.join(u"\n  \u2022 "_qs));
     limits->setObjectName(u"lblOverLimits"_qs);
-    if (!over.isEmpty())
-        limits->setStyleSheet(u"color: #a01010;"_qs);
+    if (!over.isEmpty()) {
+        QPalette warn = limits->palette();
+        warn.setColor(QPalette::WindowText, QColor(0xa0, 0x10, 0x10));
+        limits->setPalette(warn);
+    }
     layout->addWidget(limits);
 
     auto* buttons = new QDialogButtonBox;
@@ -87,7 +90,9 @@ TfrmReleaseOrder::TfrmReleaseOrder(const QString& orderNum, const ReleaseImpact&
     QPushButton* cancel = buttons->addButton(u"&Cancel"_qs, QDialogButtonBox::RejectRole);
     cancel->setObjectName(u"btnCancel"_qs);
     // Nothing is released by pressing Enter: the buyer chooses.
+    release->setAutoDefault(false);
     cancel->setDefault(true);
+    cancel->setFocus();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -92,7 +92,7 @@ void TfrmTrends::showChoice(int index)
             if (n == QLatin1String(name))
                 label->setText(text);
     };
-    set("lblBudgetStart", locale_.toString(t.periods.curStart, QLocale::ShortFormat));
+    set("lblBudgetStart", locale_.toString(t.periods.curStart, u"d-MMM-yyyy"_qs));
     set("lblAnnualBudget", t.annualBudget.toMoney(locale_));
     set("lblYTDPurchases", t.ytdPurchases.toMoney(locale_));
     set("lblYTDBudget", t.ytdBudget.toMoney(locale_));

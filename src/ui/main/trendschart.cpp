@@ -73,7 +73,7 @@ QChart* buildTrendsChart(const Trends& t, const QLocale& locale, const QString& 
     x->append(months);
     auto* y = new QValueAxis;
     y->setRange(std::min(0.0, top), top > 0 ? top * 1.08 : 1.0);
-    y->setLabelFormat(u"%.0f"_qs);
+    y->setLabelFormat(u"%'.0f"_qs);  // grouped thousands
     y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -99,7 +99,7 @@ QString forecastText(const Trends& t, const QLocale& locale)
 
 QString reachedText(const Trends& t, const QLocale& locale)
 {
-    return t.budgetReachedOn ? locale.toString(*t.budgetReachedOn, QLocale::ShortFormat)
+    return t.budgetReachedOn ? locale.toString(*t.budgetReachedOn, u"d-MMM-yyyy"_qs)
                              : u"not within this budget year"_qs;
 }
 
