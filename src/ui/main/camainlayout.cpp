@@ -71,7 +71,7 @@ void TfrmCAMain::buildMenu() {
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("mnuHelpContents"));
-    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 is no shortcut of this menu: it opens the page of the window in front (eventFilter).
     connect(contents, &QAction::triggered, this, [this] { guarded([this] { helpContents(); }); });
 }
 
