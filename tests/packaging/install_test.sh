@@ -56,7 +56,6 @@ for page in /usr/share/man/man1/davu.1.gz /usr/share/man/man1/zsql.1.gz /usr/sha
 done
 [ -f /usr/share/doc/davu/guide/helpset.htm ] || fail "the guide is not installed"
 davu --version | grep -qx "davu $(dpkg-query -W -f='${Version}' davu)" || fail "davu --version is not the package's"
-zelmarcd --help | grep -q '^usage: zelmarcd serve' || true
 
 # The administrator's one edit for this test: a free port instead of 9400, which
 # a demo on this machine may hold.
