@@ -207,9 +207,16 @@ void TfrmCAMain::contextHelp(const QWidget* window) {
 }
 
 bool TfrmCAMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
-        if (const QWidget* window = static_cast<QWidget*>(watched)->window(); window && window->isActiveWindow()) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // Keys go to the window in front: the receiver's window is the one meant.
+        if (const QWidget* window = static_cast<QWidget*>(watched)->window()) {
+            // Taken before the menu's shortcut: the key arrives as a key press.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
             guarded([&] { contextHelp(window); });
             return true;
         }
