@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
+#include <algorithm>
 
 namespace davu::ui {
 
