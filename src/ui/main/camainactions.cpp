@@ -4,12 +4,15 @@
 #include "ui/main/budgetedits.h"
 #include "ui/main/camainwindow.h"
 #include "ui/main/filterpages.h"
+#include "ui/main/releasedialog.h"
+#include "ui/main/trends.h"
 #include "ui/receivables/custinfo.h"
 #include "ui/receivables/viewinvoice.h"
 #include "ui/receivables/vieworder.h"
 #include "ui/products/prodcomp.h"
 #include "ui/kit/messages.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -95,8 +98,22 @@ void TfrmCAMain::pageShown(int page) {
     focusGrid(Page(page));
 }
 
-ArSession TfrmCAMain::viewSession() const {
-    return ArSession{&sy_, locale_, ca_.today(), documents_};
+ArSession TfrmCAMain::viewSession() {
+    ArSession session{&sy_, locale_, ca_.today(), documents_};
+    session.confirmRelease = [this](QWidget* parent, const QString& orderNum) {
+        return confirmRelease(parent, orderNum);
+    };
+    return session;
+}
+
+bool TfrmCAMain::confirmRelease(QWidget* parent, const QString& orderNum) {
+    std::optional<ReleaseImpact> impact;
+    {
+        BusyCursor busy;
+        impact = ca_.CAReleaseImpact(orderNum);
+    }
+    // An order the server no longer has is not released, as a refused release.
+    return impact && ConfirmRelease(parent, orderNum, *impact, locale_);
 }
 
 void TfrmCAMain::viewLocation() {
@@ -129,9 +146,22 @@ void TfrmCAMain::releaseOrder() {
         TfrmCAMain* w;
         ~Refocus() { w->focusGrid(PendingOrders); }
     } refocus{this};
+    if (currentText(ca_.dbOrders, QStringLiteral("OrderStatus")) != QStringView(kHeldStatus)) {
+        showInformation(this, QString::fromUtf16(kReleaseOnlyHeldOrders));
+        return;
+    }
+    if (!confirmRelease(this, currentText(ca_.dbOrders, QStringLiteral("OrderNum"))))
+        return;
     if (ca_.CAReleaseOrder(sy_) == TdmCA::ReleaseResult::NotHeld) {
         showInformation(this, QString::fromUtf16(kReleaseOnlyHeldOrders));
     }
+}
+
+void TfrmCAMain::showTrends() {
+    // The selected location when its page is showing, else the whole account.
+    const bool onLocation = pages_->currentIndex() == Locations;
+    ShowTrends(this, ca_, onLocation ? currentText(ca_.dbLocations, QStringLiteral("CustAcct")) : QString(),
+               onLocation ? currentText(ca_.dbLocations, QStringLiteral("LocationName")) : QString(), locale_);
 }
 
 void TfrmCAMain::modifyAccountBudget() {
@@ -181,7 +211,7 @@ void TfrmCAMain::goToWebsite() {
     openUrl_(QUrl::fromUserInput(address));
 }
 
-QUrl TfrmCAMain::helpUrl() const {
+QUrl TfrmCAMain::helpUrl(const QString& page) const {
     QString host = helpHost_;
     if (host.isEmpty()) host = ca_.AstaClientSocket1.host();
     if (host.isEmpty()) host = ca_.AstaClientSocket1.address();
@@ -190,10 +220,37 @@ QUrl TfrmCAMain::helpUrl() const {
     url.setScheme(QStringLiteral("http"));
     url.setHost(host);
     url.setPort(9380);
-    url.setPath(QStringLiteral("/zonveyhelp/corp/helpset.htm"));
+    const qsizetype hash = page.indexOf(u'#');
+    url.setPath(QStringLiteral("/zonveyhelp/corp/") + page.left(hash));
+    if (hash >= 0) url.setFragment(page.mid(hash + 1));
     return url;
 }
 
 void TfrmCAMain::helpContents() { openUrl_(helpUrl()); }
+
+void TfrmCAMain::contextHelp(const QWidget* window) {
+    // The most derived class the guide knows: budget dialogs share a base.
+    QString name = QString::fromLatin1(window->metaObject()->className());
+    name = name.mid(name.lastIndexOf(u':') + 1);
+    openUrl_(helpUrl(HelpPage(name, pages_->currentIndex())));
+}
+
+bool TfrmCAMain::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // Keys go to the window in front: the receiver's window is the one meant.
+        if (const QWidget* window = static_cast<QWidget*>(watched)->window()) {
+            // Taken before the menu's shortcut: the key arrives as a key press.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            guarded([&] { contextHelp(window); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 }  // namespace davu::ui

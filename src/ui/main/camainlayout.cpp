@@ -66,11 +66,19 @@ void TfrmCAMain::buildMenu() {
     modify->setObjectName(QStringLiteral("mnuModAcctBudgetInfo"));
     connect(modify, &QAction::triggered, this, [this] { guarded([this] { modifyAccountBudget(); }); });
 
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QAction* trends = view->addAction(QStringLiteral("&Trends..."));
+    trends->setObjectName(QStringLiteral("mnuTrends"));
+    trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trends, &QAction::triggered, this, [this] { guarded([this] { showTrends(); }); });
+
     tools_->addSearchMenu(bar);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("mnuHelpContents"));
+    // The menu shows F1; the key itself opens the guide's page of the window in
+    // front (eventFilter), the menu item the contents page.
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     connect(contents, &QAction::triggered, this, [this] { guarded([this] { helpContents(); }); });
 }
