@@ -33,7 +33,7 @@ awk -F'\t' '$1=="corp" && $2!="BIGCORP"{print $2 "\t" $3}' db/demo-logins.tsv >"
 
 # Options that raise the server's session caps, where this server has them.
 server_args=()
-help=$("$zelmarcd" 2>&1 || true)
+help=$("$zelmarcd" --help 2>&1 || true; "$zelmarcd" 2>&1 || true)
 for opt in max-sessions max-sessions-per-peer; do
   grep -q -- "--$opt " <<<"$help" && server_args+=("--$opt" "$((sessions + 16))")
 done
