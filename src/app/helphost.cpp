@@ -42,6 +42,8 @@ QString HelpPage(QStringView windowClass, int mainWindowPage) {
         {u"TfrmSendDlg", u"documents.htm#send-dialog"},
         {u"TfrmModStatementComments", u"documents.htm"},
         {u"TfrmReceivables", u"documents.htm"},
+        {u"TfrmReleaseOrder", u"releasing.htm#budget-impact"},
+        {u"TfrmTrends", u"trends.htm"},
     };
     if (windowClass == u"TfrmCAMain") {
         if (mainWindowPage >= 0 && mainWindowPage < int(std::size(kMainPages)))

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"NoTabIsTheContents", u"TfrmCAMain", -1, "helpset.htm"},
         PageCase{"EachBudgetDialogItsSection", u"TfrmModCPInfo", 0, "budgets.htm#product-budget"},
         PageCase{"TabIndexIgnoredForADialog", u"TfrmCustInfo", 5, "location.htm"},
+        PageCase{"ReleaseDialogIsTheBudgetImpact", u"TfrmReleaseOrder", 3, "releasing.htm#budget-impact"},
+        PageCase{"TrendsWindow", u"TfrmTrends", 0, "trends.htm"},
         PageCase{"UnknownWindowIsTheContents", u"QMessageBox", 0, "helpset.htm"},
         PageCase{"ClassNamesAreExact", u"tfrmcustinfo", 0, "helpset.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
