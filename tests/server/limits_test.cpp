@@ -126,6 +126,25 @@ TEST(Idle, ASessionStuckInAStatementIsStillDropped)
     EXPECT_TRUE(c->closedByServer());
 }
 
+// A session given up on commits nothing: the batch's first statement has run when
+// the second holds it past the idle time-out, and neither is in the file after.
+TEST(Idle, ABatchUnderWayWhenTheSessionIsDroppedCommitsNothing)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
+    auto harbor = signedOn(server, kHarborLogin, kHarborPassword);
+    harbor->sendRaw(proto::encode(proto::Execute{1, false, {
+        {QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 7 WHERE \"Cust Acct\" = 'H100'"), {}},
+        {QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                        "SELECT i + 1 FROM n) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    EXPECT_TRUE(protocolErrorText(*harbor).contains(QStringLiteral("idle")));
+    EXPECT_TRUE(harbor->closedByServer());
+    ASSERT_TRUE(eventually([&] { return !writeLocked(server); }));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("11000"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("12000.5"));
+}
+
 TEST(FrameSize, BeforeSignOnOnlySmallFramesAreAccepted)
 {
     ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
