@@ -186,6 +186,25 @@ TEST(FrameSize, NullsThatWouldDecodeToManyTimesTheFrameAreRefusedAndCostLittle)
     EXPECT_LT(server.peakMemoryKiB() - before, 400 * 1024);
 }
 
+// A batch waiting for another session's write lock gives up after its bounded wait
+// and changes nothing, while the other session still holds the lock.
+TEST(WriteLock, ABatchWaitsABoundedTimeForTheLockThenIsRefused)
+{
+    ZelmarcServer server(withArgs({}));
+    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
+    auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    const Outcome o = waiter->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}});
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("locked"))) << o.error.toStdString();
+    EXPECT_TRUE(writeLocked(server)) << "the waiter should give up before the writer ends";
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'G100'")),
+              QStringLiteral("2500"));
+}
+
 TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
 {
     ZelmarcServer server(withArgs({}, true));
