@@ -42,8 +42,11 @@ QString escapeControls(const QString& text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            u = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            // Not text[i], text[++i]: arguments are read in no fixed order.
+            u = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         const auto category = QChar::category(u);
         const bool invisible = category == QChar::Other_Control || category == QChar::Other_Format
             || category == QChar::Other_Surrogate || category == QChar::Separator_Line

@@ -161,6 +161,45 @@ TEST_F(RenderTest, InvoiceWithoutLinesPutsTheSummaryUnderTheColumnBar)
     EXPECT_NEAR(merch[0].top, 89.43 + 2.38, davu::test::kToleranceMm);
 }
 
+// A few texts of a one-line invoice at places worked out by hand from the layout
+// (src/reports/invoicelayout.cpp, millimetres inside the 6.35 mm margins), in
+// points from the page's top left corner: x = (mm + 6.35) * 72 / 25.4. The checks
+// above take their places from the template itself; these do not.
+TEST_F(RenderTest, InvoiceTextsAtPlacesWorkedOutByHand)
+{
+    enum Edge { LeftEdge, Middle, RightEdge };
+    const struct {
+        const char* text;
+        Edge edge;
+        double xPt, topPt;
+    } cases[] = {
+        // Title, right-aligned in {156.10, 3.97, 16.14}: right 172.24 mm.
+        {"Invoice", RightEdge, 506.24, 29.25},
+        // Centred in {17.20, 50.27, 11.91}: middle 23.155 mm.
+        {"Bill To:", Middle, 83.64, 160.50},
+        {"Ship To:", LeftEdge, 387.01, 160.50},
+        // Column bar caption, right-aligned in {170.39, 84.93, 22.75}: right 193.14 mm.
+        {"Amount", RightEdge, 565.48, 258.75},
+        // Summary after the header (89.43) and one line (4.76): caption at 2.38 in
+        // the band, right-aligned in {146.05, 22.75}: top 96.57 mm, right 168.80 mm.
+        {"Merch Total", RightEdge, 496.49, 291.74},
+    };
+    const auto pdf = readPdfWords(render(invoiceTemplate(), invoice(1).content()));
+    ASSERT_EQ(pdf.size(), 1u);
+    const auto pt = [](double mmInsideMargins) { return (mmInsideMargins + 6.35) / davu::test::kPtToMm; };
+    for (const auto& c : cases) {
+        // "Invoice" is printed twice (title and caption): the nearest one counts.
+        double off = 1e9;
+        for (const auto& f : findText(pdf[0], QString::fromUtf8(c.text))) {
+            const double x = c.edge == LeftEdge ? pt(f.left)
+                             : c.edge == RightEdge ? pt(f.right)
+                                                   : (pt(f.left) + pt(f.right)) / 2;
+            off = std::min(off, std::max(std::abs(x - c.xPt), std::abs(pt(f.top) - c.topPt)));
+        }
+        EXPECT_LE(off, 1.4) << c.text;  // 0.5 mm
+    }
+}
+
 TEST_F(RenderTest, LongDescriptionIsCutAtItsColumn)
 {
     Ledger l = invoice(1);

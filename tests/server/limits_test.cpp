@@ -126,6 +126,25 @@ TEST(Idle, ASessionStuckInAStatementIsStillDropped)
     EXPECT_TRUE(c->closedByServer());
 }
 
+// A session given up on commits nothing: the batch's first statement has run when
+// the second holds it past the idle time-out, and neither is in the file after.
+TEST(Idle, ABatchUnderWayWhenTheSessionIsDroppedCommitsNothing)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
+    auto harbor = signedOn(server, kHarborLogin, kHarborPassword);
+    harbor->sendRaw(proto::encode(proto::Execute{1, false, {
+        {QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 7 WHERE \"Cust Acct\" = 'H100'"), {}},
+        {QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                        "SELECT i + 1 FROM n) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    EXPECT_TRUE(protocolErrorText(*harbor).contains(QStringLiteral("idle")));
+    EXPECT_TRUE(harbor->closedByServer());
+    ASSERT_TRUE(eventually([&] { return !writeLocked(server); }));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("11000"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("12000.5"));
+}
+
 TEST(FrameSize, BeforeSignOnOnlySmallFramesAreAccepted)
 {
     ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
@@ -165,6 +184,25 @@ TEST(FrameSize, NullsThatWouldDecodeToManyTimesTheFrameAreRefusedAndCostLittle)
     // The frame itself is held once or twice; its decoded form never was.
     RecordProperty("peak_growth_kib", int(server.peakMemoryKiB() - before));
     EXPECT_LT(server.peakMemoryKiB() - before, 400 * 1024);
+}
+
+// A batch waiting for another session's write lock gives up after its bounded wait
+// and changes nothing, while the other session still holds the lock.
+TEST(WriteLock, ABatchWaitsABoundedTimeForTheLockThenIsRefused)
+{
+    ZelmarcServer server(withArgs({}));
+    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
+    auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    const Outcome o = waiter->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}});
+    EXPECT_FALSE(o.ok);
+    EXPECT_TRUE(o.error.contains(QStringLiteral("locked"))) << o.error.toStdString();
+    EXPECT_TRUE(writeLocked(server)) << "the waiter should give up before the writer ends";
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'G100'")),
+              QStringLiteral("2500"));
 }
 
 TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
