@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace davu::proto {
@@ -14,22 +15,58 @@ void Writer::u16(std::uint16_t v) { u8(v >> 8); u8(v & 0xff); }
 void Writer::u32(std::uint32_t v) { u16(v >> 16); u16(v & 0xffff); }
 void Writer::u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)); u32(std::uint32_t(v)); }
 
-void Writer::varint(std::uint64_t v)
+namespace {
+// The LEB128 bytes of `v` in `out`; returns how many (at most 10).
+int putVarint(char* out, std::uint64_t v)
 {
-    char tmp[10];
     int n = 0;
     do {
         std::uint8_t b = v & 0x7f;
         v >>= 7;
         if (v) b |= 0x80;
-        tmp[n++] = char(b);
+        out[n++] = char(b);
     } while (v);
-    buf_.append(tmp, n);
+    return n;
 }
 
-void Writer::zvarint(std::int64_t v)
+std::uint64_t zigzag(std::int64_t v) { return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63); }
+
+// A value's tag and a varint in `out`; returns how many bytes (at most 11).
+int taggedVarint(char* out, ValueType type, std::uint64_t v)
 {
-    varint((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+    out[0] = char(type);
+    return 1 + putVarint(out + 1, v);
+}
+}  // namespace
+
+void Writer::put(const char* p, std::size_t n)
+{
+    if (n == 0)
+        return;
+    const qsizetype at = buf_.size();
+    buf_.resize(at + qsizetype(n));
+    std::memcpy(buf_.data() + at, p, n);
+}
+
+void Writer::varint(std::uint64_t v)
+{
+    char tmp[10];
+    put(tmp, std::size_t(putVarint(tmp, v)));
+}
+
+void Writer::zvarint(std::int64_t v) { varint(zigzag(v)); }
+
+void Writer::textValue(const char* utf8, std::size_t size)
+{
+    char head[11];
+    put(head, std::size_t(taggedVarint(head, ValueType::Text, size)));
+    put(utf8, size);
+}
+
+void Writer::numberValue(ValueType type, std::int64_t v)
+{
+    char head[11];
+    put(head, std::size_t(taggedVarint(head, type, zigzag(v))));
 }
 
 void Writer::str(const QString& s) { bytes(s.toUtf8()); }
@@ -71,6 +108,21 @@ QByteArray Writer::frame(MsgType t) const
     out.append(char(t));
     out.append(buf_);
     return out;
+}
+
+void Writer::beginFrame(qsizetype expectedBody)
+{
+    buf_.reserve(kFrameHeader + expectedBody);
+    buf_.append(kFrameHeader, '\0');
+}
+
+QByteArray Writer::takeFrame(MsgType t)
+{
+    const std::uint32_t len = std::uint32_t(buf_.size() - kFrameHeader + 1);
+    char* p = buf_.data();
+    p[0] = char(len >> 24); p[1] = char(len >> 16); p[2] = char(len >> 8); p[3] = char(len);
+    p[4] = char(t);
+    return std::exchange(buf_, QByteArray());
 }
 
 // ---- Reader ----------------------------------------------------------------

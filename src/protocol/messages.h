@@ -48,10 +48,24 @@ public:
     void str(const QString& s);
     void bytes(const QByteArray& b);
     void value(const Value& v);
+    // The same bytes as value() of a Text, Int, Currency, Date or DateTime
+    // value, for encoders of many cells that hold no Value.
+    void textValue(const char* utf8, std::size_t size);
+    void numberValue(ValueType type, std::int64_t v);
     QByteArray& buffer() { return buf_; }
     // Prefixes the body with its length and type.
     QByteArray frame(MsgType t) const;
+    // For large bodies, framed where they were written instead of copied by
+    // frame(): begin on an empty writer with beginFrame(), which leaves room for
+    // the header (buffer() then holds it ahead of the body), and end with
+    // takeFrame(), which fills it in and hands over the whole frame.
+    static constexpr qsizetype kFrameHeader = 5;
+    void beginFrame(qsizetype expectedBody);
+    QByteArray takeFrame(MsgType t);
 private:
+    // Appends by growing the buffer and copying: cheaper than QByteArray's
+    // general insertion for the few bytes of a cell.
+    void put(const char* p, std::size_t n);
     QByteArray buf_;
 };
 

@@ -102,8 +102,17 @@ public:
         return pending_;
     }
 
-    std::size_t rowWireBound(const std::vector<bool>& hidden) override { return server::rowWireBound(st_.get(), hidden); }
-    void writeCell(proto::Writer& w, int i) override { server::writeCell(w, st_.get(), i, columns_[std::size_t(i)]); }
+    // The session asks for a row's bound before it writes the row's cells: the
+    // storage classes read for the bound serve the cells too.
+    std::size_t rowWireBound(const std::vector<bool>& hidden) override
+    {
+        storage_.resize(hidden.size());
+        return server::rowWireBound(st_.get(), hidden, storage_.data());
+    }
+    void writeCell(proto::Writer& w, int i) override
+    {
+        server::writeCell(w, st_.get(), i, columns_[std::size_t(i)], storage_[std::size_t(i)]);
+    }
 
 private:
     void step()
@@ -121,6 +130,7 @@ private:
     StmtPtr st_;
     const StatementClock* clock_;
     std::vector<proto::Column> columns_;
+    std::vector<int> storage_;  // of the current row's cells
     bool pending_ = false;
     bool first_ = false;
 };
