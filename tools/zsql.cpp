@@ -91,8 +91,12 @@ int main(int argc, char** argv)
         o = zsql::parseArgs(app.arguments().mid(1));
     } catch (const zsql::UsageError& e) {
         fail(e.text());
-        std::fputs(zsql::usageText(), stderr);
+        std::fputs(qPrintable(zsql::usageText()), stderr);
         return kUsage;
+    }
+    if (o.help) {
+        std::fputs(qPrintable(zsql::helpText()), stdout);
+        return kOk;
     }
     std::string line;
     if (!std::getline(std::cin, line)) {

@@ -1,5 +1,7 @@
 #include "tools/zsqlargs.h"
 
+#include "core/usage.h"
+
 #include <QDate>
 #include <charconv>
 #include <limits>
@@ -96,6 +98,10 @@ Value parseParamValue(const QString& text)
 Options parseArgs(const QStringList& args)
 {
     Options o;
+    if (args.contains(QLatin1String("--help"))) {
+        o.help = true;
+        return o;
+    }
     bool passwordStdin = false;
     bool haveSql = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -193,18 +199,37 @@ void appendField(QByteArray& out, const Value& v)
     }
 }
 
-const char* usageText()
+namespace {
+
+const QString kExits = QStringLiteral(
+    "Exit codes: 0 done, 1 connection or server error, 2 sign-on refused, 64 bad command line.");
+const QString kSignOn = QStringLiteral("--host H --port P [--ca FILE] --user NAME --password-stdin [--app NAME] "
+                                       "[--timeout SECONDS] ");
+
+// The forms --help prints (and the manual page shows).
+std::vector<UsageForm> usageForms()
 {
-    return "usage: zsql --host H --port P [--ca FILE] --user NAME --password-stdin\n"
-           "            [--app NAME] [--timeout SECONDS]\n"
-           "            (-c SQL [--param NAME=VALUE ...] | --coded CODE [--text VALUE | --int VALUE ...])\n"
-           "Signs on to a zelmarcd server like the client does (the password is the first\n"
-           "line of standard input) and runs one SELECT or one coded request.\n"
-           "  --param NAME=VALUE   text; NAME=date:YYYY-MM-DD, NAME=int:N, NAME=num:X are typed\n"
-           "Rows are printed as tab-separated text with a header line; null is empty, dates\n"
-           "ISO, currency with four decimals; \\, tab, newline, CR in text as \\\\, \\t, \\n, \\r.\n"
-           "A coded reply is printed one parameter per line.\n"
-           "Exit status: 0 success, 1 connection or server error, 2 sign-on refused, 64 usage.\n";
+    return {
+        {kSignOn + QStringLiteral("-c SQL [--param NAME=VALUE ...]"),
+         QStringLiteral("signs on to a zelmarcd server as the client does (the password is the first line of\n"
+                        "standard input; --app names the application, ZCorpAcct unless given; --ca names a\n"
+                        "CA certificate file to trust) and runs one SELECT. --param NAME=VALUE binds :NAME\n"
+                        "as text; NAME=date:YYYY-MM-DD, NAME=int:N and NAME=num:X are typed. Rows are\n"
+                        "printed as tab-separated text with a header line: null is empty, dates ISO,\n"
+                        "currency with four decimals; \\, tab, newline and CR in text as \\\\, \\t, \\n, \\r.\n") +
+             kExits},
+        {kSignOn + QStringLiteral("--coded CODE [--text VALUE | --int VALUE ...]"),
+         QStringLiteral("signs on likewise and sends one coded request with its parameters in order;\n"
+                        "the reply is printed one parameter per line.\n") +
+             kExits},
+        {QStringLiteral("--help"), QStringLiteral("prints this text.")},
+    };
 }
+
+}  // namespace
+
+QString usageText() { return usageLines(QStringLiteral("zsql"), usageForms()); }
+
+QString helpText() { return usageHelp(QStringLiteral("zsql"), usageForms()); }
 
 }  // namespace davu::zsql

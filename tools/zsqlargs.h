@@ -29,10 +29,12 @@ struct Options {
     bool coded = false;                // --coded
     std::int32_t code = 0;
     std::vector<Value> codedParams;    // --text / --int, in order
+    bool help = false;                 // --help: print helpText() and nothing else
 };
 
-// Throws UsageError. The password is never an argument: --password-stdin must be
-// given, and any other way of passing it is refused.
+// Throws UsageError. --help, wherever it stands, gives Options::help and nothing
+// else. The password is never an argument: --password-stdin must be given, and
+// any other way of passing it is refused.
 Options parseArgs(const QStringList& args);
 
 // "date:YYYY-MM-DD", "int:N", "num:X" give typed values; anything else is text
@@ -46,6 +48,8 @@ Value parseParamValue(const QString& text);
 // \\, \t, \n and \r so that every row stays one line.
 void appendField(QByteArray& out, const Value& v);
 
-const char* usageText();
+// The usage lines printed after a bad command line, and what --help prints.
+QString usageText();
+QString helpText();
 
 }  // namespace davu::zsql

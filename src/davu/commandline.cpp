@@ -1,5 +1,7 @@
 #include "davu/commandline.h"
 
+#include "core/usage.h"
+
 namespace davu::cli {
 
 namespace {
@@ -190,31 +192,34 @@ Parsed parse(const std::vector<Mode>& modes, const QStringList& args)
     return p;
 }
 
+namespace {
+
+// The table that --help prints: each mode with its exit statuses, then the forms
+// every program has.
+std::vector<UsageForm> usageForms(const std::vector<Mode>& modes)
+{
+    std::vector<UsageForm> forms;
+    for (const Mode& m : modes) {
+        QString summary = m.summary;
+        if (!m.exits.isEmpty())
+            summary += QStringLiteral("\nExit codes: 0 done, 1 failed, 2 bad command line, ") + m.exits + u'.';
+        forms.push_back({m.form, summary});
+    }
+    forms.push_back({kHelp, QStringLiteral("prints this text.")});
+    forms.push_back({kVersion, QStringLiteral("prints the program's version.")});
+    return forms;
+}
+
+}  // namespace
+
 QString usageText(const std::vector<Mode>& modes)
 {
-    QStringList forms;
-    for (const Mode& m : modes)
-        forms << m.form;
-    forms << kHelp << kVersion;
-    QString out;
-    for (int i = 0; i < forms.size(); ++i)
-        out += (i == 0 ? QStringLiteral("usage: davu ") : QStringLiteral("       davu ")) + forms[i] + u'\n';
-    return out;
+    return usageLines(QStringLiteral("davu"), usageForms(modes));
 }
 
 QString helpText(const std::vector<Mode>& modes)
 {
-    QString out = usageText(modes);
-    for (const Mode& m : modes) {
-        out += QStringLiteral("\ndavu ") + m.form + u'\n';
-        for (const QString& line : m.summary.split(u'\n'))
-            out += QStringLiteral("    ") + line + u'\n';
-        if (!m.exits.isEmpty())
-            out += QStringLiteral("    Exit codes: 0 done, 1 failed, 2 bad command line, ") + m.exits + QStringLiteral(".\n");
-    }
-    out += QStringLiteral("\ndavu --help\n    prints this text.\n"
-                          "\ndavu --version\n    prints the program's version.\n");
-    return out;
+    return usageHelp(QStringLiteral("davu"), usageForms(modes));
 }
 
 }  // namespace davu::cli

@@ -122,4 +122,19 @@ TEST(GoodArgs, CodedRequestKeepsParameterOrder)
     EXPECT_EQ(o.codedParams, (std::vector<Value>{Value(std::int64_t(5)), Value("DEMO")}));
 }
 
+TEST(GoodArgs, HelpWinsOverAnIncompleteCommandLine)
+{
+    EXPECT_TRUE(parseArgs({"--host", "h", "--help", "--password", "x"}).help);
+    EXPECT_FALSE(parseArgs(kBase + QStringList{"-c", "SELECT 1"}).help);
+}
+
+TEST(HelpText, ListsEachFormOnceInTheUsageAndOnceWithItsSummary)
+{
+    const QString help = helpText();
+    EXPECT_TRUE(help.startsWith(usageText()));
+    EXPECT_EQ(usageText().count(u'\n'), 3) << usageText().toStdString();
+    EXPECT_TRUE(help.contains(u"\nzsql --help\n    prints this text.\n"_qs)) << help.toStdString();
+    EXPECT_EQ(help.count(u"-c SQL [--param NAME=VALUE ...]\n"_qs), 2) << help.toStdString();
+}
+
 }  // namespace

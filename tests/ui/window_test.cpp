@@ -417,6 +417,21 @@ TEST(MainWindow, WebsiteAndHelpOpenTheirAddresses) {
     EXPECT_EQ(s.opened[1], QUrl("http://help.acme.example:9380/zonveyhelp/corp/helpset.htm"));
 }
 
+TEST(MainWindow, F1OpensTheGuidePageOfTheWindowInFront) {
+    WindowSession s;
+    s.w().setHelpHost("help.acme.example");
+    s.show(Page::Locations);
+    QTest::keyClick(s.w().grid(Page::Locations), Qt::Key_F1);
+    ModalHandler location([&](QWidget* d) {
+        QTest::keyClick(d, Qt::Key_F1);
+        qobject_cast<QDialog*>(d)->reject();
+    });
+    s.click("btnViewCustPurchs");
+    ASSERT_EQ(s.opened.size(), 2u);
+    EXPECT_EQ(s.opened[0], QUrl("http://help.acme.example:9380/zonveyhelp/corp/mainwindow.htm#page-locations"));
+    EXPECT_EQ(s.opened[1], QUrl("http://help.acme.example:9380/zonveyhelp/corp/location.htm"));
+}
+
 TEST(MainWindow, LostConnectionWhileAPageDownloads) {
     WindowSession s;
     s.server.kill();

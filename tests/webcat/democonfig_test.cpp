@@ -1,7 +1,7 @@
 // The demo's web server as scripts/webserver-config sets it up, run by a real
 // nginx: the help contents at the path F1 opens, the catalogue under /webcat/,
-// the distributor's home page; and every link between the help pages leads to a
-// page that is there.
+// the distributor's home page. (The guide's own links are checked by the test
+// guide_links, packaging/linkcheck.py.)
 #include "core/errors.h"
 #include "webcat/catalogue.h"
 #include "webcat/httpclient.h"
@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -36,10 +35,15 @@ TEST(DemoWebServer, ServesHelpCatalogueAndHomePage) {
     ASSERT_TRUE(pic.open(QIODevice::WriteOnly));
     pic.write("\xFF\xD8picture");
     pic.close();
+    QTemporaryDir guide;
+    QFile contents(guide.path() + "/helpset.htm");
+    ASSERT_TRUE(contents.open(QIODevice::WriteOnly));
+    contents.write("<title>Davu Help Contents</title>");
+    contents.close();
     test::TestWebServer web([&](const QString& state, quint16 port) {
         QProcess script;
         script.start("bash", {kSource + "/scripts/webserver-config", state, QString::number(port), kSource + "/web",
-                              catalogue.path()});
+                              catalogue.path(), guide.path()});
         if (!script.waitForFinished(20000) || script.exitCode() != 0)
             throw Error("webserver-config failed: " + QString::fromLocal8Bit(script.readAllStandardError()));
         return QString::fromUtf8(script.readAllStandardOutput());
@@ -52,22 +56,6 @@ TEST(DemoWebServer, ServesHelpCatalogueAndHomePage) {
     EXPECT_EQ(fetch(http, web.url("webcat/public/ACME/12-34B/12-34B.jpg"), true).statusLine, "HTTP/1.1 404 Not Found");
     EXPECT_TRUE(fetch(http, web.url(), false).body.contains("Bluestone Supply"));
     EXPECT_FALSE(documentExists(fetch(http, web.url("zonveyhelp/corp/../../../etc/passwd"), true).statusLine));
-}
-
-TEST(HelpPages, EveryLinkLeadsToAPage) {
-    const QDir help(kSource + "/web/help");
-    const QStringList pages = help.entryList({"*.htm"}, QDir::Files);
-    EXPECT_TRUE(pages.contains("helpset.htm"));
-    static const QRegularExpression href(R"(href="([^"#:]+)(#[^"]*)?")");
-    for (const QString& page : pages) {
-        QFile f(help.filePath(page));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(f.readAll());
-        for (auto it = href.globalMatch(text); it.hasNext();) {
-            const QString target = it.next().captured(1);
-            EXPECT_TRUE(pages.contains(target)) << page.toStdString() << " links to " << target.toStdString();
-        }
-    }
 }
 
 }  // namespace

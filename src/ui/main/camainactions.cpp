@@ -10,6 +10,7 @@
 #include "ui/products/prodcomp.h"
 #include "ui/kit/messages.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -181,7 +182,7 @@ void TfrmCAMain::goToWebsite() {
     openUrl_(QUrl::fromUserInput(address));
 }
 
-QUrl TfrmCAMain::helpUrl() const {
+QUrl TfrmCAMain::helpUrl(const QString& page) const {
     QString host = helpHost_;
     if (host.isEmpty()) host = ca_.AstaClientSocket1.host();
     if (host.isEmpty()) host = ca_.AstaClientSocket1.address();
@@ -190,10 +191,37 @@ QUrl TfrmCAMain::helpUrl() const {
     url.setScheme(QStringLiteral("http"));
     url.setHost(host);
     url.setPort(9380);
-    url.setPath(QStringLiteral("/zonveyhelp/corp/helpset.htm"));
+    const qsizetype hash = page.indexOf(u'#');
+    url.setPath(QStringLiteral("/zonveyhelp/corp/") + page.left(hash));
+    if (hash >= 0) url.setFragment(page.mid(hash + 1));
     return url;
 }
 
 void TfrmCAMain::helpContents() { openUrl_(helpUrl()); }
+
+void TfrmCAMain::contextHelp(const QWidget* window) {
+    // The most derived class the guide knows: budget dialogs share a base.
+    QString name = QString::fromLatin1(window->metaObject()->className());
+    name = name.mid(name.lastIndexOf(u':') + 1);
+    openUrl_(helpUrl(HelpPage(name, pages_->currentIndex())));
+}
+
+bool TfrmCAMain::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // Keys go to the window in front: the receiver's window is the one meant.
+        if (const QWidget* window = static_cast<QWidget*>(watched)->window()) {
+            // Taken before the menu's shortcut: the key arrives as a key press.
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            guarded([&] { contextHelp(window); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 }  // namespace davu::ui

@@ -71,6 +71,8 @@ void TfrmCAMain::buildMenu() {
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("&Contents"));
     contents->setObjectName(QStringLiteral("mnuHelpContents"));
+    // The menu shows F1; the key itself opens the guide's page of the window in
+    // front (eventFilter), the menu item the contents page.
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     connect(contents, &QAction::triggered, this, [this] { guarded([this] { helpContents(); }); });
 }

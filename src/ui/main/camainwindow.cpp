@@ -25,6 +25,7 @@ namespace davu::ui {
 
 TfrmCAMain::TfrmCAMain(TdmCA& ca, TdmSY& sy, QLocale locale, QWidget* parent)
     : QMainWindow(parent), ca_(ca), sy_(sy), locale_(std::move(locale)) {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
     // Dialogs opened from the window read and show amounts in its locale.
     setLocale(locale_);
     setObjectName(QStringLiteral("frmCAMain"));

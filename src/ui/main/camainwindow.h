@@ -12,6 +12,8 @@
 // and camainfilters.cpp, the port in camainport.cpp.
 #pragma once
 
+#include "app/helphost.h"
+
 #include "data/windowport.h"
 #include "ui/kit/datagrid.h"
 #include "ui/receivables/arsession.h"
@@ -80,7 +82,8 @@ public:
     void setUrlOpener(std::function<void(const QUrl&)> opener) { openUrl_ = std::move(opener); }
     // The host of the help web server (port 9380); default: the server's host.
     void setHelpHost(const QString& host) { helpHost_ = host; }
-    QUrl helpUrl() const;
+    // The address of a page of the guide (app/helphost.h); the contents by default.
+    QUrl helpUrl(const QString& page = QString::fromUtf16(kHelpContents)) const;
     // What the location, order and invoice views get of the session, and the
     // document module's hooks for their buttons.
     ArSession viewSession() const;
@@ -101,9 +104,13 @@ public:
     void productCompliance();
     void goToWebsite();
     void helpContents();
+    // F1: the guide's page for `window` (this one or a dialog over it).
+    void contextHelp(const QWidget* window);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Sees F1 in every window of the program, dialogs included.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // camainlayout.cpp
