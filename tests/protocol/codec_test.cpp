@@ -51,8 +51,9 @@ TEST_P(ValueRoundTrip, DecodesToTheSameValue)
 TEST_P(ValueRoundTrip, DecodesToTheSameCellInARowsChunk)
 {
     const RowsChunk m{7, 1, {GetParam().value, Value(std::int64_t(1))}};
+    const QByteArray body = bodyOf(encode(m), MsgType::RowsChunk);  // the cells point into it
     std::vector<RawValue> cells;
-    const RawRowsChunk d = decodeRawRowsChunk(bodyOf(encode(m), MsgType::RowsChunk), 2, cells);
+    const RawRowsChunk d = decodeRawRowsChunk(body, 2, cells);
     EXPECT_EQ(d.id, 7u);
     EXPECT_EQ(d.rows, 1u);
     ASSERT_EQ(cells.size(), 2u);
