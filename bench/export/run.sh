@@ -4,6 +4,8 @@
 # database file and discarding the rows. Also the client's peak memory against
 # the raw bytes of the rows it holds after all downloads.
 #   bench/export/run.sh [BUILD_DIR]      (default: build)
+#   SIZE=small LOGIN=HARBORHQ RUNS=1 bench/export/run.sh   (a smoke run: the small
+#      demo and one of its accounts; default: the large demo, BIGCORP)
 # Needs zelmarcd and davu built in BUILD_DIR, hyperfine, sqlite3, python3 and
 # /usr/bin/time. Figures: medians of hyperfine runs; targets: time ratio <= 2.0,
 # memory ratio <= 2.0. CPU seconds (client plus server against the shell) are
@@ -14,16 +16,17 @@ build=${1:-build}
 zelmarcd="$build/server/zelmarcd"
 davu="$build/src/davu/davu"
 runs=${RUNS:-5}
+size=${SIZE:-large}
+login=${LOGIN:-BIGCORP}
 for tool in "$zelmarcd" "$davu"; do [ -x "$tool" ] || { echo "missing $tool (build it first)" >&2; exit 1; }; done
 
 work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
-db="$work/large.db"
+db="$work/$size.db"
 [ -f "$work/certs/ca.pem" ] || "$zelmarcd" certs --dir "$work/certs" >/dev/null
-[ -f "$db" ] || { echo "generating the large demo (once per BENCH_DIR)..."; "$zelmarcd" demo --db "$db" --size large --seed 1 --files "$work/files" >/dev/null; }
+[ -f "$db" ] || { echo "generating the $size demo (once per BENCH_DIR)..."; "$zelmarcd" demo --db "$db" --size "$size" --seed 1 --files "$work/files" >/dev/null; }
 
-login=$(awk -F'\t' '$1=="corp" && $2=="BIGCORP"{print $2}' db/demo-logins.tsv)
-password=$(awk -F'\t' '$1=="corp" && $2=="BIGCORP"{print $3}' db/demo-logins.tsv)
+password=$(awk -F'\t' -v login="$login" '$1=="corp" && $2==login{print $3}' db/demo-logins.tsv)
 printf '%s\n' "$password" >"$work/password"
 
 "$zelmarcd" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/certs/server.pem" --key "$work/certs/server.key" \

@@ -13,6 +13,7 @@
 #
 #   bench/fetch/run.sh                 # uses ./build
 #   BUILD_DIR=build-x RUNS=5 bench/fetch/run.sh
+#   ROWS=2000 RUNS=1 bench/fetch/run.sh      (a smoke run)
 #
 # A private PostgreSQL cluster is made in a temporary folder and stopped at the
 # end; nothing outside that folder is touched.
@@ -33,7 +34,7 @@ ZSQL=$BUILD_DIR/tools/zsql
 ZELMARCD=$BUILD_DIR/server/zelmarcd
 OPEN_QUERY=$BUILD_DIR/bench/bench_open_query
 
-WORK=$(mktemp -d /tmp/davu-fetch-XXXXXX)
+WORK=$(mktemp -d -t davu-fetch-XXXXXX)
 chmod 755 "$WORK"
 SERVER_PID=
 cleanup() {
@@ -139,7 +140,7 @@ print(f"remote query open of the same rows (client keeps them all): {q:.3f} s, r
 PY
 
 echo "== server peak memory (VmHWM of a fresh server per fetch)"
-for n in 100000 $ROWS; do
+for n in $((ROWS / 10)) $ROWS; do
     start_server
     eval "$(zsql_cmd "SELECT * FROM t LIMIT $n")"
     hwm=$(awk '/VmHWM/ {print $2}' "/proc/$SERVER_PID/status")

@@ -9,20 +9,21 @@
 #
 #   bench/hostile/run.sh                 # uses ./build, the SQLite demo database
 #   BUILD_DIR=build-x RUNS=5 bench/hostile/run.sh
+#   RUNS=1 DEADLINE=1 GRACE=1 bench/hostile/run.sh     (a smoke run)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 case $BUILD_DIR in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
 RUNS=${RUNS:-3}
-DEADLINE=5
-GRACE=5
+DEADLINE=${DEADLINE:-5}
+GRACE=${GRACE:-5}
 
 cmake --build "$BUILD_DIR" --target zsql zelmarcd >/dev/null
 ZSQL=$BUILD_DIR/tools/zsql
 ZELMARCD=$BUILD_DIR/server/zelmarcd
 
-WORK=$(mktemp -d /tmp/davu-hostile-XXXXXX)
+WORK=$(mktemp -d -t davu-hostile-XXXXXX)
 SERVER_PID=
 cleanup() {
     [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true

@@ -33,7 +33,7 @@ awk -F'\t' '$1=="corp" && $2!="BIGCORP"{print $2 "\t" $3}' db/demo-logins.tsv >"
 
 # Options that raise the server's session caps, where this server has them.
 server_args=()
-help=$("$zelmarcd" 2>&1 || true)
+help=$("$zelmarcd" --help 2>&1 || true; "$zelmarcd" 2>&1 || true)
 for opt in max-sessions max-sessions-per-peer; do
   grep -q -- "--$opt " <<<"$help" && server_args+=("--$opt" "$((sessions + 16))")
 done
@@ -97,6 +97,7 @@ print(f"  sign-on share of start-up time {l['signon_share']*100:.0f}% (baseline 
 print(f"  server peak {l['vmhwm_kb']/1024:.1f} MiB, "
       f"{(l['vmhwm_kb']-b['vmhwm_kb'])/1024/max(n-1,1)*1024:.0f} KiB per added session")
 print(f"ratios: p99 start-up / baseline start-up {l['startup_p99']/b['startup_p50']:.1f}; "
-      f"p99 / p50 under load {l['startup_p99']/l['startup_p50']:.2f}; "
+      f"p99 / p50 under load {l['startup_p99']/l['startup_p50']:.2f} "
+      f"(sign-on wait {l['signon_p99']/l['signon_p50']:.2f}); "
       f"peak memory load / baseline {l['vmhwm_kb']/b['vmhwm_kb']:.2f}")
 PY

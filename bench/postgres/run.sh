@@ -11,6 +11,8 @@
 #   bench/postgres/run.sh [BUILD_DIR]          (default: build)
 #   RUNS=5 ROWS=1000000 BENCH_DIR=/tmp/x bench/postgres/run.sh
 #   PARTS=fetch bench/postgres/run.sh          (export, fetch or both: the default)
+#   SIZE=small LOGIN=HARBORHQ ROWS=2000 RUNS=1 bench/postgres/run.sh
+#      (a smoke run: the small demo and one of its accounts; default large, BIGCORP)
 #
 # A private PostgreSQL cluster (scripts/pgcluster) in a temporary folder, stopped
 # at the end. Figures: hyperfine medians and their ratios.
@@ -21,33 +23,38 @@ build=${1:-build}
 runs=${RUNS:-5}
 rows=${ROWS:-1000000}
 parts=${PARTS:-export,fetch}
-cmake --build "$build" --target zelmarcd davu zsql >/dev/null
-zelmarcd="$root/$build/server/zelmarcd"
-davu="$root/$build/src/davu/davu"
-zsql="$root/$build/tools/zsql"
+size=${SIZE:-large}
+login=${LOGIN:-BIGCORP}
+case $build in /*) ;; *) build=$root/$build ;; esac
+[ ! -f "$build/build.ninja" ] || cmake --build "$build" --target zelmarcd davu zsql >/dev/null
+zelmarcd="$build/server/zelmarcd"
+davu="$build/src/davu/davu"
+zsql="$build/tools/zsql"
 for tool in hyperfine psql python3; do command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }; done
 
 work=${BENCH_DIR:-$(mktemp -d /tmp/davu-pgbench-XXXXXX)}
 mkdir -p "$work"
 pids=()
+# Every server started, including one already stopped on purpose: a failed kill
+# must not end the clean-up before the cluster is stopped.
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   scripts/pgcluster stop "$work/pg" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
 [ -f "$work/certs/ca.pem" ] || "$zelmarcd" certs --dir "$work/certs" >/dev/null
-db="$work/large.db"
-[ -f "$db" ] || { echo "generating the large demo (once per BENCH_DIR)..."; "$zelmarcd" demo --db "$db" --size large --seed 1 --files "$work/files" >/dev/null; }
+db="$work/$size.db"
+[ -f "$db" ] || { echo "generating the $size demo (once per BENCH_DIR)..."; "$zelmarcd" demo --db "$db" --size "$size" --seed 1 --files "$work/files" >/dev/null; }
 cluster=$(scripts/pgcluster start "$work/pg" | tail -1)
 pguri() { printf '%s' "${cluster/\/postgres\?//$1?}"; }  # another database of the cluster
-large=$(pguri large)
-if [ ! -f "$work/large.copied" ]; then
-  psql "$cluster" -qc "DROP DATABASE IF EXISTS large" -c "CREATE DATABASE large"
-  echo "copying the large demo into PostgreSQL..."
-  "$zelmarcd" copy --from "$db" --to "$large" >/dev/null
-  psql "$large" -qc "VACUUM ANALYZE"
-  touch "$work/large.copied"
+demo=$(pguri "$size")
+if [ ! -f "$work/$size.copied" ]; then
+  psql "$cluster" -qc "DROP DATABASE IF EXISTS $size" -c "CREATE DATABASE $size"
+  echo "copying the $size demo into PostgreSQL..."
+  "$zelmarcd" copy --from "$db" --to "$demo" >/dev/null
+  psql "$demo" -qc "VACUUM ANALYZE"
+  touch "$work/$size.copied"
 fi
 
 serve() {  # serve DB NAME: starts zelmarcd, sets endpoint_NAME and pid_NAME
@@ -64,14 +71,13 @@ serve() {  # serve DB NAME: starts zelmarcd, sets endpoint_NAME and pid_NAME
 }
 rm -f "$work/export.json" "$work/fetch.json"
 serve "$db" lite
-serve "$large" pg
+serve "$demo" pg
 
-login=$(awk -F'\t' '$1=="corp" && $2=="BIGCORP"{print $2}' db/demo-logins.tsv)
-password=$(awk -F'\t' '$1=="corp" && $2=="BIGCORP"{print $3}' db/demo-logins.tsv)
+password=$(awk -F'\t' -v login="$login" '$1=="corp" && $2==login{print $3}' db/demo-logins.tsv)
 printf '%s\n' "$password" >"$work/password"
 
 # The export's SELECT texts with the account's codes written in, translated.
-IFS='|' read -r acct dept days < <(psql "$large" -At -F '|' -c \
+IFS='|' read -r acct dept days < <(psql "$demo" -At -F '|' -c \
   "SELECT \"CorpAcctCode\", COALESCE(\"CorpDeptCode\",''), COALESCE(\"CAInvcHistoryDays\",0) FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\"='$login'")
 histdate=$(date -d "$(date +%F) - $days days" +%F)
 : >"$work/baseline.sql"
@@ -95,12 +101,12 @@ for f in "$work"/export-lite/*.csv; do
 done
 
 if [[ $parts == *export* ]]; then
-echo "== 1. large-account export ($runs runs each)"
+echo "== 1. $login export ($size demo, $runs runs each)"
 hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/export.json" \
   -n export-sqlite "$(export_cmd "$endpoint_lite" lite)" \
   -n export-postgres "$(export_cmd "$endpoint_pg" pg)" \
-  -n psql "psql '$large' -q -o /dev/null -f $work/baseline.sql" \
-  -n psql-confined "psql '$large' -q -o /dev/null -f $work/baseline-confined.sql" >&2
+  -n psql "psql '$demo' -q -o /dev/null -f $work/baseline.sql" \
+  -n psql-confined "psql '$demo' -q -o /dev/null -f $work/baseline-confined.sql" >&2
 
 fi
 
@@ -134,7 +140,7 @@ hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/fetch.jso
   -n psql-connect-only "psql '$fetchdb' -At -c 'SELECT 1' > /dev/null" >&2
 
 hwm() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
-for n in 100000 "$rows"; do
+for n in $((rows / 10)) "$rows"; do
   kill "$pid_fetch"; wait "$pid_fetch" 2>/dev/null || true
   serve "$fetchdb" fetch
   bash -c "$(zsql_cmd "$text LIMIT $n")"

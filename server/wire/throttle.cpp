@@ -1,5 +1,7 @@
 #include "server/wire/throttle.h"
 
+#include <algorithm>
+
 namespace davu::server {
 
 void SignOnThrottle::setLimits(const Limits& limits)
@@ -39,26 +41,64 @@ void SignOnThrottle::fail(Entry& e, Clock::time_point now) const
         e.blockedUntil = now + limits_.block;
 }
 
+bool SignOnThrottle::firstInLine(const Entry& e, std::uint64_t ticket)
+{
+    return e.queue.empty() || e.queue.front() == ticket;
+}
+
+// Takes a waiting attempt out of both lines; the mutex is held.
+void SignOnThrottle::leaveLine(const QString& peer, const QString& login, std::uint64_t ticket)
+{
+    for (Entry* e : {&peers_[peer], &logins_[login]})
+        e->queue.erase(std::find(e->queue.begin(), e->queue.end(), ticket));
+    --waiting_;
+    cv_.notify_all();  // the next in line may be first now
+}
+
 SignOnThrottle::Verdict SignOnThrottle::begin(const QString& peer, const QString& login, const std::atomic<bool>& cancel,
                                               Clock::time_point now)
 {
     std::unique_lock lock(mutex_);
+    // 0 until the attempt has to wait; then its place in the lines of its peer and
+    // of its login. Tickets only grow, so the oldest waiting attempt is first in
+    // both of its lines and nothing waits in a circle.
+    std::uint64_t ticket = 0;
     for (;;) {
         Entry& p = peers_[peer];
         Entry& l = logins_[login];
         const State sp = state(p, now), sl = state(l, now);
-        if (sp == State::Blocked || sl == State::Blocked)
-            return Verdict::Refused;
-        if (sp == State::Free && sl == State::Free) {
-            ++p.inFlight;
-            ++l.inFlight;
-            return Verdict::Go;
-        }
-        if (cancel.load())
+        const bool first = firstInLine(p, ticket) && firstInLine(l, ticket);
+        if (sp == State::Blocked || sl == State::Blocked || (sp == State::Free && sl == State::Free && first)
+            || cancel.load()) {
+            if (ticket != 0)
+                leaveLine(peer, login, ticket);
+            if (sp == State::Blocked || sl == State::Blocked)
+                return Verdict::Refused;
+            if (sp == State::Free && sl == State::Free && first) {
+                Entry& pp = peers_[peer];
+                Entry& ll = logins_[login];
+                ++pp.inFlight;
+                ++ll.inFlight;
+                return Verdict::Go;
+            }
             return Verdict::Cancelled;
-        // Woken when an attempt finishes; the cancel flag is looked at now and then.
+        }
+        if (ticket == 0) {
+            ticket = ++lastTicket_;
+            p.queue.push_back(ticket);
+            l.queue.push_back(ticket);
+            ++waiting_;
+        }
+        // Woken when an attempt finishes or leaves a line; the cancel flag is looked
+        // at now and then.
         cv_.wait_for(lock, std::chrono::milliseconds(50));
     }
+}
+
+int SignOnThrottle::waiting()
+{
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 void SignOnThrottle::finish(const QString& peer, const QString& login, bool ok, Clock::time_point now)
@@ -89,7 +129,8 @@ void SignOnThrottle::forgetQuiet(QHash<QString, Entry>& table, Clock::time_point
         return;
     for (auto i = table.begin(); i != table.end();) {
         prune(i.value(), now);
-        if (i.value().failures.empty() && i.value().inFlight == 0 && now >= i.value().blockedUntil) i = table.erase(i);
+        if (i.value().failures.empty() && i.value().inFlight == 0 && i.value().queue.empty() && now >= i.value().blockedUntil)
+            i = table.erase(i);
         else ++i;
     }
 }

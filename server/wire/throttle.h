@@ -7,8 +7,9 @@
 // failures within `window` is refused at once, and the peer or login stays
 // refused until `block` has passed since its last failure. A success withdraws its
 // own attempt and clears the failures of its own login only; the peer's record
-// keeps the failures of other logins. The clock is passed in, so the rule can be
-// checked without waiting.
+// keeps the failures of other logins. Attempts that wait go on in the order they
+// came, per peer and per login: a crowd of sign-ons from one address is served
+// in turn. The clock is passed in, so the rule can be checked without waiting.
 #pragma once
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -47,23 +49,31 @@ public:
     // login upper-cased, cut to a sane length.
     static QString loginKey(bool corporate, const QString& login);
 
+    // How many attempts are waiting for attempts still being checked.
+    int waiting();
+
 private:
     struct Entry {
         std::deque<Clock::time_point> failures;
         int inFlight = 0;
         Clock::time_point blockedUntil{};
+        std::deque<std::uint64_t> queue;  // tickets of the attempts waiting here, oldest first
     };
     enum class State { Free, Full, Blocked };
     State state(Entry& e, Clock::time_point now) const;
     void prune(Entry& e, Clock::time_point now) const;
     void fail(Entry& e, Clock::time_point now) const;
     void forgetQuiet(QHash<QString, Entry>& table, Clock::time_point now);
+    static bool firstInLine(const Entry& e, std::uint64_t ticket);
+    void leaveLine(const QString& peer, const QString& login, std::uint64_t ticket);
 
     Limits limits_;
     std::mutex mutex_;
     std::condition_variable cv_;
     QHash<QString, Entry> peers_;
     QHash<QString, Entry> logins_;
+    std::uint64_t lastTicket_ = 0;
+    int waiting_ = 0;
 };
 
 }  // namespace davu::server

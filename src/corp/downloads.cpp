@@ -7,6 +7,8 @@
 #include "data/windowport.h"
 #include "dataset/helpers.h"
 
+#include <QElapsedTimer>
+
 namespace davu {
 
 using corp::firstRowIndex;
@@ -33,8 +35,26 @@ void clearRows(Table& table)
 }
 }  // namespace
 
+std::function<void(qint64)> TdmCA::rowCounter()
+{
+    // The step's progress text gains the rows received so far: at the first
+    // chunk, then at most four times a second.
+    return [this, shown = QElapsedTimer()](qint64 rows) mutable {
+        if (shown.isValid() && shown.elapsed() < 250)
+            return;
+        shown.start();
+        port().setStatusPanel(1, progressWithRows(progressText_, rows, locale_));
+        port().repaintNow();
+    };
+}
+
 void TdmCA::download(RemoteQuery& query, Table& table, bool withHistDate)
 {
+    query.setRowsReceived(rowCounter());
+    struct Unhook {
+        RemoteQuery& q;
+        ~Unhook() { q.setRowsReceived({}); }
+    } unhook{query};
     openForSession(*this, query, withHistDate ? std::optional(historyStart()) : std::nullopt);
     // Emptied only now: a query that fails to open leaves the old rows in place.
     clearRows(table);

@@ -199,6 +199,7 @@ public:
 
     std::vector<QtyTotals> cur, last;
     std::uint64_t received = 0;
+    std::function<void(qint64)> onRows;  // the count so far, after each chunk
     bool begun = false;  // the server opened the query and the old rows are gone
 
     void begin(const std::vector<proto::Column>& columns) override
@@ -223,6 +224,8 @@ public:
         for (std::uint32_t r = 0; r < count; ++r)
             line(&cells[std::size_t(r) * width_]);
         received += count;
+        if (onRows)
+            onRows(qint64(received));
     }
 
 private:
@@ -356,6 +359,7 @@ void TdmCA::CADownloadProductHistory()
     {
         LinksOff off{&dbProdHist, &dbProducts, &dbInvoices};
         HistoryJoin join(dbInvoices, dbProducts, dbProdHist, p);
+        join.onRows = rowCounter();
         try {
             AstaClientSocket1.query(qryObLnHst.sqlText(), params, join);
         } catch (...) {

@@ -73,8 +73,9 @@ WindowPort& TdmCA::port() const
     return port_ ? *port_ : silent;
 }
 
-void TdmCA::progress(const QString& text) const
+void TdmCA::progress(const QString& text)
 {
+    progressText_ = text;
     port().setStatusPanel(1, text);
     port().repaintNow();
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "corp/budget.h"
+#include "corp/insight.h"
 #include "corp/summary.h"
 #include "dataset/remotequery.h"
 #include "net/connection.h"
@@ -18,6 +19,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <functional>
 
 namespace davu {
 
@@ -104,13 +106,27 @@ public:
     enum class ReleaseResult { Released, NotHeld, Refused };
     ReleaseResult CAReleaseOrder(TdmSY& sy);
 
+    // What releasing order `orderNum` does to its location's budgets (the
+    // figures of the last location calculation) and to its contracted products'
+    // limits. Reads the order's location, merchandise total, lock and item lines
+    // from the server, and downloads products first when dbProducts is empty;
+    // filters of the tables are set aside for the look-ups and restored. nullopt
+    // when the server has no such order. `locked`, when given, tells whether the
+    // order is marked locked (it cannot be released).
+    std::optional<ReleaseImpact> CAReleaseImpact(const QString& orderNum, bool* locked = nullptr);
+    // The trends and run-rate forecast of one location (its CustAcct) or, for an
+    // empty `custAcct`, of the whole account, from dbLocations and dbInvoices.
+    Trends CATrends(const QString& custAcct);
+
     // Closes `query` and points its WHERE line at the session's codes (open-invoice
     // page and other template queries on these codes).
     void pointAtSession(RemoteQuery& query) const;
 
 private:
     WindowPort& port() const;
-    void progress(const QString& text) const;
+    void progress(const QString& text);
+    // Shows the rows received so far after the current progress text (throttled).
+    std::function<void(qint64)> rowCounter();
     void resetTableFilter(Table& table, const char16_t* optionGroup) const;
     // Steps 2 to 9 of a download: WHERE line, parameters, open, replace the rows.
     void download(RemoteQuery& query, Table& table, bool withHistDate);
@@ -121,6 +137,7 @@ private:
     QLocale locale_;
     QDate today_;
     int warnedStartMonth_ = 0;  // last invalid start month the user was told about
+    QString progressText_;      // the step's text in status panel 1, for the row counts
     PurchaseSummary summary_;
 };
 

@@ -62,6 +62,7 @@ struct RemoteQuery::Impl {
     QStringList keyFields;
     bool cached = false;
     std::vector<Change> changes;
+    std::function<void(qint64)> rowsReceived;
 
     void rebuildParams(const QString& text, bool keepValues)
     {
@@ -118,6 +119,8 @@ struct RemoteQuery::Impl {
                 }
                 q_.appendRaw(row_);
             }
+            received_ += rows;
+            if (q_.q->rowsReceived) q_.q->rowsReceived(received_);
         }
 
     private:
@@ -168,6 +171,7 @@ struct RemoteQuery::Impl {
         bool declared_;
         std::size_t columns_ = 0;
         std::size_t mapped_ = 0;
+        qint64 received_ = 0;
         std::vector<Value> row_;
         std::vector<Table::RawCell> cells_;
     };
@@ -182,6 +186,7 @@ RemoteQuery::RemoteQuery(QString name, Connection* connection)
 RemoteQuery::~RemoteQuery() = default;
 
 void RemoteQuery::setConnection(Connection* connection) { q->connection = connection; }
+void RemoteQuery::setRowsReceived(std::function<void(qint64 rows)> hook) { q->rowsReceived = std::move(hook); }
 Connection* RemoteQuery::connection() const { return q->connection; }
 
 const QStringList& RemoteQuery::sql() const { return q->sql; }

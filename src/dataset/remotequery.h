@@ -15,6 +15,7 @@
 #include "protocol/messages.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace davu {
 
@@ -48,6 +49,10 @@ public:
     // Runs the SQL and fetches every row; the cursor ends on the first row.
     // Throws ConnectionError / ServerError / DataError; the query stays closed then.
     void open() override;
+
+    // Called during open() after each chunk of rows with the count received so
+    // far (for progress texts); empty: none. Must not touch the query.
+    void setRowsReceived(std::function<void(qint64 rows)> hook);
     void close() override;
 
     // ---- updates -----------------------------------------------------------

@@ -36,6 +36,7 @@ enum class AppKind {
     Console,  // QCoreApplication: no window, no fonts
     Gui,      // QGuiApplication: fonts, images, PDF; no widgets
     Widgets,  // QApplication: windows
+    OffscreenWidgets,  // QApplication drawing offscreen unless a platform is named: widgets as pictures
 };
 
 // What the parser found for the chosen mode.

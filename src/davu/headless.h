@@ -23,6 +23,7 @@ class TdmSY;
 
 struct ExportOptions {
     QString dir;
+    bool workbook = false;  // --format xlsx: DIR/export.xlsx instead of the CSV and JSON files
     QString user;
     QDate asOf;  // invalid: today
 };
@@ -36,7 +37,8 @@ enum ExportStatus : int {
 };
 
 // The export's options from the parsed command line; nullopt with `error` set
-// when a value is not acceptable (a date that is not YYYY-MM-DD).
+// when a value is not acceptable (a date that is not YYYY-MM-DD, a format other
+// than csv or xlsx).
 std::optional<ExportOptions> exportOptionsFrom(const cli::Invocation& invocation, QString& error);
 
 // What a headless mode does once the session has started; returns its exit

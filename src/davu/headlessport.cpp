@@ -9,6 +9,28 @@
 
 namespace davu {
 
+void HeadlessPort::setStatusPanel(int index, const QString& text)
+{
+    if (!progressLine || index != 1)
+        return;
+    if (text.isEmpty()) {
+        clearProgressLine();
+        return;
+    }
+    *progressLine << "\r\033[K" << text;
+    progressLine->flush();
+    lineShown_ = true;
+}
+
+void HeadlessPort::clearProgressLine()
+{
+    if (!progressLine || !lineShown_)
+        return;
+    *progressLine << "\r\033[K";
+    progressLine->flush();
+    lineShown_ = false;
+}
+
 void HeadlessPort::showError(const QString& text)
 {
     errors << text;

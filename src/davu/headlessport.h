@@ -24,9 +24,15 @@ public:
     QStringList warnings;
     bool terminated = false;
     std::function<void()> onEnd;  // called when an error or the end arrives
+    QTextStream* progressLine = nullptr;
+
+    // Erases the progress line, if one is showing, before other messages.
+    void clearProgressLine();
 
     void setCaption(const QString&) override {}
-    void setStatusPanel(int, const QString&) override {}
+    // The progress panel becomes one line of `progressLine` when one is set
+    // (standard error on a terminal), rewritten in place.
+    void setStatusPanel(int index, const QString& text) override;
     void setLabel(const QString&, const QString&) override {}
     void setControlEnabled(const QString&, bool) override {}
     void resetOptionGroup(const QString&) override {}
@@ -39,6 +45,7 @@ public:
 private:
     QString user_, password_;
     bool prompted_ = false;
+    bool lineShown_ = false;
 };
 
 enum class HeadlessSignOn { Ready, Refused, Failed };

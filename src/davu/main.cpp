@@ -17,6 +17,10 @@ std::unique_ptr<QCoreApplication> makeApplication(davu::cli::AppKind kind, int& 
 {
     switch (kind) {
     case davu::cli::AppKind::Widgets: return std::make_unique<QApplication>(argc, argv);
+    case davu::cli::AppKind::OffscreenWidgets:
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
     case davu::cli::AppKind::Gui:
         // Fonts and pictures without a window: no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

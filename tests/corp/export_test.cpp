@@ -2,37 +2,27 @@
 // fixture of session.sql, signed on as BUYER (all departments of ACME) with
 // --as-of 2024-03-15. Every expected figure is worked out by hand beside it.
 #include "corpsession.h"
+#include "programrun.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace davu::test {
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    QString err;
-};
-
-RunResult runExport(const TestServer& server, const QString& dir, const QString& user, const QString& password,
-                    const QStringList& more = {})
+ProgramRun runExport(const TestServer& server, const QString& dir, const QString& user, const QString& password,
+                     const QStringList& more = {})
 {
-    QProcess p;
-    p.start(QStringLiteral(DAVU_BINARY),
-            QStringList{u"127.0.0.1:%1"_qs.arg(server.port()), u"--ca"_qs, server.caFile(), u"--export"_qs, dir,
-                        u"--user"_qs, user, u"--password-stdin"_qs}
-                + more);
-    p.write((password + u'\n').toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    return runProgram(QStringLiteral(DAVU_BINARY),
+                      QStringList{u"127.0.0.1:%1"_qs.arg(server.port()), u"--ca"_qs, server.caFile(), u"--export"_qs,
+                                  dir, u"--user"_qs, user, u"--password-stdin"_qs}
+                          + more,
+                      password);
 }
 
 QString fileText(const QString& path)
@@ -53,7 +43,7 @@ protected:
 // History from 15 Mar 2024 - 500 days = 1 Nov 2022.
 TEST_F(ExportTest, WholeSessionFiguresMatchTheHandCalculation)
 {
-    const RunResult r = runExport(server, out.path(), u"buyer"_qs, u"pw-buyer"_qs, {u"--as-of"_qs, u"2024-03-15"_qs});
+    const ProgramRun r = runExport(server, out.path(), u"buyer"_qs, u"pw-buyer"_qs, {u"--as-of"_qs, u"2024-03-15"_qs});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QDir d(out.path());
 
@@ -170,7 +160,7 @@ TEST_F(ExportTest, FailuresEndWithAClearMessageAndNoFiles)
             server.exec(QString::fromLatin1(c.breakSql));
         QTemporaryDir dir;
         const QString target = dir.filePath(u"out"_qs);
-        const RunResult r = runExport(server, target, u"buyer"_qs, QString::fromLatin1(c.password));
+        const ProgramRun r = runExport(server, target, u"buyer"_qs, QString::fromLatin1(c.password));
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(QDir(target).filePath(u"summary.json"_qs))) << c.name;
@@ -180,9 +170,59 @@ TEST_F(ExportTest, FailuresEndWithAClearMessageAndNoFiles)
 TEST_F(ExportTest, LostConnectionIsAnError)
 {
     server.kill();
-    const RunResult r = runExport(server, out.filePath(u"x"_qs), u"buyer"_qs, u"pw-buyer"_qs);
+    const ProgramRun r = runExport(server, out.filePath(u"x"_qs), u"buyer"_qs, u"pw-buyer"_qs);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_FALSE(r.err.trimmed().isEmpty());
+}
+
+// --format xlsx: the same tables and the summary as sheets of DIR/export.xlsx,
+// read back from the workbook's XML.
+TEST_F(ExportTest, WorkbookHoldsTypedSheets)
+{
+    qputenv("LC_ALL", "en_US.UTF-8");  // the money format of the run
+    const ProgramRun r = runExport(server, out.path(), u"buyer"_qs, u"pw-buyer"_qs,
+                                   {u"--as-of"_qs, u"2024-03-15"_qs, u"--format"_qs, u"xlsx"_qs});
+    qunsetenv("LC_ALL");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString book = QDir(out.path()).filePath(u"export.xlsx"_qs);
+    EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(u"locations.csv"_qs)));
+
+    const QString workbook = zipPart(book, u"xl/workbook.xml"_qs);
+    QStringList names;
+    static const QRegularExpression sheetName(u"<sheet name=\"([^\"]+)\""_qs);
+    for (auto it = sheetName.globalMatch(workbook); it.hasNext();)
+        names << it.next().captured(1);
+    EXPECT_EQ(names.join(u','), u"locations,invoices,orders,products,prodhist,summary"_qs);
+
+    const struct {
+        int sheet;
+        const char* cell;
+        const char* value;  // as stored: numbers plain, dates as day serials
+        bool number;
+    } cells[] = {
+        {1, "A3", "L001", false},
+        {1, "N3", "1500.25", true},    // YTDPurchases of L001
+        {1, "O2", "0.002", true},      // YTDBudget of L004, 0.0020
+        {1, "M3", "2", true},          // YTDNumOrders
+        {2, "C2", "45332", true},      // I106 invoiced 10 Feb 2024
+        {2, "F2", "-40", true},        // its credit
+        {5, "D2", "2", true},          // first product-history line's quantity
+        {6, "A4", "Total Purchases YTD", false},
+        {6, "B4", "2210.75", true},
+        {6, "C4", "100", true},
+        {6, "B2", "45292", true},      // this year's window from 1 Jan 2024
+        {6, "B11", "4", true},         // locations
+    };
+    for (const auto& c : cells) {
+        const QString sheet = zipPart(book, u"xl/worksheets/sheet%1.xml"_qs.arg(c.sheet));
+        const QString xml = sheetCell(sheet, QString::fromLatin1(c.cell));
+        EXPECT_TRUE(xml.contains(u">%1<"_qs.arg(QString::fromLatin1(c.value)))) << c.sheet << c.cell << ": " << xml.toStdString();
+        EXPECT_EQ(xml.contains(u" t=\""_qs), !c.number) << c.sheet << c.cell << ": " << xml.toStdString();
+    }
+    const QString locations = zipPart(book, u"xl/worksheets/sheet1.xml"_qs);
+    EXPECT_TRUE(locations.contains(u"<autoFilter ref=\"A1:R5\"/>"_qs));  // 18 fields, 4 locations
+    EXPECT_TRUE(locations.contains(u"state=\"frozen\""_qs));
+    EXPECT_TRUE(zipPart(book, u"xl/styles.xml"_qs).contains(u"formatCode=\"&quot;$&quot;#,##0.00;"_qs));
 }
 
 TEST(ExportArguments, BadCommandLinesAreRefused)
@@ -192,6 +232,8 @@ TEST(ExportArguments, BadCommandLinesAreRefused)
         {"no_password_stdin", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs}, "--password-stdin"},
         {"bad_date", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--as-of"_qs,
                       u"2024-02-30"_qs}, "--as-of"},
+        {"bad_format", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--format"_qs,
+                        u"ods"_qs}, "--format"},
     };
     for (const auto& c : cases) {
         QProcess p;

@@ -4,6 +4,7 @@
 // signed on as BUYER with --as-of 2024-03-15. The printed list is the window's,
 // byte for byte; --mail puts the window's mail text into the server's spool.
 #include "messaging/mimereader.h"
+#include "programrun.h"
 #include "testserver.h"
 
 #include <QDir>
@@ -25,11 +26,7 @@ ServerOptions fixture() {
     return o;
 }
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
+using Outcome = ProgramRun;
 
 class ComplianceCommand : public ::testing::Test {
 protected:
@@ -37,18 +34,10 @@ protected:
     void SetUp() override { server.setPassword("BUYER", "pw-buyer"); }
 
     Outcome run(const QStringList& more) {
-        QProcess p;
-        p.start(QStringLiteral(DAVU_BINARY), QStringList{QStringLiteral("127.0.0.1:%1").arg(server.port()), "--ca",
-                                                         server.caFile(), "--user", "buyer", "--password-stdin",
-                                                         "--as-of", "2024-03-15"} + more);
-        p.write("pw-buyer\n");
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-                QString::fromLocal8Bit(p.readAllStandardError())};
+        return runProgram(QStringLiteral(DAVU_BINARY),
+                          QStringList{QStringLiteral("127.0.0.1:%1").arg(server.port()), "--ca", server.caFile(),
+                                      "--user", "buyer", "--password-stdin", "--as-of", "2024-03-15"} + more,
+                          QStringLiteral("pw-buyer"));
     }
 };
 

@@ -121,40 +121,73 @@ TEST(CustInfo, ComingBackToAPageFetchesItAgainInTheServersOrder)
     EXPECT_TRUE(columnOf(orders, "Status").contains("Picking")) << "fetched anew, not cached";
 }
 
+// The order's status as the server holds it.
+QString statusOf(ArTestSession& s, const char* order)
+{
+    return s.serverValue(QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '%1'").arg(order));
+}
+
 TEST(CustInfo, ReleaseChangesOnlyAnOrderExactlyInDavuHoldThatIsStillUnlocked)
 {
     ArTestSession s;
     OpenWindow o(s);
     auto& orders = o.w.queries().qryObOrCtl;
     o.show(Page::PendingOrders);
-    const auto statusOf = [&](const char* order) {
-        return s.serverValue(QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '%1'").arg(order));
-    };
 
     ASSERT_TRUE(orders.locate(u"Order #", {Value("O2")}));
     EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }),
               "You can only Release an order with a Status of 'Davu Hold'.");
-    EXPECT_EQ(statusOf("O2"), "davu hold");
+    EXPECT_EQ(statusOf(s, "O2"), "davu hold");
 
     ASSERT_TRUE(orders.locate(u"Order #", {Value("O3")}));
     EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }), "") << "a locked order is refused silently";
     EXPECT_EQ(orders.value(u"Status").toText(), "Davu Hold");
-    EXPECT_EQ(statusOf("O3"), "Davu Hold");
+    EXPECT_EQ(statusOf(s, "O3"), "Davu Hold");
 
     // Locked on the server after the list was read.
     s.server.exec("UPDATE OB_ORCTL SET \"Locked?\" = 'Y' WHERE \"Order #\" = 'O1'");
     ASSERT_TRUE(orders.locate(u"Order #", {Value("O1")}));
     EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }), "");
     EXPECT_EQ(orders.value(u"Status").toText(), "Davu Hold");
-    EXPECT_EQ(statusOf("O1"), "Davu Hold");
+    EXPECT_EQ(statusOf(s, "O1"), "Davu Hold");
 
     s.server.exec("UPDATE OB_ORCTL SET \"Locked?\" = 'N' WHERE \"Order #\" = 'O1'");
     ASSERT_TRUE(orders.locate(u"Order #", {Value("O1")}));
     EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }), "");
     EXPECT_EQ(orders.value(u"Status").toText(), "New Order");
-    EXPECT_EQ(statusOf("O1"), "New Order");
+    EXPECT_EQ(statusOf(s, "O1"), "New Order");
     EXPECT_EQ(s.serverValue("SELECT \"Status Code\" FROM OB_ORCTL WHERE \"Order #\" = 'O1'"), "N");
     EXPECT_EQ(o.w.focusWidget(), o.w.grid(Page::PendingOrders));
+}
+
+// The main window asks the buyer first (its release dialog); the location window
+// releases only when the answer is yes, and asks only about held orders.
+TEST(CustInfo, ReleaseAsksBeforeItReleases)
+{
+    ArTestSession s;
+    QStringList asked;
+    bool answer = false;
+    s.session.confirmRelease = [&](QWidget*, const QString& order) {
+        asked << order;
+        return answer;
+    };
+    OpenWindow o(s);
+    auto& orders = o.w.queries().qryObOrCtl;
+    o.show(Page::PendingOrders);
+    ASSERT_TRUE(orders.locate(u"Order #", {Value("O2")}));
+    boxFrom([&] { o.button("btnReleaseOrder")->click(); });
+    EXPECT_TRUE(asked.isEmpty()) << "not held: nothing to ask";
+
+    ASSERT_TRUE(orders.locate(u"Order #", {Value("O1")}));
+    EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }), "");
+    EXPECT_EQ(asked, QStringList{"O1"});
+    EXPECT_EQ(orders.value(u"Status").toText(), "Davu Hold");
+    EXPECT_EQ(statusOf(s, "O1"), "Davu Hold");
+
+    answer = true;
+    EXPECT_EQ(boxFrom([&] { o.button("btnReleaseOrder")->click(); }), "");
+    EXPECT_EQ(orders.value(u"Status").toText(), "New Order");
+    EXPECT_EQ(statusOf(s, "O1"), "New Order");
 }
 
 TEST(CustInfo, ColumnTitlesAreWholeAndSitOverTheirValues)

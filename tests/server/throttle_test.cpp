@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace davu::server;
 using namespace std::chrono_literals;
 
@@ -101,6 +105,41 @@ TEST(SignOnThrottle, ACheckedSuccessMakesRoomForTheNextAttempt)
     EXPECT_EQ(t.begin(kPeer, login(3), kCancel, t0), Verdict::Cancelled);
     t.finish(kPeer, login(1), true, t0);
     EXPECT_EQ(t.begin(kPeer, login(3), kCancel, t0), Verdict::Go);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignOnThrottle, WaitingAttemptsGoOnInTheOrderTheyCame)
+{
+    // An attempt of one peer being checked fills its limit of one; the crowd of
+    // attempts behind it from that peer goes on one by one, oldest first.
+    SignOnThrottle t({1, 60s, 300s});
+    ASSERT_EQ(t.begin(kPeer, login(100), kNoCancel, t0), Verdict::Go);
+    constexpr int kCrowd = 16;
+    std::mutex mutex;
+    std::vector<int> served;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCrowd; ++i) {
+        threads.emplace_back([&, i] {
+            if (t.begin(kPeer, login(i), kNoCancel, t0) != Verdict::Go)
+                return;
+            {
+                std::lock_guard lock(mutex);
+                served.push_back(i);
+            }
+            t.finish(kPeer, login(i), true, t0);
+        });
+        while (t.waiting() != i + 1)
+            std::this_thread::yield();
+    }
+    t.finish(kPeer, login(100), true, t0);
+    for (auto& th : threads) th.join();
+    std::vector<int> expected;
+    for (int i = 0; i < kCrowd; ++i) expected.push_back(i);
+    EXPECT_EQ(served, expected);
+    EXPECT_EQ(t.waiting(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "gridfixture.h"
 #include "modal.h"
 #include "ui/kit/csvexport.h"
+#include "programrun.h"
 #include "ui/kit/gridtools.h"
 #include "ui/kit/locatedialog.h"
 
@@ -269,6 +270,25 @@ TEST(GridTools, ExportWritesFilteredRowsInOrderUnderTheTitles) {
               "LocationName,State,Purchases YTD,YTDNumOrders,LastOrderDate,YTDQty\r\n"
               "Mill Street,OH,,0,,0\r\n"
               "\"Store 12, \"\"Main\"\"\",OH,1200.50,3,2024-03-01,2.5\r\n");
+}
+
+// A name ending in .xlsx gets a workbook: the same rows under the grid's titles,
+// money and counts as numbers.
+TEST(GridTools, ExportToAWorkbookKeepsTitlesAndNumbers) {
+    ToolWindow w;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stores.XLSX");
+    w.tools->setPathChooser([&](QWidget*, const DataGrid&) { return path; });
+    w.table->setFilter("State = 'OH'");
+    w.table->setFiltered(true);
+    w.table->sort(u"LocationName");
+    w.popupItem("ExportToCsv")->trigger();
+    const QString sheet = test::zipPart(path, "xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(test::sheetCell(sheet, "C1").contains(">Purchases YTD<")) << sheet.toStdString();
+    EXPECT_TRUE(test::sheetCell(sheet, "A3").contains(">Store 12<"));
+    const QString purchases = test::sheetCell(sheet, "C3");
+    EXPECT_TRUE(purchases.contains("<v>1200.5</v>") && !purchases.contains(" t=\"")) << purchases.toStdString();
+    EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A1:F3\"/>"));
 }
 
 TEST(GridTools, ExportToAnUnwritablePlaceShowsTheError) {

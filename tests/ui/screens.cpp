@@ -11,6 +11,7 @@
 #include "windowsession.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QTabWidget>
@@ -105,6 +106,14 @@ int main(int argc, char** argv) {
         s.ca.dbLocations.setFiltered(false);
         s.show(Page::Products);
         grabModal(dir, "d-product-budget", [&] { s.click("btnModProdBudgetInfo"); });
+        s.show(Page::Locations);
+        s.ca.dbLocations.first();
+        grabModal(dir, "d-trends-location", [&] { s.w().findChild<QAction*>("mnuTrends")->trigger(); });
+        grabModal(dir, "d-trends-account", [&] { s.w().findChild<QAction*>("mnuTrends")->trigger(); },
+                  [](QWidget* d) { d->findChild<QComboBox*>("cboTrendsOf")->setCurrentIndex(0); });
+        s.show(Page::PendingOrders);
+        if (s.ca.dbOrders.locate(u"OrderStatus", {Value("Davu Hold")}))
+            grabModal(dir, "d-release-order", [&] { s.click("btnReleaseOrder"); });
         s.show(Page::Locations);
         s.w().control<QLineEdit>("editCustFilter")->setText("Nonsense > 1");
         s.w().chooseOption("radgrpCustFilter", 2);

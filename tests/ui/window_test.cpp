@@ -76,7 +76,8 @@ TEST(MainWindow, LayoutPagesStatusPanelsAndMenu) {
     }
     QStringList menus;
     for (QAction* a : s.w().menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&Search", "&Help"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Search", "&Help"}));
+    EXPECT_EQ(s.w().findChild<QAction*>("mnuTrends")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(s.w().findChild<QAction*>("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     EXPECT_EQ(s.w().findChild<QAction*>("mnuHelpContents")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(s.w().control<QPushButton>("btnRefreshCustPurchs")->font().bold());
@@ -395,16 +396,80 @@ TEST(MainWindow, SearchKeysInAnExpressionBoxDoNothing) {
     EXPECT_FALSE(dialog.fired());
 }
 
+// The texts of the release dialog's figures and limits, then the button `press`.
+struct ReleaseDialogTexts {
+    QString ytdAfter, maxOrderTotal, over;
+};
+std::function<void(QWidget*)> readRelease(ReleaseDialogTexts& texts, const char* press) {
+    return [&texts, press](QWidget* d) {
+        const auto text = [d](const char* name) {
+            auto* l = d->findChild<QLabel*>(QString::fromLatin1(name));
+            return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
+        };
+        texts = {text("lblYTDAfter"), text("lblMaxOrderTotal"), text("lblOverLimits")};
+        if (auto* b = d->findChild<QPushButton*>(QString::fromLatin1(press))) b->click();
+    };
+}
+
 TEST(MainWindow, ReleaseOnlyHeldOrders) {
     WindowSession s;
     s.show(Page::PendingOrders);
     ASSERT_TRUE(s.ca.dbOrders.locate(u"OrderNum", {Value("O2")}));
     EXPECT_EQ(boxFrom([&] { s.click("btnReleaseOrder"); }), QString::fromUtf16(kReleaseOnlyHeldOrders));
     ASSERT_TRUE(s.ca.dbOrders.locate(u"OrderNum", {Value("O1")}));
-    EXPECT_EQ(boxFrom([&] { s.click("btnReleaseOrder"); }), "");
+
+    // Store 12: I100 500 this year; O1 600 over its maximum of 400; 1100 within 2432.40.
+    ReleaseDialogTexts texts;
+    {
+        ModalHandler dialog(readRelease(texts, "btnCancel"));
+        s.click("btnReleaseOrder");
+        EXPECT_TRUE(dialog.fired());
+    }
+    EXPECT_EQ(texts.ytdAfter, "$1,100.00");
+    EXPECT_EQ(texts.maxOrderTotal, "$400.00");
+    EXPECT_EQ(texts.over, "Over:\n  \u2022 Order total $600.00 is over the maximum order total $400.00");
+    EXPECT_EQ(s.ca.dbOrders.value(u"OrderStatus").toText(), "Davu Hold") << "cancelled: nothing released";
+    EXPECT_EQ(s.server.select("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = 'O1'").value(0).value(0), "Davu Hold");
+
+    {
+        ModalHandler dialog(readRelease(texts, "btnRelease"));
+        s.click("btnReleaseOrder");
+        EXPECT_TRUE(dialog.fired());
+    }
     EXPECT_EQ(s.ca.dbOrders.value(u"OrderStatus").toText(), "New Order");
     EXPECT_EQ(s.server.select("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = 'O1'").value(0).value(0), "New Order");
     EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::PendingOrders));
+}
+
+// Trends of the selected location, then of the whole account. YF 74/365 -> 0.2027.
+TEST(MainWindow, TrendsOfTheLocationAndOfTheAccount) {
+    WindowSession s;
+    s.show(Page::Locations);
+    ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
+    std::map<QString, QString> location, account;
+    ModalHandler window([&](QWidget* d) {
+        const auto read = [d](std::map<QString, QString>& into) {
+            for (auto* l : d->findChildren<QLabel*>())
+                if (l->objectName().startsWith("lbl")) into[l->objectName()] = l->text();
+        };
+        read(location);
+        d->findChild<QComboBox*>("cboTrendsOf")->setCurrentIndex(0);
+        read(account);
+        qobject_cast<QDialog*>(d)->reject();
+    });
+    s.w().findChild<QAction*>("mnuTrends")->trigger();
+    ASSERT_TRUE(window.fired());
+    // Store 12: I100 500; 500 / 0.2027 = 2466.6996, short of 12,000.
+    EXPECT_EQ(location["lblYTDPurchases"], "$500.00");
+    EXPECT_EQ(location["lblYTDBudget"], "$2,432.40");
+    EXPECT_EQ(location["lblYearFraction"], "0.2027");
+    EXPECT_EQ(location["lblForecast"], "$2,466.70");
+    EXPECT_EQ(location["lblBudgetReached"], "not within this budget year");
+    // All: 500 + 1500.50 - 20 = 1980.50; budgets 12000 + 1000 + 1000 (Mill Street's default);
+    // 1980.50 / 0.2027 = 9770.5969.
+    EXPECT_EQ(account["lblYTDPurchases"], "$1,980.50");
+    EXPECT_EQ(account["lblAnnualBudget"], "$14,000.00");
+    EXPECT_EQ(account["lblForecast"], "$9,770.60");
 }
 
 TEST(MainWindow, WebsiteAndHelpOpenTheirAddresses) {

@@ -193,15 +193,13 @@ PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params)
                               a.formats.data(), 0));
 }
 
-void PgConn::send(const QString& sql, const std::vector<PgParam>& params, bool rowByRow)
+void PgConn::send(const QString& sql, const std::vector<PgParam>& params)
 {
     const QByteArray s = sql.toUtf8();
     const ParamArrays a(params);
     if (!PQsendQueryParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(),
                            a.formats.data(), 0))
         throw Error(errorMessage());
-    if (rowByRow && !PQsetSingleRowMode(c_))
-        throw Error(QStringLiteral("cannot read the rows one at a time"));
 }
 
 void PgConn::giveUp(const QString& why, bool stopped)
@@ -211,22 +209,26 @@ void PgConn::giveUp(const QString& why, bool stopped)
     throw PgWaitEnded(why, stopped);
 }
 
-PGresult* PgConn::take(const PgWait& wait)
+bool PgConn::awaitInput(const PgWait& wait)
 {
     constexpr auto kTick = std::chrono::milliseconds(100);
-    while (PQisBusy(c_)) {
-        if (wait.stop && wait.stop())
-            giveUp(QStringLiteral("the wait for the database was given up"), true);
-        const auto left = wait.until - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero())
-            giveUp(QStringLiteral("the database did not answer in time"), false);
-        pollfd p{PQsocket(c_), POLLIN, 0};
-        const auto slice = std::min<std::chrono::steady_clock::duration>(left, kTick);
-        if (::poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count())) < 0 && errno != EINTR)
+    if (wait.stop && wait.stop())
+        giveUp(QStringLiteral("the wait for the database was given up"), true);
+    const auto left = wait.until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        giveUp(QStringLiteral("the database did not answer in time"), false);
+    pollfd p{PQsocket(c_), POLLIN, 0};
+    const auto slice = std::min<std::chrono::steady_clock::duration>(left, kTick);
+    if (::poll(&p, 1, int(std::chrono::ceil<std::chrono::milliseconds>(slice).count())) < 0 && errno != EINTR)
+        return false;
+    return !p.revents || PQconsumeInput(c_);
+}
+
+PGresult* PgConn::take(const PgWait& wait)
+{
+    while (PQisBusy(c_))
+        if (!awaitInput(wait))
             break;  // PQgetResult below reports the broken connection
-        if (p.revents && !PQconsumeInput(c_))
-            break;
-    }
     return PQgetResult(c_);
 }
 
@@ -245,11 +247,46 @@ PgResult PgConn::next(const PgWait& wait)
 
 PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params, const PgWait& wait)
 {
-    send(sql, params, false);
+    send(sql, params);
     PgResult last;
     while (PgResult r = next(wait))
         last = std::move(r);
     return last;
+}
+
+PgResult PgConn::describe(const QString& sql, int params, const PgWait& wait)
+{
+    const QByteArray s = sql.toUtf8();
+    if (!PQsendPrepare(c_, "", s.constData(), params, nullptr))
+        throw Error(errorMessage());
+    while (PgResult r = next(wait)) {
+    }
+    if (!PQsendDescribePrepared(c_, ""))
+        throw Error(errorMessage());
+    PgResult described;
+    while (PgResult r = next(wait))
+        described = std::move(r);
+    return described;
+}
+
+int PgConn::copyRow(char** row, const PgWait& wait)
+{
+    for (;;) {
+        const int n = PQgetCopyData(c_, row, 1);
+        if (n > 0)
+            return n;
+        if (n == 0) {
+            if (awaitInput(wait))
+                continue;
+        } else if (n == -1) {
+            // The COPY's end, or an error the database sent instead of more rows:
+            // the statement's own result says which (next() throws an error).
+            while (PgResult r = next(wait)) {
+            }
+            return 0;
+        }
+        throw Error(errorMessage().isEmpty() ? QStringLiteral("the connection to the database was lost") : errorMessage());
+    }
 }
 
 void PgConn::putCopyData(const QByteArray& data)

@@ -106,17 +106,23 @@ public:
     // Runs one statement with $1, $2 ... parameters (text or bytea).
     PgResult exec(const QString& sql, const std::vector<PgParam>& params);
 
-    // One statement with parameters whose results are read with next(), one
-    // row at a time (libpq's single-row mode) when `rowByRow`: however many
-    // rows the statement gives, one of them is held at a time.
-    void send(const QString& sql, const std::vector<PgParam>& params, bool rowByRow);
-    // The next result of the statement sent: with rowByRow, each row (one
-    // tuple), then the statement's end (no tuple); then a null result. Throws
+    // One statement with parameters whose results are read with next() (or,
+    // for a COPY ... TO STDOUT, its rows with copyRow()).
+    void send(const QString& sql, const std::vector<PgParam>& params);
+    // The next result of the statement sent; then a null result. Throws
     // davu::Error with PostgreSQL's message (the statement's results are read
     // to their end first), PgWaitEnded when `wait` ends first.
     PgResult next(const PgWait& wait);
     // exec() within `wait`: send() and next() up to the end; the last result.
     PgResult exec(const QString& sql, const std::vector<PgParam>& params, const PgWait& wait);
+    // Prepares `sql` (with `params` parameters $1..$n, their types left to the
+    // server) as the unnamed statement and describes it: the result names its
+    // columns and the types inferred for its parameters. Throws as next().
+    PgResult describe(const QString& sql, int params, const PgWait& wait);
+    // The rows of a COPY ... TO STDOUT sent with send(): each call gives the
+    // next row in *row (its length; free it with PQfreemem), or 0 once the
+    // statement has ended. Only one row is held at a time. Throws as next().
+    int copyRow(char** row, const PgWait& wait);
 
     // COPY ... FROM STDIN: start with exec("COPY ..."), then send data in
     // pieces and finish. putCopyEnd throws with the server's message when the
@@ -133,6 +139,9 @@ public:
 
 private:
     PgResult check(PGresult* r);
+    // One wait for more input from the database, within `wait`; false when the
+    // connection broke (the next read reports it).
+    bool awaitInput(const PgWait& wait);
     PGresult* take(const PgWait& wait);
     [[noreturn]] void giveUp(const QString& why, bool stopped);
     PGconn* c_ = nullptr;

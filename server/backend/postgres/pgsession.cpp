@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "server/backend/batch.h"
 #include "server/backend/postgres/pgcatalog.h"
+#include "server/backend/postgres/pgcopy.h"
 #include "server/backend/postgres/pgschema.h"
 #include "server/backend/postgres/pgtranslate.h"
 #include "server/backend/postgres/pgvalues.h"
@@ -18,14 +19,6 @@
 namespace davu::server {
 
 namespace {
-// Rows per FETCH: as many as make about kFetchBytes of text, judged by the
-// widest row so far, so that narrow rows take few round trips and a slow client
-// leaves little of a FETCH waiting in the database. The rows themselves arrive
-// one at a time, so a wide FETCH costs memory for one row only.
-constexpr int kFirstFetchRows = 10;
-constexpr int kMaxFetchRows = 20000;
-constexpr qint64 kFetchBytes = 1024 * 1024;
-constexpr const char* kCursor = "davu_rows";
 // How long past the statement deadline the server waits for an answer before it
 // gives the connection up: PostgreSQL looks at its clock between steps of a
 // statement, and a single step (one call of a function on long texts) can run on.
@@ -55,114 +48,102 @@ std::vector<PgParam> texts(const QStringList& args)
     return out;
 }
 
+// The rows of a COPY (SELECT ...) TO STDOUT, one at a time as they arrive.
 class PgRows final : public RowSource {
 public:
     // No row may hold more than `maxRowBytes` of text: libpq holds a row whole
     // (and its input buffer once more) before the server can look at it, so the
     // bound keeps one row within the statement's share of memory.
-    PgRows(PgSession& s, qint64 maxRowBytes) : s_(s), maxRowBytes_(maxRowBytes) {}
+    PgRows(PgSession& s, qint64 maxRowBytes, std::vector<proto::Column> columns)
+        : s_(s), maxRowBytes_(maxRowBytes), columns_(std::move(columns))
+    {
+    }
     ~PgRows() override
     {
-        if (inFetch_)
+        freeRow();
+        if (streaming_ && s_.statementUnderWay())
             s_.abandonStatement();  // rows still on their way: the connection is given up
     }
 
+    // Reads the COPY's start.
     void start()
     {
-        sendFetch();
-        ahead_ = read();
-        PGresult* r = ahead_.raw();
-        for (int i = 0; i < PQnfields(r); ++i)
-            columns_.push_back(pg::columnFromPgType(QString::fromUtf8(PQfname(r, i)), PQftype(r, i), PQfmod(r, i)));
+        streaming_ = true;
+        const PgResult r = read([&] { return s_.next(waited_); });
+        if (!r || PQresultStatus(r.raw()) != PGRES_COPY_OUT)
+            throw ServerError(QStringLiteral("the database sent no rows"));
     }
 
     const std::vector<proto::Column>& columns() const override { return columns_; }
 
     bool next() override
     {
-        for (;;) {
-            if (!inFetch_) {
-                if (last_)
-                    return false;
-                sendFetch();
-            }
-            PgResult r = ahead_ ? std::move(ahead_) : read();
-            if (r && PQresultStatus(r.raw()) == PGRES_SINGLE_TUPLE) {
-                row_ = std::move(r);
-                ++got_;
-                qint64 bytes = 0;
-                for (int c = 0; c < PQnfields(row_.raw()); ++c)
-                    bytes += PQgetlength(row_.raw(), 0, c) + 1;
-                widest_ = std::max(widest_, bytes);
-                if (bytes > maxRowBytes_)
-                    throw ServerError(QStringLiteral("a row of the result needs more than %1 KiB").arg(maxRowBytes_ >> 10));
-                return true;
-            }
-            // The FETCH's end, then nothing.
-            while (read()) {
-            }
-            inFetch_ = false;
-            last_ = got_ < rows_;
-            rows_ = int(std::clamp<qint64>(kFetchBytes / widest_, 1, kMaxFetchRows));
+        freeRow();
+        if (!streaming_)
+            return false;
+        const int n = read([&] { return s_.copyRow(&row_, waited_); });
+        if (n == 0) {
+            streaming_ = false;
+            return false;
         }
+        if (n > maxRowBytes_)
+            throw ServerError(QStringLiteral("a row of the result needs more than %1 KiB").arg(maxRowBytes_ >> 10));
+        if (!pg::splitCopyRow(row_, n, int(columns_.size()), fields_, scratch_))
+            throw ServerError(QStringLiteral("a row of the result could not be read"));
+        return true;
     }
 
     std::size_t rowWireBound(const std::vector<bool>& hidden) override
     {
         constexpr std::size_t kCellOverhead = 16;
         std::size_t total = 0;
-        for (int i = 0; i < int(hidden.size()); ++i) {
+        for (std::size_t i = 0; i < hidden.size(); ++i) {
             total += kCellOverhead;
-            if (!hidden[std::size_t(i)])
-                total += std::size_t(PQgetlength(row_.raw(), 0, i));
+            if (!hidden[i])
+                total += std::size_t(fields_[i].length);
         }
         return total;
     }
 
     void writeCell(proto::Writer& w, int i) override
     {
-        PGresult* r = row_.raw();
-        const char* text = PQgetisnull(r, 0, i) ? nullptr : PQgetvalue(r, 0, i);
-        pg::writePgCell(w, text, PQgetlength(r, 0, i), columns_[std::size_t(i)]);
+        const pg::CopyField& f = fields_[std::size_t(i)];
+        pg::writePgCell(w, f.text, f.length, columns_[std::size_t(i)]);
     }
 
 private:
-    void sendFetch()
+    void freeRow()
     {
-        const QByteArray sql = QByteArray("FETCH ") + QByteArray::number(rows_) + " FROM " + kCursor;
-        got_ = 0;
-        waited_ = {};
-        s_.send(sql.constData());
-        inFetch_ = true;
+        if (row_)
+            PQfreemem(row_);
+        row_ = nullptr;
     }
 
-    // The next result of the FETCH; its deadline counts the time spent waiting
-    // for the database, not the time the client takes to read.
-    PgResult read()
+    // One wait for the database. Only this time counts against the statement
+    // deadline, not the time the client takes to read: the deadline of each wait
+    // is what is left of it.
+    template <typename F>
+    auto read(F&& f) -> decltype(f())
     {
         const auto begun = std::chrono::steady_clock::now();
         try {
-            PgResult r = s_.next(waited_);
+            auto r = f();
             waited_ += std::chrono::steady_clock::now() - begun;
             return r;
         } catch (...) {
-            inFetch_ = false;
-            last_ = true;
+            streaming_ = false;
             throw;
         }
     }
 
     PgSession& s_;
     const qint64 maxRowBytes_;
-    PgResult ahead_;  // read by start() for the columns, not yet given out
-    PgResult row_;
-    int rows_ = kFirstFetchRows;
-    int got_ = 0;
-    qint64 widest_ = 1;
-    bool inFetch_ = false;
-    bool last_ = false;
+    const std::vector<proto::Column> columns_;
+    char* row_ = nullptr;  // the current row as libpq gave it
+    std::vector<pg::CopyField> fields_;
+    std::string scratch_;
+    bool streaming_ = false;
     std::chrono::steady_clock::duration waited_{};
-    std::vector<proto::Column> columns_;
 };
 }  // namespace
 
@@ -197,8 +178,6 @@ bool PgSession::open(QString& error)
     try {
         conn_->exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET bytea_output = 'hex'; "
                                    "SET extra_float_digits = 1; SET application_name = 'zelmarcd'; "
-                                   // Plans for the whole result: a client reads every row of a cursor.
-                                   "SET cursor_tuple_fraction = 1; "
                                    "SET statement_timeout = %1").arg(limits_.statementTimeout.count()));
     } catch (const Error& e) {
         error = e.text();
@@ -246,8 +225,13 @@ QString PgSession::deadlineText() const
 void PgSession::abandonStatement()
 {
     slot_.setInterrupter({});
-    if (cancel_)
+    if (cancel_) {
+        // The statement stops at once, not only when it next writes to the
+        // closed connection.
+        char reason[256];
+        PQcancel(cancel_, reason, sizeof reason);
         PQfreeCancel(cancel_);
+    }
     cancel_ = nullptr;
     conn_.reset();
     inQuery_ = false;
@@ -274,10 +258,32 @@ PgResult PgSession::run(const std::string& sql, const std::vector<PgParam>& para
     }
 }
 
-void PgSession::send(const char* sql)
+void PgSession::send(const std::string& sql)
 {
     try {
-        conn_->send(QString::fromUtf8(sql), {}, true);
+        conn_->send(QString::fromStdString(sql), {});
+    } catch (const Error& e) {
+        throw ServerError(clientText(e.text()));
+    }
+}
+
+int PgSession::copyRow(char** row, std::chrono::steady_clock::duration spent)
+{
+    try {
+        return conn_->copyRow(row, waitFor(spent));
+    } catch (const PgWaitEnded& e) {
+        abandon(e);
+    } catch (const Error& e) {
+        throw ServerError(clientText(e.text()));
+    }
+}
+
+PgResult PgSession::describe(const std::string& sql, int params)
+{
+    try {
+        return conn_->describe(QString::fromStdString(sql), params, waitFor());
+    } catch (const PgWaitEnded& e) {
+        abandon(e);
     } catch (const Error& e) {
         throw ServerError(clientText(e.text()));
     }
@@ -303,9 +309,18 @@ QStringList PgSession::column(const char* sql, const QStringList& args)
     return out;
 }
 
+bool PgSession::statementUnderWay() const
+{
+    return usable() && PQtransactionStatus(conn_->raw()) == PQTRANS_ACTIVE;
+}
+
 void PgSession::rollbackQuietly()
 {
-    if (usable() && PQtransactionStatus(conn_->raw()) != PQTRANS_IDLE)
+    // Rows still on their way cannot be ended but by reading them all, which
+    // nothing would bound: the connection is given up instead.
+    if (statementUnderWay())
+        abandonStatement();
+    else if (usable() && PQtransactionStatus(conn_->raw()) != PQTRANS_IDLE)
         PQclear(PQexec(conn_->raw(), "ROLLBACK"));
 }
 
@@ -402,11 +417,25 @@ std::unique_ptr<RowSource> PgSession::readQuery(const QString& sql, const proto:
     beginClientTransaction(true, preSignOn);
     inQuery_ = true;
     try {
-        run(std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + t.sql, args);
+        // Described first: the columns, and the types the parameters take.
+        const PgResult described = describe(t.sql, int(args.size()));
+        std::vector<proto::Column> columns;
+        for (int i = 0; i < described.nfields(); ++i)
+            columns.push_back(pg::columnFromPgType(described.fname(i), described.ftype(i), described.fmod(i)));
+        std::vector<std::string> literals;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            literals.push_back(pg::paramLiteral(args[i], PQparamtype(described.raw(), int(i))));
+        const std::string inlined = pg::inlineParams(t.sql, literals);
+        if (inlined.empty())
+            throw ServerError(QStringLiteral("the statement's parameters could not be bound"));
+        // The rows stream within one statement; its deadline is kept by the row
+        // source, which counts only the time spent waiting for the database.
+        exec("SET LOCAL statement_timeout = 0");
+        send("COPY (" + inlined + ") TO STDOUT");
         // A quarter of the statement's memory for one row (it is held two or
         // three times on its way); before sign-on, the system master's row.
         const qint64 maxRow = preSignOn ? qint64(1) << 20 : limits_.statementMemoryBytes / 4;
-        auto rows = std::make_unique<PgRows>(*this, maxRow);
+        auto rows = std::make_unique<PgRows>(*this, maxRow, std::move(columns));
         rows->start();
         return rows;
     } catch (...) {

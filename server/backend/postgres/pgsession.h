@@ -6,11 +6,14 @@
 // policies are keyed; column privileges keep password columns out of reach.
 // The client's SQLite text is translated on the way (server/backend/postgres/pgtranslate.h).
 //
-// A SELECT runs as a cursor in a read-only transaction, fetched a chunk at a
-// time and each chunk read one row at a time, so that only one row of a result
-// is ever held, and the statement deadline (statement_timeout) counts each
-// fetch, not the time a slow client takes to read. A batch of UPDATEs is one
-// transaction. No wait for the database outlasts the deadline by more than a
+// A SELECT runs in a read-only transaction as COPY (SELECT ...) TO STDOUT, its
+// parameters written in as literals of the types the database inferred for
+// them, and its rows are read one at a time as they arrive, so that only one
+// row of a result is ever held. The statement deadline counts the time spent
+// waiting for the database, not the time a slow client takes to read: the
+// database's own statement_timeout, which counts the wall time of the whole
+// statement, is off for the COPY, and a wait past the deadline gives the
+// statement up. A batch of UPDATEs is one transaction. No wait for the database outlasts the deadline by more than a
 // moment, nor a shutdown: a connection whose statement does not end in time is
 // given up and a new one serves the session's next request.
 #pragma once
@@ -38,13 +41,16 @@ public:
     std::vector<std::int64_t> runBatch(const proto::Execute& batch, bool honourSystemLock) override;
     MailRights corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains) override;
 
-    // Used by the row source: sends a statement whose rows come one at a
-    // time, and reads its next result within the statement deadline less the
-    // time `spent` waiting for it before. Throw davu::ServerError.
-    void send(const char* sql);
+    // Used by the row source: sends the COPY of a SELECT, and reads its next
+    // result or row within the statement deadline less the time `spent`
+    // waiting for the database before. Throw davu::ServerError.
+    void send(const std::string& sql);
     PgResult next(std::chrono::steady_clock::duration spent);
+    int copyRow(char** row, std::chrono::steady_clock::duration spent);
     // Gives up the connection with a statement under way and opens a new one.
     void abandonStatement();
+    // True while the database still sends the results of a statement.
+    bool statementUnderWay() const;
     // PostgreSQL's message as the client is told it: a lost connection, a
     // deadline or a shutdown in the server's own words.
     QString clientText(const QString& message) const;
@@ -58,6 +64,7 @@ private:
     QString deadlineText() const;
     [[noreturn]] void abandon(const PgWaitEnded& e);
     PgResult run(const std::string& sql, const std::vector<PgParam>& params);
+    PgResult describe(const std::string& sql, int params);
     QStringList column(const char* sql, const QStringList& args);
     void beginClientTransaction(bool readOnly, bool preSignOn);
     void rollbackQuietly();

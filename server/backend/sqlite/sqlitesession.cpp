@@ -72,9 +72,29 @@ int refuseCommit(void* slot)
     return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
 }
 
+// A session keeps no database pages between requests: a signed-on session
+// mostly sits idle, and hundreds of them each holding a full page cache (up to
+// about 2 MB) would cost far more than reading the few pages a request needs
+// again from the file system's cache. Within a request the cache works as usual.
+// Gives the pages back when the scope ends.
+class CacheRelease {
+public:
+    explicit CacheRelease(sqlite3* db) : db_(db) {}
+    ~CacheRelease() { sqlite3_db_release_memory(db_); }
+    CacheRelease(const CacheRelease&) = delete;
+    CacheRelease& operator=(const CacheRelease&) = delete;
+private:
+    sqlite3* db_;
+};
+
 class SqliteRows final : public RowSource {
 public:
     SqliteRows(sqlite3* db, StmtPtr st, const StatementClock* clock) : db_(db), st_(std::move(st)), clock_(clock) {}
+    ~SqliteRows() override
+    {
+        st_.reset();  // ends the read, so that every page may go
+        const CacheRelease release(db_);
+    }
 
     // Steps to the first row: expression columns take their type from it.
     void start()
@@ -188,6 +208,7 @@ bool SqliteSession::open(QString& error)
 
 SignOnOutcome SqliteSession::checkCredentials(const QString& appName, const QString& user, const QString& password)
 {
+    const CacheRelease release(db_);
     AccessModeScope scope(*policy_, AccessMode::Internal);
     return server::checkCredentials(db_, appName, user, password);
 }
@@ -198,6 +219,7 @@ bool SqliteSession::systemLocked() { return server::systemLocked(db_, *policy_);
 
 void SqliteSession::confine(const Identity& who)
 {
+    const CacheRelease release(db_);
     confineToAccount(db_, *policy_, who);
     staff_ = !who.corporate;
     policy_->setStaffWrites(staff_);
@@ -230,6 +252,7 @@ void SqliteSession::pauseClock() { clock_->pause(); }
 
 std::vector<std::int64_t> SqliteSession::runBatch(const proto::Execute& batch, bool honourSystemLock)
 {
+    const CacheRelease release(db_);
     clock_->setMemoryLimit(limits_.statementMemoryBytes);
     BatchContext bc;
     bc.clock = clock_.get();
@@ -239,6 +262,7 @@ std::vector<std::int64_t> SqliteSession::runBatch(const proto::Execute& batch, b
 
 MailRights SqliteSession::corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains)
 {
+    const CacheRelease release(db_);
     AccessModeScope scope(*policy_, AccessMode::Internal);
     return server::corporateMailRights(db_, login, corpAcct, domains);
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/csvexport.h"
 
 #include "core/errors.h"
+#include "dataset/workbook.h"
 
 #include <QSaveFile>
 
@@ -44,6 +45,21 @@ void writeGridCsv(const TableModel& model, const QString& path) {
     }
     file.write(gridToCsv(model));
     if (!file.commit()) throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+bool isWorkbookPath(const QString& path) { return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive); }
+
+void writeGridWorkbook(const TableModel& model, const QString& path) {
+    const Table& t = model.table();
+    WorkbookSheet sheet;
+    sheet.name = t.name().isEmpty() ? QStringLiteral("grid") : t.name().left(31);
+    for (int c = 0; c < model.columnCount(); ++c) sheet.titles << model.column(c).shownTitle();
+    sheet.rows = t.visibleCount();
+    sheet.cell = [&](int row, int column) {
+        const int f = model.fieldOf(column);
+        return f < 0 ? Value() : t.valueAt(row, f);
+    };
+    writeWorkbook(path, {sheet}, model.locale());
 }
 
 }  // namespace davu::ui

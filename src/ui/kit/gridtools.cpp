@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -32,8 +33,14 @@ GridTools::GridTools(QWidget* window) : QObject(window), window_(window) {
     chooser_ = [](QWidget* w, const DataGrid& grid) {
         const QString suggested = (grid.objectName().isEmpty() ? QStringLiteral("grid") : grid.objectName())
                                   + QStringLiteral(".csv");
-        return QFileDialog::getSaveFileName(w, QStringLiteral("Export to CSV"), suggested,
-                                            QStringLiteral("CSV files (*.csv);;All files (*)"));
+        QString filter;
+        QString path = QFileDialog::getSaveFileName(
+            w, QStringLiteral("Export to CSV"), suggested,
+            QStringLiteral("CSV files (*.csv);;Excel workbooks (*.xlsx);;All files (*)"), &filter);
+        // A workbook chosen by its filter gets its extension when the name lacks one.
+        if (!path.isEmpty() && filter.contains(QStringLiteral("*.xlsx")) && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".xlsx");
+        return path;
     };
 }
 
@@ -144,7 +151,10 @@ void GridTools::exportToCsv() {
     const QString path = chooser_(window_, *grid);
     if (path.isEmpty()) return;
     try {
-        writeGridCsv(*grid->tableModel(), path);
+        if (isWorkbookPath(path))
+            writeGridWorkbook(*grid->tableModel(), path);
+        else
+            writeGridCsv(*grid->tableModel(), path);
     } catch (const Error& e) {
         showError(window_, e.text());
     }

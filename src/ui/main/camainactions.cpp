@@ -4,6 +4,8 @@
 #include "ui/main/budgetedits.h"
 #include "ui/main/camainwindow.h"
 #include "ui/main/filterpages.h"
+#include "ui/main/releasedialog.h"
+#include "ui/main/trends.h"
 #include "ui/receivables/custinfo.h"
 #include "ui/receivables/viewinvoice.h"
 #include "ui/receivables/vieworder.h"
@@ -96,8 +98,22 @@ void TfrmCAMain::pageShown(int page) {
     focusGrid(Page(page));
 }
 
-ArSession TfrmCAMain::viewSession() const {
-    return ArSession{&sy_, locale_, ca_.today(), documents_};
+ArSession TfrmCAMain::viewSession() {
+    ArSession session{&sy_, locale_, ca_.today(), documents_};
+    session.confirmRelease = [this](QWidget* parent, const QString& orderNum) {
+        return confirmRelease(parent, orderNum);
+    };
+    return session;
+}
+
+bool TfrmCAMain::confirmRelease(QWidget* parent, const QString& orderNum) {
+    std::optional<ReleaseImpact> impact;
+    {
+        BusyCursor busy;
+        impact = ca_.CAReleaseImpact(orderNum);
+    }
+    // An order the server no longer has is not released, as a refused release.
+    return impact && ConfirmRelease(parent, orderNum, *impact, locale_);
 }
 
 void TfrmCAMain::viewLocation() {
@@ -130,9 +146,22 @@ void TfrmCAMain::releaseOrder() {
         TfrmCAMain* w;
         ~Refocus() { w->focusGrid(PendingOrders); }
     } refocus{this};
+    if (currentText(ca_.dbOrders, QStringLiteral("OrderStatus")) != QStringView(kHeldStatus)) {
+        showInformation(this, QString::fromUtf16(kReleaseOnlyHeldOrders));
+        return;
+    }
+    if (!confirmRelease(this, currentText(ca_.dbOrders, QStringLiteral("OrderNum"))))
+        return;
     if (ca_.CAReleaseOrder(sy_) == TdmCA::ReleaseResult::NotHeld) {
         showInformation(this, QString::fromUtf16(kReleaseOnlyHeldOrders));
     }
+}
+
+void TfrmCAMain::showTrends() {
+    // The selected location when its page is showing, else the whole account.
+    const bool onLocation = pages_->currentIndex() == Locations;
+    ShowTrends(this, ca_, onLocation ? currentText(ca_.dbLocations, QStringLiteral("CustAcct")) : QString(),
+               onLocation ? currentText(ca_.dbLocations, QStringLiteral("LocationName")) : QString(), locale_);
 }
 
 void TfrmCAMain::modifyAccountBudget() {

@@ -66,6 +66,12 @@ void TfrmCAMain::buildMenu() {
     modify->setObjectName(QStringLiteral("mnuModAcctBudgetInfo"));
     connect(modify, &QAction::triggered, this, [this] { guarded([this] { modifyAccountBudget(); }); });
 
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QAction* trends = view->addAction(QStringLiteral("&Trends..."));
+    trends->setObjectName(QStringLiteral("mnuTrends"));
+    trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(trends, &QAction::triggered, this, [this] { guarded([this] { showTrends(); }); });
+
     tools_->addSearchMenu(bar);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));

@@ -86,7 +86,7 @@ public:
     QUrl helpUrl(const QString& page = QString::fromUtf16(kHelpContents)) const;
     // What the location, order and invoice views get of the session, and the
     // document module's hooks for their buttons.
-    ArSession viewSession() const;
+    ArSession viewSession();
     void setDocumentHooks(ArDocumentHooks hooks) { documents_ = std::move(hooks); }
 
     // Handlers (public so that tests can drive them as the buttons do).
@@ -98,6 +98,9 @@ public:
     void viewProductHistoryInvoice();
     void viewOpenInvoice();
     void releaseOrder();
+    // The release dialog for the order; true when the buyer chose to release.
+    bool confirmRelease(QWidget* parent, const QString& orderNum);
+    void showTrends();
     void modifyAccountBudget();
     void modifyLocationBudget();
     void modifyProductBudget();

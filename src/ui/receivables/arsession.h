@@ -39,6 +39,10 @@ struct ArSession {
     QLocale locale;
     QDate today;  // invalid: the system date
     ArDocumentHooks documents;
+    // Asked before a held order is released: shows what the release does to the
+    // location's budgets and lets the buyer release (true) or cancel. Empty:
+    // release without asking.
+    std::function<bool(QWidget* parent, const QString& orderNum)> confirmRelease = {};
 
     Connection* connection() const;
     // The status bar's port; null when there is none.

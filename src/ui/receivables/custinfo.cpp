@@ -215,6 +215,8 @@ void TfrmCustInfo::btnReleaseOrderClick()
         showInformation(this, QString::fromUtf16(kReleaseOnlyHeldOrders));
         return;
     }
+    if (session_.confirmRelease && !session_.confirmRelease(this, currentText(orders, u"Order #")))
+        return;
     if (!session_.sy->OvSetOrderStatus(currentText(orders, u"Order #"), u"N"_qs, u"New Order"_qs))
         return;  // missing or locked: the row stays as it was
     orders.edit();
