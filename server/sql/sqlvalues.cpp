@@ -168,12 +168,11 @@ bool writeIsoDate(proto::Writer& w, const char* p, int length)
     const QDate d(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
     if (!d.isValid())
         return false;
-    w.u8(std::uint8_t(ValueType::Date));
-    w.zvarint(d.toJulianDay());
+    w.numberValue(ValueType::Date, d.toJulianDay());
     return true;
 }
 
-std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden)
+std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, int* storage)
 {
     // A type byte and a length or number of at most ten bytes per cell.
     constexpr std::size_t kCellOverhead = 16;
@@ -183,6 +182,8 @@ std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden)
         if (hidden[std::size_t(i)])
             continue;
         const int t = sqlite3_column_type(st, i);
+        if (storage)
+            storage[i] = t;
         // Only text and blobs: asking a number for its bytes would turn it into text.
         if (t == SQLITE_TEXT || t == SQLITE_BLOB)
             total += std::size_t(sqlite3_column_bytes(st, i));
@@ -192,7 +193,11 @@ std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden)
 
 void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column)
 {
-    const int storage = sqlite3_column_type(st, i);
+    writeCell(w, st, i, column, sqlite3_column_type(st, i));
+}
+
+void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column, int storage)
+{
     if (storage == SQLITE_NULL) {
         w.u8(std::uint8_t(ValueType::Null));
         return;
@@ -201,25 +206,20 @@ void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& c
     case FieldType::String:
     case FieldType::Memo: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        const int n = sqlite3_column_bytes(st, i);
-        w.u8(std::uint8_t(ValueType::Text));
-        w.varint(std::uint64_t(n));
-        w.buffer().append(p, n);
+        w.textValue(p, std::size_t(sqlite3_column_bytes(st, i)));
         return;
     }
     case FieldType::SmallInt:
     case FieldType::Integer:
         if (storage == SQLITE_INTEGER) {
-            w.u8(std::uint8_t(ValueType::Int));
-            w.zvarint(sqlite3_column_int64(st, i));
+            w.numberValue(ValueType::Int, sqlite3_column_int64(st, i));
             return;
         }
         break;
     case FieldType::Currency:
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
-            w.u8(std::uint8_t(ValueType::Currency));
-            w.zvarint(storage == SQLITE_INTEGER ? wholeCurrencyUnits(sqlite3_column_int64(st, i))
-                                                : currencyUnits(sqlite3_column_double(st, i)));
+            w.numberValue(ValueType::Currency, storage == SQLITE_INTEGER ? wholeCurrencyUnits(sqlite3_column_int64(st, i))
+                                                                         : currencyUnits(sqlite3_column_double(st, i)));
             return;
         }
         break;

@@ -29,6 +29,9 @@ Value readCell(sqlite3_stmt* st, int i, const proto::Column& column);
 // Encodes cell `i` of the current row straight into `w`: the same bytes as
 // w.value(readCell(...)), without building a Value for the common types.
 void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column);
+// The same, with the cell's storage class already known (as rowWireBound noted
+// it for the current row).
+void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column, int storage);
 
 // Encodes text beginning "YYYY-MM-DD" as a Date value (the same bytes as
 // w.value(QDate)); false, writing nothing, when it is no valid date.
@@ -45,8 +48,9 @@ constexpr std::int64_t kMaxStoredCurrencyUnits = std::int64_t(1) << 53;
 QString unstorableValue(const Value& v);
 
 // An upper bound of the bytes that the current row takes on the wire (hidden
-// columns go as empty text). Does not expand lazily built values.
-std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden);
+// columns go as empty text). Does not expand lazily built values. With
+// `storage`, notes each shown cell's storage class there (one per column).
+std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, int* storage = nullptr);
 
 // Binds every parameter by its name (":Name"; names arrive without the colon).
 // Dates bind as 'YYYY-MM-DD', date-times as ISO text in UTC, currency as a double,

@@ -396,16 +396,20 @@ void Session::pump()
         if (socket_->bytesToWrite() > kHighWater || socket_->encryptedBytesToWrite() > kHighWater)
             return;  // resumed by bytesWritten
         Running& run = *running_;
+        // Framed in place: a chunk's bytes are not copied once more to be framed.
         proto::Writer w;
+        w.beginFrame(kChunkBytes + 64 * 1024);
+        constexpr qsizetype kRowCountAt = proto::Writer::kFrameHeader + 4;
         w.u32(run.id);
         w.u32(0);  // row count, patched below
+        const auto bodySize = [&w] { return std::size_t(w.buffer().size() - proto::Writer::kFrameHeader); };
         std::uint32_t rows = 0;
         bool done = false;
         QString error;
         const int n = int(run.columns.size());
         // The clock runs while a chunk is built: stepping and encoding its rows.
         std::optional<DbSession::Stepping> stepping(std::in_place, *db_);
-        while (rows < kChunkRows && w.buffer().size() < kChunkBytes) {
+        while (rows < kChunkRows && qsizetype(bodySize()) < kChunkBytes) {
             if (!run.rowPending) {
                 try {
                     if (!run.rows->next()) { done = true; break; }
@@ -422,7 +426,7 @@ void Session::pump()
                 error = QStringLiteral("a row of the result is larger than the largest frame (%1 bytes)").arg(ctx_.options.maxFrame);
                 break;
             }
-            if (rows > 0 && std::size_t(w.buffer().size()) + rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame)
+            if (rows > 0 && bodySize() + rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame)
                 break;
             run.rowPending = false;
             for (int i = 0; i < n; ++i)
@@ -434,10 +438,10 @@ void Session::pump()
         }
         stepping.reset();
         if (rows > 0) {
-            QByteArray& b = w.buffer();
-            b[4] = char(rows >> 24); b[5] = char(rows >> 16); b[6] = char(rows >> 8); b[7] = char(rows);
+            char* b = w.buffer().data() + kRowCountAt;
+            b[0] = char(rows >> 24); b[1] = char(rows >> 16); b[2] = char(rows >> 8); b[3] = char(rows);
             run.total += rows;
-            send(w.frame(proto::MsgType::RowsChunk));
+            send(w.takeFrame(proto::MsgType::RowsChunk));
             if (!running_ || finished_)
                 return;  // the connection went away while writing
         }

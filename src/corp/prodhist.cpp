@@ -176,6 +176,8 @@ public:
         for (int r = 0; r < prod_.visibleCount(); ++r) {
             productKey(key_, prod_.rawAt(r, acct).bytes, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
             productRow_.insertFirst(key_, r);
+            prodMaxCells_.push_back(prod_.rawAt(r, prodMax_));
+            prodDescCells_.push_back(prod_.rawAt(r, prodDesc_));
         }
         // Cells are copied as stored, so each must have its history field's type.
         const auto same = [&](const Table& from, int f, int to) {
@@ -217,72 +219,69 @@ public:
         begun = true;
     }
 
-    void rows(std::vector<Value>&& values, std::uint32_t count) override
+    void rawRows(const proto::RawValue* cells, std::uint32_t count, std::size_t) override
     {
         for (std::uint32_t r = 0; r < count; ++r)
-            line(&values[std::size_t(r) * width_]);
+            line(&cells[std::size_t(r) * width_]);
         received += count;
         if (onRows)
             onRows(qint64(received));
     }
 
 private:
-    // The invoice's side of a line; lines of one invoice arrive together, so the
-    // last one is kept.
+    // The invoice's side of a line, its cells as stored; lines of one invoice
+    // arrive together, so the last one is kept.
     struct InvoiceSide {
-        QString invoice;
-        QByteArray invoiceUtf8;
+        std::string invoice;  // UTF-8
         bool found = false;
         int row = -1;
         std::string acct;
         QDate day;
+        Table::RawCell date, account, name, dept;
     };
 
-    const InvoiceSide& invoiceOf(const QString& invoice)
+    const InvoiceSide& invoiceOf(std::string_view invoice)
     {
         if (haveLast_ && last_.invoice == invoice)
             return last_;
         haveLast_ = true;
-        last_.invoice = invoice;
-        last_.invoiceUtf8 = invoice.toUtf8();
-        last_.row = invoiceRow_.find(view(last_.invoiceUtf8));
+        last_.invoice.assign(invoice);
+        last_.row = invoiceRow_.find(invoice);
         last_.found = last_.row >= 0;
         if (last_.found) {
             last_.acct = std::string(inv_.rawAt(last_.row, invAcct_).bytes);
             last_.day = inv_.valueAt(last_.row, invDate_).toDate();
+            last_.date = inv_.rawAt(last_.row, invDate_);
+            last_.account = inv_.rawAt(last_.row, invAcct_);
+            last_.name = inv_.rawAt(last_.row, invName_);
+            last_.dept = inv_.rawAt(last_.row, invDept_);
         }
         return last_;
     }
 
-    static std::string_view view(const QByteArray& b) { return {b.constData(), std::size_t(b.size())}; }
-
-    // The UTF-8 of a value's text in `buf`, which is reused from line to line:
-    // codes are plain ASCII nearly always and then need no conversion call.
-    static std::string_view utf8Of(const Value& v, std::string& buf)
+    // The UTF-8 of a cell's text as Value::toText gives it, in `buf` when it has
+    // to be made: codes are plain ASCII nearly always and are then taken as sent.
+    static std::string_view utf8Of(const proto::RawValue& v, std::string& buf)
     {
-        if (v.type() == ValueType::Text) {
-            const QString& s = std::get<QString>(v.storage());
-            buf.resize(std::size_t(s.size()));
-            const QChar* p = s.constData();
-            for (qsizetype i = 0; i < s.size(); ++i) {
-                if (p[i].unicode() >= 0x80) {
-                    const QByteArray b = s.toUtf8();
-                    buf.assign(b.constData(), std::size_t(b.size()));
-                    return buf;
-                }
-                buf[std::size_t(i)] = char(p[i].unicode());
-            }
-            return buf;
-        }
-        const QByteArray b = v.toText().toUtf8();
+        if (v.isAsciiText())
+            return v.bytes;
+        const QByteArray b = v.toValue().toText().toUtf8();
         buf.assign(b.constData(), std::size_t(b.size()));
         return buf;
     }
 
-    void line(const Value* v)
+    static double quantityOf(const proto::RawValue& v)
     {
-        const QString invoice = v[0].toText();
-        const InvoiceSide& inv = invoiceOf(invoice);
+        switch (v.type) {
+        case ValueType::Double: return v.real;
+        case ValueType::Int: return double(v.num);
+        default: return v.toValue().toDouble();
+        }
+    }
+
+    void line(const proto::RawValue* v)
+    {
+        const InvoiceSide& inv = invoiceOf(utf8Of(v[0], invoice_));
         if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
         const std::string_view codeUtf8 = utf8Of(v[1], code_), sizeUtf8 = utf8Of(v[2], size_);
@@ -290,25 +289,25 @@ private:
         const int prod = productRow_.find(key_);
         if (prod < 0)
             return;
-        const bool hasQty = !v[3].isNull();
-        const double qty = hasQty ? v[3].toDouble() : 0.0;
+        const bool hasQty = v[3].type != ValueType::Null;
+        const double qty = hasQty ? quantityOf(v[3]) : 0.0;
 
         // The line's own cells, then its product's and its invoice's as stored.
         Table::RawCell cells[10];
-        cells[0].null = inv.invoiceUtf8.isEmpty();
-        cells[0].bytes = view(inv.invoiceUtf8);
+        cells[0].null = inv.invoice.empty();
+        cells[0].bytes = inv.invoice;
         cells[1].null = codeUtf8.empty();
         cells[1].bytes = codeUtf8;
         cells[2].null = sizeUtf8.empty();
         cells[2].bytes = sizeUtf8;
         cells[3].null = !hasQty;
         cells[3].real = qty;
-        cells[4] = prod_.rawAt(prod, prodMax_);
-        cells[5] = prod_.rawAt(prod, prodDesc_);
-        cells[6] = inv_.rawAt(inv.row, invDate_);
-        cells[7] = inv_.rawAt(inv.row, invAcct_);
-        cells[8] = inv_.rawAt(inv.row, invName_);
-        cells[9] = inv_.rawAt(inv.row, invDept_);
+        cells[4] = prodMaxCells_[std::size_t(prod)];
+        cells[5] = prodDescCells_[std::size_t(prod)];
+        cells[6] = inv.date;
+        cells[7] = inv.account;
+        cells[8] = inv.name;
+        cells[9] = inv.dept;
         hist_.appendRawCells(cells);
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
@@ -324,7 +323,9 @@ private:
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
     KeyIndex invoiceRow_, productRow_;
-    std::string code_, size_;  // the current line's codes as UTF-8
+    // Each product row's maximum quantity and description as stored.
+    std::vector<Table::RawCell> prodMaxCells_, prodDescCells_;
+    std::string invoice_, code_, size_;  // the current line's text when it had to be converted
     std::string key_;
     InvoiceSide last_;
     bool haveLast_ = false;

@@ -101,16 +101,21 @@ struct RemoteQuery::Impl {
             columns_ = columns.size();
             mapped_ = std::min<std::size_t>(columns_, std::size_t(q_.fieldCount()));
             row_.assign(std::size_t(q_.fieldCount()), Value());
+            cells_.assign(std::size_t(q_.fieldCount()), Table::RawCell());
         }
 
-        void rows(std::vector<Value>&& values, std::uint32_t rows) override
+        void rawRows(const proto::RawValue* cells, std::uint32_t rows, std::size_t) override
         {
             const auto& fields = q_.fields();
             for (std::uint32_t r = 0; r < rows; ++r) {
-                Value* src = values.data() + std::size_t(r) * columns_;
+                const proto::RawValue* src = cells + std::size_t(r) * columns_;
+                if (storedAsSent(src, fields)) {
+                    q_.appendRawCells(cells_.data());
+                    continue;
+                }
                 for (std::size_t i = 0; i < mapped_; ++i) {
-                    if (fitsAsIs(src[i], fields[i])) row_[i] = std::move(src[i]);
-                    else row_[i] = convertToField(src[i], fields[i]);
+                    Value v = src[i].toValue();
+                    row_[i] = fitsAsIs(v, fields[i]) ? std::move(v) : convertToField(v, fields[i]);
                 }
                 q_.appendRaw(row_);
             }
@@ -119,12 +124,56 @@ struct RemoteQuery::Impl {
         }
 
     private:
+        // Fills cells_ with the row's cells when each can be stored as it was sent
+        // (the common case: values arrive in their column's type, codes as ASCII);
+        // false when one needs a conversion.
+        bool storedAsSent(const proto::RawValue* src, const std::vector<FieldDef>& fields)
+        {
+            for (std::size_t i = 0; i < mapped_; ++i) {
+                const proto::RawValue& v = src[i];
+                const FieldDef& f = fields[i];
+                Table::RawCell& c = cells_[i];
+                c = Table::RawCell();
+                switch (v.type) {
+                case ValueType::Null: continue;
+                case ValueType::Int:
+                    if (!(f.type == FieldType::Integer && v.num >= std::numeric_limits<std::int32_t>::min()
+                          && v.num <= std::numeric_limits<std::int32_t>::max())
+                        && !(f.type == FieldType::SmallInt && v.num >= std::numeric_limits<std::int16_t>::min()
+                             && v.num <= std::numeric_limits<std::int16_t>::max()))
+                        return false;
+                    c.num = v.num;
+                    break;
+                case ValueType::Double:
+                    if (f.type != FieldType::Float) return false;
+                    c.real = v.real;
+                    break;
+                case ValueType::Currency:
+                case ValueType::Date:
+                    if (f.type != (v.type == ValueType::Currency ? FieldType::Currency : FieldType::Date)) return false;
+                    c.num = v.num;
+                    break;
+                case ValueType::Text:
+                    // ASCII: one character per byte, so the size is its length.
+                    if (!(f.type == FieldType::Memo || (f.type == FieldType::String && (f.size <= 0 || v.bytes.size() <= std::size_t(f.size))))
+                        || !v.isAsciiText())
+                        return false;
+                    c.bytes = v.bytes;
+                    break;
+                default: return false;
+                }
+                c.null = false;
+            }
+            return true;
+        }
+
         RemoteQuery& q_;
         bool declared_;
         std::size_t columns_ = 0;
         std::size_t mapped_ = 0;
         qint64 received_ = 0;
         std::vector<Value> row_;
+        std::vector<Table::RawCell> cells_;
     };
 };
 

@@ -451,24 +451,42 @@ void Table::appendRaw(const std::vector<Value>& values)
 
 namespace davu {
 
+namespace {
+Table::RawCell storedCell(const detail::ColumnStore& store, std::uint32_t id, int field)
+{
+    Table::RawCell cell;
+    if (store.isNull(id, field))
+        return cell;
+    cell.null = false;
+    switch (store.kind(field)) {
+    case CellKind::Text:
+    case CellKind::Bytes: cell.bytes = store.bytes(id, field); break;
+    case CellKind::Real: cell.real = std::bit_cast<double>(store.num(id, field)); break;
+    default: cell.num = store.num(id, field); break;
+    }
+    return cell;
+}
+}  // namespace
+
 Table::RawCell Table::rawAt(int visibleRow, int field) const
 {
     if (field < 0 || field >= fieldCount())
         throw DataError(QStringLiteral("%1 has no field number %2").arg(d->name).arg(field));
-    RawCell cell;
     if (visibleRow < 0 || visibleRow >= d->viewCount())
-        return cell;
-    const std::uint32_t id = d->view()[std::size_t(visibleRow)];
-    if (d->store.isNull(id, field))
-        return cell;
-    cell.null = false;
-    switch (d->store.kind(field)) {
-    case CellKind::Text:
-    case CellKind::Bytes: cell.bytes = d->store.bytes(id, field); break;
-    case CellKind::Real: cell.real = std::bit_cast<double>(d->store.num(id, field)); break;
-    default: cell.num = d->store.num(id, field); break;
+        return RawCell();
+    return storedCell(d->store, d->view()[std::size_t(visibleRow)], field);
+}
+
+void Table::rawRow(int visibleRow, RawCell* out) const
+{
+    const int n = fieldCount();
+    if (visibleRow < 0 || visibleRow >= d->viewCount()) {
+        std::fill(out, out + n, RawCell());
+        return;
     }
-    return cell;
+    const std::uint32_t id = d->view()[std::size_t(visibleRow)];
+    for (int f = 0; f < n; ++f)
+        out[f] = storedCell(d->store, id, f);
 }
 
 void Table::appendRawCells(const RawCell* cells)

@@ -197,6 +197,8 @@ public:
         std::string_view bytes;
     };
     RawCell rawAt(int visibleRow, int field) const;
+    // Every field of a visible row at once, into out[0 .. fieldCount()).
+    void rawRow(int visibleRow, RawCell* out) const;
     // Appends a row given as one stored cell per field, in the form rawAt gives
     // (text bytes must be valid UTF-8 within the field's size; they are copied),
     // without the edit protocol: for joins that build large tables. The cursor

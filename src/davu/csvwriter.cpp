@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace davu {
 
@@ -69,9 +70,9 @@ struct DayText {
 };
 using DayCache = std::array<DayText, 4096>;
 
-void appendCell(std::string& line, DayCache& days, const Table& table, int row, int field, FieldType type)
+void appendCell(std::string& line, DayCache& days, const Table& table, int row, int field, FieldType type,
+                const Table::RawCell& c)
 {
-    const Table::RawCell c = table.rawAt(row, field);
     if (c.null)
         return;
     switch (type) {
@@ -154,11 +155,13 @@ void writeTableCsv(Table& table, QIODevice& out)
     buffer += '\n';
     const int n = table.visibleCount();
     const int width = int(fields.size());
+    std::vector<Table::RawCell> cells(fields.size());
     for (int row = 0; row < n; ++row) {
+        table.rawRow(row, cells.data());
         for (int f = 0; f < width; ++f) {
             if (f)
                 buffer += ',';
-            appendCell(buffer, *days, table, row, f, fields[f].type);
+            appendCell(buffer, *days, table, row, f, fields[f].type, cells[std::size_t(f)]);
         }
         buffer += '\n';
         if (buffer.size() >= std::size_t(1 << 20))

@@ -79,6 +79,7 @@ struct Connection::Impl {
 
     std::uint32_t nextId = 1;
     std::map<std::uint32_t, Pending*> pending;
+    std::vector<proto::RawValue> rawCells;  // a chunk's cells, reused from chunk to chunk
     int busyDepth = 0;
     QEventLoop* openLoop = nullptr;
     QEventLoop* closeLoop = nullptr;
@@ -359,8 +360,11 @@ struct Connection::Impl {
         case MsgType::RowsChunk: {
             Pending* p = find(proto::peekRequestId(body));
             if (!p) return;  // an answer nobody waits for any more
-            auto m = proto::decodeRowsChunk(body, p->columns);
-            guarded(m.id, [&] { if (p->sink) p->sink->rows(std::move(m.values), m.rows); });
+            // Taken out while the sink runs, in case it waits for another answer.
+            std::vector<proto::RawValue> cells = std::move(rawCells);
+            const auto m = proto::decodeRawRowsChunk(body, p->columns, cells);
+            guarded(m.id, [&] { if (p->sink) p->sink->rawRows(cells.data(), m.rows, p->columns); });
+            rawCells = std::move(cells);
             return;
         }
         case MsgType::RowsEnd: {
@@ -494,6 +498,17 @@ struct Connection::Impl {
         if (busyHook) busyHook(false);
     }
 };
+
+// ---- RowSink ---------------------------------------------------------------
+
+void RowSink::rawRows(const proto::RawValue* cells, std::uint32_t rows, std::size_t columns)
+{
+    std::vector<Value> values;
+    values.reserve(std::size_t(rows) * columns);
+    for (std::size_t i = 0; i < std::size_t(rows) * columns; ++i)
+        values.push_back(cells[i].toValue());
+    this->rows(std::move(values), rows);
+}
 
 // ---- Connection ------------------------------------------------------------
 

@@ -26,13 +26,18 @@
 
 namespace davu {
 
-// Receives the rows of a query as they arrive.
+// Receives the rows of a query as they arrive. A sink overrides rows() or, when
+// it reads millions of rows, rawRows(), which hands it the cells as they lie in
+// the received chunk: no Value is made per cell.
 class RowSink {
 public:
     virtual ~RowSink() = default;
     virtual void begin(const std::vector<proto::Column>& columns) = 0;
+    // `cells` holds `rows` rows of columns.size() cells each, row-major, valid
+    // during the call only. The default makes Values of them for rows().
+    virtual void rawRows(const proto::RawValue* cells, std::uint32_t rows, std::size_t columns);
     // `values` holds `rows` rows of columns.size() values each, row-major.
-    virtual void rows(std::vector<Value>&& values, std::uint32_t rows) = 0;
+    virtual void rows(std::vector<Value>&& values, std::uint32_t rows) { (void)values; (void)rows; }
     virtual void end(std::uint64_t total) { (void)total; }
 };
 

@@ -3,6 +3,8 @@
 #include "core/errors.h"
 
 #include <QTimeZone>
+#include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace davu::proto {
@@ -13,22 +15,58 @@ void Writer::u16(std::uint16_t v) { u8(v >> 8); u8(v & 0xff); }
 void Writer::u32(std::uint32_t v) { u16(v >> 16); u16(v & 0xffff); }
 void Writer::u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)); u32(std::uint32_t(v)); }
 
-void Writer::varint(std::uint64_t v)
+namespace {
+// The LEB128 bytes of `v` in `out`; returns how many (at most 10).
+int putVarint(char* out, std::uint64_t v)
 {
-    char tmp[10];
     int n = 0;
     do {
         std::uint8_t b = v & 0x7f;
         v >>= 7;
         if (v) b |= 0x80;
-        tmp[n++] = char(b);
+        out[n++] = char(b);
     } while (v);
-    buf_.append(tmp, n);
+    return n;
 }
 
-void Writer::zvarint(std::int64_t v)
+std::uint64_t zigzag(std::int64_t v) { return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63); }
+
+// A value's tag and a varint in `out`; returns how many bytes (at most 11).
+int taggedVarint(char* out, ValueType type, std::uint64_t v)
 {
-    varint((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+    out[0] = char(type);
+    return 1 + putVarint(out + 1, v);
+}
+}  // namespace
+
+void Writer::put(const char* p, std::size_t n)
+{
+    if (n == 0)
+        return;
+    const qsizetype at = buf_.size();
+    buf_.resize(at + qsizetype(n));
+    std::memcpy(buf_.data() + at, p, n);
+}
+
+void Writer::varint(std::uint64_t v)
+{
+    char tmp[10];
+    put(tmp, std::size_t(putVarint(tmp, v)));
+}
+
+void Writer::zvarint(std::int64_t v) { varint(zigzag(v)); }
+
+void Writer::textValue(const char* utf8, std::size_t size)
+{
+    char head[11];
+    put(head, std::size_t(taggedVarint(head, ValueType::Text, size)));
+    put(utf8, size);
+}
+
+void Writer::numberValue(ValueType type, std::int64_t v)
+{
+    char head[11];
+    put(head, std::size_t(taggedVarint(head, type, zigzag(v))));
 }
 
 void Writer::str(const QString& s) { bytes(s.toUtf8()); }
@@ -70,6 +108,21 @@ QByteArray Writer::frame(MsgType t) const
     out.append(char(t));
     out.append(buf_);
     return out;
+}
+
+void Writer::beginFrame(qsizetype expectedBody)
+{
+    buf_.reserve(kFrameHeader + expectedBody);
+    buf_.append(kFrameHeader, '\0');
+}
+
+QByteArray Writer::takeFrame(MsgType t)
+{
+    const std::uint32_t len = std::uint32_t(buf_.size() - kFrameHeader + 1);
+    char* p = buf_.data();
+    p[0] = char(len >> 24); p[1] = char(len >> 16); p[2] = char(len >> 8); p[3] = char(len);
+    p[4] = char(t);
+    return std::exchange(buf_, QByteArray());
 }
 
 // ---- Reader ----------------------------------------------------------------
@@ -143,35 +196,67 @@ QString Reader::str()
     return s;
 }
 
-Value Reader::value()
+RawValue Reader::rawValue()
 {
+    RawValue v;
     const std::uint8_t tag = u8();
-    switch (ValueType(tag)) {
-    case ValueType::Null: return Value();
-    case ValueType::Int: return Value(zvarint());
+    v.type = ValueType(tag);
+    switch (v.type) {
+    case ValueType::Null: return v;
+    case ValueType::Int:
+    case ValueType::Currency:
+    case ValueType::DateTime: v.num = zvarint(); return v;
     case ValueType::Double: {
         const std::uint64_t bits = u64();
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return Value(d);
+        std::memcpy(&v.real, &bits, 8);
+        return v;
     }
-    case ValueType::Currency: return Value(Currency::fromUnits(zvarint()));
-    case ValueType::Date: {
-        const std::int64_t jd = zvarint();
-        QDate d = QDate::fromJulianDay(jd);
-        if (!d.isValid()) throw ProtocolError(QStringLiteral("invalid date value"));
-        return Value(d);
+    case ValueType::Date:
+        v.num = zvarint();
+        if (!QDate::fromJulianDay(v.num).isValid()) throw ProtocolError(QStringLiteral("invalid date value"));
+        return v;
+    case ValueType::Text:
+    case ValueType::Bytes: {
+        const std::uint64_t n = varint();
+        if (n > std::uint64_t(left_))
+            throw ProtocolError(QStringLiteral("insufficient data left in message"));
+        // Text is charged as UTF-16: at most one unit per byte.
+        charge(qsizetype(n) * (v.type == ValueType::Text ? 2 : 1));
+        v.bytes = std::string_view(p_, std::size_t(n));
+        p_ += n;
+        left_ -= qsizetype(n);
+        return v;
     }
-    case ValueType::DateTime: return Value(QDateTime::fromMSecsSinceEpoch(zvarint(), Qt::UTC));
-    case ValueType::Text: return Value(str());
-    case ValueType::Bytes: return Value(bytes());
-    case ValueType::Bool: {
-        const std::uint8_t b = u8();
-        if (b > 1) throw ProtocolError(QStringLiteral("invalid bool value"));
-        return Value(b == 1);
-    }
+    case ValueType::Bool:
+        v.num = u8();
+        if (v.num > 1) throw ProtocolError(QStringLiteral("invalid bool value"));
+        return v;
     }
     throw ProtocolError(QStringLiteral("unknown value tag %1").arg(tag));
+}
+
+Value Reader::value() { return rawValue().toValue(); }
+
+bool RawValue::isAsciiText() const
+{
+    return type == ValueType::Text
+           && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+Value RawValue::toValue() const
+{
+    switch (type) {
+    case ValueType::Null: break;
+    case ValueType::Int: return Value(num);
+    case ValueType::Double: return Value(real);
+    case ValueType::Currency: return Value(Currency::fromUnits(num));
+    case ValueType::Date: return Value(QDate::fromJulianDay(num));
+    case ValueType::DateTime: return Value(QDateTime::fromMSecsSinceEpoch(num, Qt::UTC));
+    case ValueType::Text: return Value(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    case ValueType::Bytes: return Value(QByteArray(bytes.data(), qsizetype(bytes.size())));
+    case ValueType::Bool: return Value(num == 1);
+    }
+    return Value();
 }
 
 void Reader::end() const
@@ -344,15 +429,41 @@ QByteArray encode(const RowsChunk& m)
     for (const auto& v : m.values) w.value(v);
     return w.frame(MsgType::RowsChunk);
 }
+namespace {
+// A chunk's header and its rows × columns values, each read by `read`.
+template <class Read>
+std::uint32_t readChunk(Reader& r, std::uint32_t& id, std::size_t columns, std::size_t decodedSize, Read read)
+{
+    id = r.u32();
+    const std::uint32_t rows = r.u32();
+    const std::uint64_t n = std::uint64_t(rows) * columns;
+    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    r.charge(n, decodedSize);
+    for (std::uint64_t i = 0; i < n; ++i) read(n);
+    r.end();
+    return rows;
+}
+}  // namespace
+
 RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns)
 {
-    Reader r(body); RowsChunk m; m.id = r.u32(); m.rows = r.u32();
-    const std::uint64_t n = std::uint64_t(m.rows) * columns;
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
-    r.charge(n, sizeof(Value));
-    m.values.reserve(n);
-    for (std::uint64_t i = 0; i < n; ++i) m.values.push_back(r.value());
-    r.end();
+    Reader r(body); RowsChunk m;
+    m.rows = readChunk(r, m.id, columns, sizeof(Value), [&](std::uint64_t n) {
+        if (m.values.empty()) m.values.reserve(n);
+        m.values.push_back(r.value());
+    });
+    return m;
+}
+
+RawRowsChunk decodeRawRowsChunk(const QByteArray& body, std::size_t columns, std::vector<RawValue>& values)
+{
+    // Charged as decodeRowsChunk charges, so that both refuse the same bodies.
+    Reader r(body); RawRowsChunk m;
+    values.clear();
+    m.rows = readChunk(r, m.id, columns, sizeof(Value), [&](std::uint64_t n) {
+        if (values.empty()) values.reserve(n);
+        values.push_back(r.rawValue());
+    });
     return m;
 }
 

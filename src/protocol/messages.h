@@ -17,9 +17,25 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace davu::proto {
+
+// A value as it lies in a received body, for readers of many rows: nothing is
+// allocated and text stays UTF-8 as sent (not checked: QString::fromUtf8 would
+// replace what is not UTF-8). `num` holds Int, Currency units, the Julian day of
+// a Date, a DateTime's milliseconds and a Bool's 0/1; `real` a Double; `bytes`
+// Text and Bytes, pointing into the body it was read from.
+struct RawValue {
+    ValueType type = ValueType::Null;
+    std::int64_t num = 0;
+    double real = 0;
+    std::string_view bytes;
+    Value toValue() const;
+    // Text of ASCII characters only: valid UTF-8 as sent, one character a byte.
+    bool isAsciiText() const;
+};
 
 class Writer {
 public:
@@ -32,10 +48,24 @@ public:
     void str(const QString& s);
     void bytes(const QByteArray& b);
     void value(const Value& v);
+    // The same bytes as value() of a Text, Int, Currency, Date or DateTime
+    // value, for encoders of many cells that hold no Value.
+    void textValue(const char* utf8, std::size_t size);
+    void numberValue(ValueType type, std::int64_t v);
     QByteArray& buffer() { return buf_; }
     // Prefixes the body with its length and type.
     QByteArray frame(MsgType t) const;
+    // For large bodies, framed where they were written instead of copied by
+    // frame(): begin on an empty writer with beginFrame(), which leaves room for
+    // the header (buffer() then holds it ahead of the body), and end with
+    // takeFrame(), which fills it in and hands over the whole frame.
+    static constexpr qsizetype kFrameHeader = 5;
+    void beginFrame(qsizetype expectedBody);
+    QByteArray takeFrame(MsgType t);
 private:
+    // Appends by growing the buffer and copying: cheaper than QByteArray's
+    // general insertion for the few bytes of a cell.
+    void put(const char* p, std::size_t n);
     QByteArray buf_;
 };
 
@@ -55,6 +85,8 @@ public:
     QString str();
     QByteArray bytes();
     Value value();
+    // The same checks and charges as value(), without building a Value.
+    RawValue rawValue();
     qsizetype left() const { return left_; }
     // Counts `bytes` of decoded memory against the budget; throws ProtocolError
     // when the message would decode to more than it allows. `count` items of
@@ -118,6 +150,13 @@ QByteArray encode(const ExecResult&);   ExecResult decodeExecResult(const QByteA
 QByteArray encode(const CodedReply&);   CodedReply decodeCodedReply(const QByteArray& body);
 QByteArray encode(const ErrorMsg&);     ErrorMsg decodeError(const QByteArray& body);
 QByteArray encode(const ProtocolErrorMsg&); ProtocolErrorMsg decodeProtocolError(const QByteArray& body);
+
+// decodeRowsChunk for readers that take cells as they lie in the body: fills
+// `values` (rows × columns, row-major, pointing into `body`) and returns the
+// request id and row count. Accepts and refuses exactly the bodies that
+// decodeRowsChunk does.
+struct RawRowsChunk { std::uint32_t id = 0; std::uint32_t rows = 0; };
+RawRowsChunk decodeRawRowsChunk(const QByteArray& body, std::size_t columns, std::vector<RawValue>& values);
 
 // Request id of a server->client frame body (the leading u32 of RowsBegin..Error).
 std::uint32_t peekRequestId(const QByteArray& body);

@@ -35,6 +35,27 @@ TEST(TableRawCells, ReadBackWhatTheEditProtocolStored)
     EXPECT_THROW(t->rawAt(0, 6), DataError);
 }
 
+// A whole row at once reads as its cells one by one, past the last row too.
+TEST(TableRawCells, ARowReadsAsItsCells)
+{
+    auto t = testing::makeTable(lineFields(), {
+        {"A1", 2.5, 7, QDate(2004, 3, 1), testing::money("-1.25"), QString::fromUtf8("caf\xC3\xA9")},
+        {Value(), Value(), Value(), Value(), Value(), ""},
+    });
+    for (int row = 0; row < 3; ++row) {
+        Table::RawCell cells[6];
+        cells[0].null = false;  // overwritten even past the last row
+        t->rawRow(row, cells);
+        for (int f = 0; f < 6; ++f) {
+            const Table::RawCell one = t->rawAt(row, f);
+            EXPECT_EQ(cells[f].null, one.null) << row << "/" << f;
+            EXPECT_EQ(cells[f].num, one.num) << row << "/" << f;
+            EXPECT_EQ(cells[f].real, one.real) << row << "/" << f;
+            EXPECT_EQ(cells[f].bytes, one.bytes) << row << "/" << f;
+        }
+    }
+}
+
 TEST(TableRawCells, AppendedCellsReadAsValues)
 {
     struct Case {

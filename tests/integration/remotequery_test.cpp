@@ -128,6 +128,28 @@ TEST_F(RemoteQueryTest, DeclaredFieldsTakeColumnsByPosition)
     EXPECT_TRUE(q.value(5).isNull());       // no column for it
 }
 
+// Cells that arrive in their field's type are stored as sent; the others are
+// converted. Sizes count characters, not UTF-8 bytes.
+TEST_F(RemoteQueryTest, CellsAreStoredAsTheirFieldsTakeThem)
+{
+    RemoteQuery q("qryCells", conn.get());
+    q.setSql({"SELECT 'Grüße', 'Grüße', 'abcdef', 70000, 7, '', \"Cust Acct\"",
+              "FROM AR_CUSTS C WHERE C.\"Cust Acct\" = 'A001'"});
+    q.setDeclaredFields({{"Fits", FieldType::String, 5},
+                         {"Cut", FieldType::String, 4},
+                         {"AsciiCut", FieldType::String, 3},
+                         {"Wide", FieldType::Float, 0},
+                         {"Small", FieldType::SmallInt, 0},
+                         {"Empty", FieldType::Memo, 0},
+                         {"Acct", FieldType::Memo, 0}});
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    const Value expected[] = {Value(QStringLiteral("Grüße")), Value(QStringLiteral("Grüß")), Value("abc"),
+                              Value(70000.0), Value(std::int64_t(7)), Value(), Value("A001")};
+    for (int f = 0; f < 7; ++f)
+        EXPECT_EQ(q.value(f), expected[f]) << q.fields()[std::size_t(f)].name.toStdString();
+}
+
 TEST_F(RemoteQueryTest, FailedOpenLeavesTheQueryClosed)
 {
     RemoteQuery q("qryBad", conn.get());

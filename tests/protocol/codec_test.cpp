@@ -46,6 +46,21 @@ TEST_P(ValueRoundTrip, DecodesToTheSameValue)
     EXPECT_EQ(roundTrip(GetParam().value), GetParam().value);
 }
 
+// Readers of many rows take the cells without a Value; made into one, a cell is
+// the value that was sent.
+TEST_P(ValueRoundTrip, DecodesToTheSameCellInARowsChunk)
+{
+    const RowsChunk m{7, 1, {GetParam().value, Value(std::int64_t(1))}};
+    const QByteArray body = bodyOf(encode(m), MsgType::RowsChunk);  // the cells point into it
+    std::vector<RawValue> cells;
+    const RawRowsChunk d = decodeRawRowsChunk(body, 2, cells);
+    EXPECT_EQ(d.id, 7u);
+    EXPECT_EQ(d.rows, 1u);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].type, GetParam().value.type());
+    EXPECT_EQ(cells[0].toValue(), GetParam().value);
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, ValueRoundTrip, ::testing::Values(
     ValueCase{"Null", Value()},
     ValueCase{"IntZero", Value(std::int64_t(0))},
@@ -223,6 +238,11 @@ TEST_P(BrokenBody, IsRefused)
 
 QByteArray hexBytes(const char* hex) { return QByteArray::fromHex(hex); }
 QByteArray dropLast(const QByteArray& frame) { return frame.mid(5, frame.size() - 6); }
+void rawChunk(const QByteArray& body, std::size_t columns)
+{
+    std::vector<RawValue> cells;
+    decodeRawRowsChunk(body, columns, cells);
+}
 QByteArray withExtra(const QByteArray& frame) { return frame.mid(5) + '\0'; }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, BrokenBody, ::testing::Values(
@@ -251,6 +271,14 @@ INSTANTIATE_TEST_SUITE_P(Decoders, BrokenBody, ::testing::Values(
     BadBodyCase{"RowsChunkLastValueCut", dropLast(encode(RowsChunk{1, 1, {Value(QStringLiteral("abc"))}})), [](const QByteArray& b) { decodeRowsChunk(b, 1); }},
     BadBodyCase{"RowsChunkFewerColumnsThanSent", encode(RowsChunk{1, 1, {Value(std::int64_t(1)), Value(std::int64_t(2))}}).mid(5),
                 [](const QByteArray& b) { decodeRowsChunk(b, 1); }},
+    BadBodyCase{"RawRowsChunkMoreRowsThanBytes", hexBytes("00000001" "00010000" "00"), [](const QByteArray& b) { rawChunk(b, 3); }},
+    BadBodyCase{"RawRowsChunkLastValueCut", dropLast(encode(RowsChunk{1, 1, {Value(QStringLiteral("abc"))}})), [](const QByteArray& b) { rawChunk(b, 1); }},
+    BadBodyCase{"RawRowsChunkFewerColumnsThanSent", encode(RowsChunk{1, 1, {Value(std::int64_t(1)), Value(std::int64_t(2))}}).mid(5),
+                [](const QByteArray& b) { rawChunk(b, 1); }},
+    BadBodyCase{"RawRowsChunkUnknownTag", hexBytes("00000001" "00000001" "09"), [](const QByteArray& b) { rawChunk(b, 1); }},
+    BadBodyCase{"RawRowsChunkBoolOutOfRange", hexBytes("00000001" "00000001" "0802"), [](const QByteArray& b) { rawChunk(b, 1); }},
+    BadBodyCase{"RawRowsChunkDateOutOfRange", hexBytes("00000001" "00000001" "04" "feffffffffffffffff01"), [](const QByteArray& b) { rawChunk(b, 1); }},
+    BadBodyCase{"RawRowsChunkTextLongerThanBody", hexBytes("00000001" "00000001" "0605" "41"), [](const QByteArray& b) { rawChunk(b, 1); }},
     BadBodyCase{"RowsEndTotalCut", hexBytes("00000001" "00000000000000"), [](const QByteArray& b) { decodeRowsEnd(b); }},
     BadBodyCase{"ExecResultCountBeyondBody", hexBytes("00000001" "09" "02"), [](const QByteArray& b) { decodeExecResult(b); }},
     BadBodyCase{"CodedReplyTrailingByte", withExtra(encode(CodedReply{1, {Value(QStringLiteral("OK"))}})), [](const QByteArray& b) { decodeCodedReply(b); }},
@@ -382,11 +410,14 @@ TEST(DecodedSize, AChunkOfRowsFullOfNullsIsRefusedBeyondTheBudget)
     w.u32(std::uint32_t(kDecodeFloor / 16));
     QByteArray b = w.buffer() + QByteArray(kDecodeFloor, char(ValueType::Null));
     EXPECT_THROW(decodeRowsChunk(b, 16), ProtocolError);
+    EXPECT_THROW(rawChunk(b, 16), ProtocolError);
     // An ordinary chunk: 1,000 rows of 200 null columns.
     Writer ok;
     ok.u32(1);
     ok.u32(1000);
-    EXPECT_NO_THROW(decodeRowsChunk(ok.buffer() + QByteArray(200000, char(ValueType::Null)), 200));
+    const QByteArray ordinary = ok.buffer() + QByteArray(200000, char(ValueType::Null));
+    EXPECT_NO_THROW(decodeRowsChunk(ordinary, 200));
+    EXPECT_NO_THROW(rawChunk(ordinary, 200));
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ namespace davu::server {
 namespace {
 // How long a statement waits for another session's write lock.
 constexpr int kBusyWaitMs = 10000;
+// How much of the database file a connection reads through a memory map instead
+// of copying each page into its cache: the pages are then the operating
+// system's, shared by every session, and a large download no longer spends its
+// time in read calls. SQLite caps it at its compiled maximum.
+constexpr const char* kMapDatabase = "PRAGMA mmap_size=2147418112;";
 // What a request before sign-on may allocate: reading the system master takes
 // a small part of it.
 constexpr std::int64_t kPreSignOnMemory = std::int64_t(8) << 20;
@@ -117,8 +122,17 @@ public:
         return pending_;
     }
 
-    std::size_t rowWireBound(const std::vector<bool>& hidden) override { return server::rowWireBound(st_.get(), hidden); }
-    void writeCell(proto::Writer& w, int i) override { server::writeCell(w, st_.get(), i, columns_[std::size_t(i)]); }
+    // The session asks for a row's bound before it writes the row's cells: the
+    // storage classes read for the bound serve the cells too.
+    std::size_t rowWireBound(const std::vector<bool>& hidden) override
+    {
+        storage_.resize(hidden.size());
+        return server::rowWireBound(st_.get(), hidden, storage_.data());
+    }
+    void writeCell(proto::Writer& w, int i) override
+    {
+        server::writeCell(w, st_.get(), i, columns_[std::size_t(i)], storage_[std::size_t(i)]);
+    }
 
 private:
     void step()
@@ -136,6 +150,7 @@ private:
     StmtPtr st_;
     const StatementClock* clock_;
     std::vector<proto::Column> columns_;
+    std::vector<int> storage_;  // of the current row's cells
     bool pending_ = false;
     bool first_ = false;
 };
@@ -184,6 +199,7 @@ bool SqliteSession::open(QString& error)
     policy_ = std::make_unique<AccessPolicy>(db_);
     try {
         execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+        execInternal(db_, *policy_, kMapDatabase);
     } catch (const Error& e) {
         error = e.text();  // not fatal: the database may sit on a read-only medium
     }
