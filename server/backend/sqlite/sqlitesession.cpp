@@ -19,7 +19,7 @@ constexpr int kBusyWaitMs = 10000;
 // of copying each page into its cache: the pages are then the operating
 // system's, shared by every session, and a large download no longer spends its
 // time in read calls. SQLite caps it at its compiled maximum.
-constexpr const char* kMapDatabase = "PRAGMA mmap_size=2147418112;";
+constexpr sqlite3_int64 kMapBytes = 2147418112;
 // What a request before sign-on may allocate: reading the system master takes
 // a small part of it.
 constexpr std::int64_t kPreSignOnMemory = std::int64_t(8) << 20;
@@ -76,11 +76,21 @@ int refuseCommit(void* slot)
 // mostly sits idle, and hundreds of them each holding a full page cache (up to
 // about 2 MB) would cost far more than reading the few pages a request needs
 // again from the file system's cache. Within a request the cache works as usual.
+// The file's memory map goes too: the system counts the mapped pages in the
+// server's resident memory once per session that maps them, so hundreds of idle
+// maps of the same file would look like gigabytes. Setting the file's map size
+// to 0 unmaps it (only when no page of it is in use); setting it back lets the
+// next request map the file again when it first reads.
 // Gives the pages back when the scope ends.
 class CacheRelease {
 public:
     explicit CacheRelease(sqlite3* db) : db_(db) {}
-    ~CacheRelease() { sqlite3_db_release_memory(db_); }
+    ~CacheRelease()
+    {
+        sqlite3_db_release_memory(db_);
+        for (sqlite3_int64 size : {sqlite3_int64(0), kMapBytes})
+            sqlite3_file_control(db_, "main", SQLITE_FCNTL_MMAP_SIZE, &size);
+    }
     CacheRelease(const CacheRelease&) = delete;
     CacheRelease& operator=(const CacheRelease&) = delete;
 private:
@@ -199,7 +209,7 @@ bool SqliteSession::open(QString& error)
     policy_ = std::make_unique<AccessPolicy>(db_);
     try {
         execInternal(db_, *policy_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
-        execInternal(db_, *policy_, kMapDatabase);
+        execInternal(db_, *policy_, ("PRAGMA mmap_size=" + std::to_string(kMapBytes) + ";").c_str());
     } catch (const Error& e) {
         error = e.text();  // not fatal: the database may sit on a read-only medium
     }
