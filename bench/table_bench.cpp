@@ -82,11 +82,11 @@ std::vector<Invoice> makeInvoices(std::size_t n)
 
 std::vector<FieldDef> invoiceFields()
 {
-    return {{"Invoice", FieldType::String, 10},      {"OrderDate", FieldType::Date, 0},
-            {"InvoiceDate", FieldType::Date, 0},     {"PONumber", FieldType::String, 20},
-            {"OrderSource", FieldType::String, 10},  {"OrderTotal", FieldType::Currency, 0},
-            {"Type", FieldType::String, 2},          {"CustAcct", FieldType::String, 10},
-            {"LocationName", FieldType::String, 35}, {"CorpDeptCode", FieldType::String, 6},
+    return {{"Invoice", FieldType::String, 10},       {"OrderDate", FieldType::Date, 0},
+            {"InvoiceDate", FieldType::Date, 0},      {"PONumber", FieldType::String, 20},
+            {"OrderSource", FieldType::String, 10},   {"OrderTotal", FieldType::Currency, 0},
+            {"Type", FieldType::String, 2},           {"CustAcct", FieldType::String, 10},
+            {"LocationName", FieldType::String, 35},  {"CorpDeptCode", FieldType::String, 6},
             {"MaxOrderTotal", FieldType::Currency, 0}};
 }
 
@@ -161,7 +161,9 @@ void benchFilter(Table& table, const std::vector<Invoice>& rows)
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO inv VALUES (?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     for (const Invoice& v : rows) {
-        const auto text = [&](int i, const std::string& s) { sqlite3_bind_text(ins, i, s.c_str(), int(s.size()), SQLITE_STATIC); };
+        const auto text = [&](int i, const std::string& s) {
+            sqlite3_bind_text(ins, i, s.c_str(), int(s.size()), SQLITE_STATIC);
+        };
         text(1, v.invoice);
         sqlite3_bind_int(ins, 2, v.orderDate);
         sqlite3_bind_int(ins, 3, v.invoiceDate);
@@ -222,7 +224,8 @@ void benchSort(const std::vector<Invoice>& rows)
         table.open();
         copies.push_back(millis([&] { CopyDataSetRows(pristine, table); }));
         ours.push_back(millis([&] { table.sort({{8, false}, {0, false}}); }));
-        ourFirst = table.valueAt(0, 0).toText().toStdString() + table.valueAt(table.visibleCount() - 1, 0).toText().toStdString();
+        ourFirst = table.valueAt(0, 0).toText().toStdString()
+                   + table.valueAt(table.visibleCount() - 1, 0).toText().toStdString();
 
         std::vector<Invoice> plain;
         vectorCopies.push_back(millis([&] { plain = rows; }));
@@ -287,9 +290,11 @@ void benchMemory(const Table& table, const Table& rowByRow, const std::vector<In
         raw += v.invoice.size() + v.poNumber.size() + v.orderSource.size() + v.type.size() + v.custAcct.size()
                + v.locationName.size() + v.corpDeptCode.size() + 4 * 8;
     const std::size_t held = table.memoryUsage(), grown = rowByRow.memoryUsage();
-    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory, loaded in bulk", held / 1048576.0, raw / 1048576.0);
+    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory, loaded in bulk", held / 1048576.0,
+                raw / 1048576.0);
     std::printf("ratio %-38s %.3f\n", "memory, bulk (vs raw bytes)", double(held) / double(raw));
-    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory, loaded row by row", grown / 1048576.0, raw / 1048576.0);
+    std::printf("%-44s table %9.1f MB   raw bytes %15.1f MB\n", "memory, loaded row by row", grown / 1048576.0,
+                raw / 1048576.0);
     std::printf("ratio %-38s %.3f\n", "memory, row by row (vs raw bytes)", double(grown) / double(raw));
 }
 

@@ -17,11 +17,16 @@ std::unique_ptr<Table> makeTable()
 {
     auto t = std::make_unique<Table>(QStringLiteral("dbInvoices"));
     t->setFields({
-        {QStringLiteral("Invoice"), FieldType::String, 10}, {QStringLiteral("OrderDate"), FieldType::Date, 0},
-        {QStringLiteral("OrderTotal"), FieldType::Currency, 0}, {QStringLiteral("MaxOrderTotal"), FieldType::Currency, 0},
-        {QStringLiteral("OrderQty"), FieldType::Float, 0}, {QStringLiteral("MaxOrderQty"), FieldType::SmallInt, 0},
-        {QStringLiteral("YTDNumOrders"), FieldType::Integer, 0}, {QStringLiteral("Shipped"), FieldType::DateTime, 0},
-        {QStringLiteral("Taxable"), FieldType::Boolean, 0}, {QStringLiteral("Notes"), FieldType::Memo, 0},
+        {QStringLiteral("Invoice"), FieldType::String, 10},
+        {QStringLiteral("OrderDate"), FieldType::Date, 0},
+        {QStringLiteral("OrderTotal"), FieldType::Currency, 0},
+        {QStringLiteral("MaxOrderTotal"), FieldType::Currency, 0},
+        {QStringLiteral("OrderQty"), FieldType::Float, 0},
+        {QStringLiteral("MaxOrderQty"), FieldType::SmallInt, 0},
+        {QStringLiteral("YTDNumOrders"), FieldType::Integer, 0},
+        {QStringLiteral("Shipped"), FieldType::DateTime, 0},
+        {QStringLiteral("Taxable"), FieldType::Boolean, 0},
+        {QStringLiteral("Notes"), FieldType::Memo, 0},
     });
     t->open();
     const std::vector<std::vector<Value>> rows = {
@@ -53,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         table->setFiltered(true);
         volatile int visible = table->visibleCount();
         (void)visible;
-    } catch (const FilterError&) {
-    }
+    } catch (const FilterError&) {}
     try {
         table->setFiltered(false);
         table->setFilter(QString());

@@ -58,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         }
-    } catch (const ProtocolError&) {
-    }
+    } catch (const ProtocolError&) {}
     return 0;
 }

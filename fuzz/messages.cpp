@@ -39,8 +39,7 @@ void sameCells(const QByteArray& body, std::size_t columns)
     std::optional<RowsChunk> chunk;
     try {
         chunk = decodeRowsChunk(body, columns);
-    } catch (const ProtocolError&) {
-    }
+    } catch (const ProtocolError&) {}
     std::vector<RawValue> cells;
     RawRowsChunk raw;
     try {
@@ -79,17 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5: roundTrip(body, decodeHelloReply); break;
     case 6: roundTrip(body, decodeVerdict); break;
     case 7: roundTrip(body, decodeRowsBegin); break;
-    case 8: roundTrip(body, [&](const QByteArray& b) { return decodeRowsChunk(b, columns); }); sameCells(body, columns); break;
+    case 8:
+        roundTrip(body, [&](const QByteArray& b) { return decodeRowsChunk(b, columns); });
+        sameCells(body, columns);
+        break;
     case 9: roundTrip(body, decodeRowsEnd); break;
     case 10: roundTrip(body, decodeExecResult); break;
     case 11: roundTrip(body, decodeCodedReply); break;
     case 12: roundTrip(body, decodeError); break;
     case 13: roundTrip(body, decodeProtocolError); break;
-    case 14:
-        try {
-            peekRequestId(body);
-        } catch (const ProtocolError&) {
-        }
+    case 14: try { peekRequestId(body);
+        } catch (const ProtocolError&) {}
         break;
     }
     return 0;

@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TextParagraph& paragraph : ReadRtf(note)) {
         for (std::size_t i = 0; i < paragraph.size(); ++i) {
             const TextRun& r = paragraph[i];
-            if (r.text.isEmpty()) std::abort();
-            if (i > 0 && r.bold == paragraph[i - 1].bold && r.italic == paragraph[i - 1].italic &&
-                r.underline == paragraph[i - 1].underline)
+            if (r.text.isEmpty())
+                std::abort();
+            if (i > 0 && r.bold == paragraph[i - 1].bold && r.italic == paragraph[i - 1].italic
+                && r.underline == paragraph[i - 1].underline)
                 std::abort();
         }
     }

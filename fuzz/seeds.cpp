@@ -60,43 +60,74 @@ int main(int argc, char** argv)
     const QByteArray hello = encode(Hello{kProtocolVersion, QStringLiteral("ZCorpAcct"), QStringLiteral("3.21")});
     const QByteArray signOn = encode(SignOn{QStringLiteral("harborhq"), QStringLiteral("Tide-42")});
     const QByteArray master = encode(Query{1, readSql(corpus, "sy_mastr"), {}});
-    const QByteArray user = encode(Query{2, readSql(corpus, "sy_users"), {{QStringLiteral("UserName"), Value(QStringLiteral("HARBORHQ"))}}});
-    const QByteArray invoices = encode(Query{3, readSql(corpus, "invoices"), {{QStringLiteral("HistDate"), Value(QDate(2023, 3, 16))}}});
-    const QByteArray batch = encode(Execute{4, true, {
-        {readSql(corpus, "budget_update"), {{QStringLiteral("p1"), Value(Currency::fromUnits(150005000))},
-                                            {QStringLiteral("p2"), Value()},
-                                            {QStringLiteral("k1"), Value(QStringLiteral("H100"))}}},
-        {readSql(corpus, "release_order"), {{QStringLiteral("p1"), Value(QStringLiteral("N"))},
-                                            {QStringLiteral("p2"), Value(QStringLiteral("New Order"))},
-                                            {QStringLiteral("k1"), Value(QStringLiteral("500001"))},
-                                            {QStringLiteral("k2"), Value(QStringLiteral("N"))}}}}});
+    const QByteArray user = encode(
+        Query{2, readSql(corpus, "sy_users"), {{QStringLiteral("UserName"), Value(QStringLiteral("HARBORHQ"))}}});
+    const QByteArray invoices =
+        encode(Query{3, readSql(corpus, "invoices"), {{QStringLiteral("HistDate"), Value(QDate(2023, 3, 16))}}});
+    const QByteArray batch = encode(Execute{4,
+                                            true,
+                                            {{readSql(corpus, "budget_update"),
+                                              {{QStringLiteral("p1"), Value(Currency::fromUnits(150005000))},
+                                               {QStringLiteral("p2"), Value()},
+                                               {QStringLiteral("k1"), Value(QStringLiteral("H100"))}}},
+                                             {readSql(corpus, "release_order"),
+                                              {{QStringLiteral("p1"), Value(QStringLiteral("N"))},
+                                               {QStringLiteral("p2"), Value(QStringLiteral("New Order"))},
+                                               {QStringLiteral("k1"), Value(QStringLiteral("500001"))},
+                                               {QStringLiteral("k2"), Value(QStringLiteral("N"))}}}}});
     const QByteArray keepAlive = encode(Coded{5, 0, kKeepAlive, {Value(QStringLiteral("KeepAlive"))}});
     const QByteArray getFile = encode(Coded{6, kCodedExpectsReply, kGetFile, {Value(QStringLiteral("logo.png"))}});
 
     const QByteArray helloReply = encode(HelloReply{kProtocolVersion, QStringLiteral("zelmarcd"), true});
     const QByteArray verdict = encode(Verdict{true, QStringLiteral("Welcome"), QStringLiteral("HARBORHQ")});
-    const QByteArray rowsBegin = encode(RowsBegin{3, {{QStringLiteral("Invoice #"), FieldType::String, 8},
-                                                      {QStringLiteral("Invoice Date"), FieldType::Date, 0},
-                                                      {QStringLiteral("Merch Total"), FieldType::Currency, 0},
-                                                      {QStringLiteral("Trx_Type"), FieldType::String, 2}}});
-    const QByteArray rowsChunk = encode(RowsChunk{3, 2, {
-        Value(QStringLiteral("A100231")), Value(QDate(2024, 1, 9)), Value(Currency::fromUnits(1234500)), Value(QStringLiteral("IN")),
-        Value(QStringLiteral("A100232")), Value(), Value(Currency::fromUnits(-99)), Value(QStringLiteral("CM"))}});
-    const QByteArray mixedChunk = encode(RowsChunk{7, 1, {Value(std::int64_t(-42)), Value(2.5), Value(true),
-        Value(QDateTime(QDate(2024, 3, 15), QTime(8, 0), Qt::UTC)), Value(QByteArray("\x89PNG\r\n", 6)), Value()}});
+    const QByteArray rowsBegin = encode(RowsBegin{3,
+                                                  {{QStringLiteral("Invoice #"), FieldType::String, 8},
+                                                   {QStringLiteral("Invoice Date"), FieldType::Date, 0},
+                                                   {QStringLiteral("Merch Total"), FieldType::Currency, 0},
+                                                   {QStringLiteral("Trx_Type"), FieldType::String, 2}}});
+    const QByteArray rowsChunk = encode(
+        RowsChunk{3,
+                  2,
+                  {Value(QStringLiteral("A100231")), Value(QDate(2024, 1, 9)), Value(Currency::fromUnits(1234500)),
+                   Value(QStringLiteral("IN")), Value(QStringLiteral("A100232")), Value(),
+                   Value(Currency::fromUnits(-99)), Value(QStringLiteral("CM"))}});
+    const QByteArray mixedChunk = encode(RowsChunk{
+        7,
+        1,
+        {Value(std::int64_t(-42)), Value(2.5), Value(true), Value(QDateTime(QDate(2024, 3, 15), QTime(8, 0), Qt::UTC)),
+         Value(QByteArray("\x89PNG\r\n", 6)), Value()}});
     const QByteArray rowsEnd = encode(RowsEnd{3, 2});
     const QByteArray execResult = encode(ExecResult{4, {1, 1}});
-    const QByteArray codedReply = encode(CodedReply{6, {Value(QByteArray(16, '\x7f')), Value(QStringLiteral("logo.png"))}});
+    const QByteArray codedReply =
+        encode(CodedReply{6, {Value(QByteArray(16, '\x7f')), Value(QStringLiteral("logo.png"))}});
     const QByteArray error = encode(ErrorMsg{4, QStringLiteral("no row changed: UPDATE AR_CUSTS")});
-    const QByteArray protocolError = encode(ProtocolErrorMsg{QStringLiteral("frame of 99999999 bytes exceeds the maximum")});
+    const QByteArray protocolError =
+        encode(ProtocolErrorMsg{QStringLiteral("frame of 99999999 bytes exceeds the maximum")});
 
-    const struct { const char* name; int decoder; std::uint8_t columns; const QByteArray& frame; } seeds[] = {
-        {"hello", 0, 1, hello}, {"signon", 1, 1, signOn}, {"query_master", 2, 1, master},
-        {"query_user", 2, 1, user}, {"query_invoices", 2, 1, invoices}, {"execute_budget", 3, 1, batch},
-        {"coded_keepalive", 4, 1, keepAlive}, {"coded_getfile", 4, 1, getFile}, {"helloreply", 5, 1, helloReply},
-        {"verdict", 6, 1, verdict}, {"rowsbegin", 7, 1, rowsBegin}, {"rowschunk", 8, 4, rowsChunk},
-        {"rowschunk_types", 8, 6, mixedChunk}, {"rowsend", 9, 1, rowsEnd}, {"execresult", 10, 1, execResult},
-        {"codedreply", 11, 1, codedReply}, {"error", 12, 1, error}, {"protocolerror", 13, 1, protocolError},
+    const struct {
+        const char* name;
+        int decoder;
+        std::uint8_t columns;
+        const QByteArray& frame;
+    } seeds[] = {
+        {"hello", 0, 1, hello},
+        {"signon", 1, 1, signOn},
+        {"query_master", 2, 1, master},
+        {"query_user", 2, 1, user},
+        {"query_invoices", 2, 1, invoices},
+        {"execute_budget", 3, 1, batch},
+        {"coded_keepalive", 4, 1, keepAlive},
+        {"coded_getfile", 4, 1, getFile},
+        {"helloreply", 5, 1, helloReply},
+        {"verdict", 6, 1, verdict},
+        {"rowsbegin", 7, 1, rowsBegin},
+        {"rowschunk", 8, 4, rowsChunk},
+        {"rowschunk_types", 8, 6, mixedChunk},
+        {"rowsend", 9, 1, rowsEnd},
+        {"execresult", 10, 1, execResult},
+        {"codedreply", 11, 1, codedReply},
+        {"error", 12, 1, error},
+        {"protocolerror", 13, 1, protocolError},
         {"peekid", 14, 1, rowsEnd},
     };
     for (const auto& s : seeds)

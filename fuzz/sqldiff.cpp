@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t sqliteEnd = std::size_t(tail - sql.data());
     if (end.offset != sqliteEnd)
         disagree(sql, "the first statement ends at " + std::to_string(end.offset) + ", SQLite's at "
-                 + std::to_string(sqliteEnd));
+                          + std::to_string(sqliteEnd));
     const SqlTokens first = tokenizeSql(std::string_view(sql).substr(0, end.offset));
     if (!first.valid || !first.complete)
         disagree(sql, "a token of the first statement is taken for one SQLite refuses");
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char* name = sqlite3_bind_parameter_name(stmt, n);
         if (params[std::size_t(n - 1)] != (name ? name : ""))
             disagree(sql, "parameter " + std::to_string(n) + " is \"" + params[std::size_t(n - 1)] + "\", SQLite's \""
-                     + (name ? name : "") + "\"");
+                              + (name ? name : "") + "\"");
     }
 
     const std::vector<bool> names = nameTokens(tokens);

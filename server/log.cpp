@@ -28,11 +28,16 @@ void setLogLevel(LogLevel level) { g_level = int(level); }
 bool parseLogLevel(const QString& text, LogLevel& out)
 {
     const QString t = text.trimmed().toLower();
-    if (t == QLatin1String("debug")) out = LogLevel::Debug;
-    else if (t == QLatin1String("info")) out = LogLevel::Info;
-    else if (t == QLatin1String("warning") || t == QLatin1String("warn")) out = LogLevel::Warning;
-    else if (t == QLatin1String("error")) out = LogLevel::Error;
-    else return false;
+    if (t == QLatin1String("debug"))
+        out = LogLevel::Debug;
+    else if (t == QLatin1String("info"))
+        out = LogLevel::Info;
+    else if (t == QLatin1String("warning") || t == QLatin1String("warn"))
+        out = LogLevel::Warning;
+    else if (t == QLatin1String("error"))
+        out = LogLevel::Error;
+    else
+        return false;
     return true;
 }
 
@@ -49,8 +54,8 @@ QString escapeControls(const QString& text)
         }
         const auto category = QChar::category(u);
         const bool invisible = category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Other_Surrogate || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph;
+                               || category == QChar::Other_Surrogate || category == QChar::Separator_Line
+                               || category == QChar::Separator_Paragraph;
         if (u == '\\')
             out += QLatin1String("\\\\");
         else if (invisible && u < 0x100)
@@ -73,7 +78,7 @@ void logLine(LogLevel level, const QString& text)
         body = body.left(cut) + QStringLiteral("... [%1 more characters]").arg(body.size() - cut);
     }
     const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' '
-        + levelName(level) + ' ' + body.toUtf8() + '\n';
+                            + levelName(level) + ' ' + body.toUtf8() + '\n';
     std::lock_guard lock(g_mutex);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

@@ -116,7 +116,8 @@ int run(const QString& command, const QStringList& args)
         if (a.has(QStringLiteral("seed"))) {
             bool ok = false;
             r.seed = a.value(QStringLiteral("seed")).toULongLong(&ok);
-            if (!ok) throw Error(QStringLiteral("option --seed wants a number"));
+            if (!ok)
+                throw Error(QStringLiteral("option --seed wants a number"));
         }
         r.filesDir = a.value(QStringLiteral("files"));
         loadDemo(r);
@@ -145,8 +146,8 @@ int run(const QString& command, const QStringList& args)
         const WebCatalogueCounts n = writeDemoWebCatalogue(db, a.required(QStringLiteral("dir")));
         if (a.has(QStringLiteral("url")))
             pointDemoAtWebServer(db, a.value(QStringLiteral("url")));
-        std::printf("web catalogue: %d pictures, %d brochures, %d safety data sheets, %d items left out\n",
-                    n.pictures, n.brochures, n.safetySheets, n.missing);
+        std::printf("web catalogue: %d pictures, %d brochures, %d safety data sheets, %d items left out\n", n.pictures,
+                    n.brochures, n.safetySheets, n.missing);
         return 0;
     }
     if (command == QLatin1String("certs")) {
@@ -176,7 +177,8 @@ int run(const QString& command, const QStringList& args)
         QString password = QString::fromStdString(line);
         while (password.endsWith(QLatin1Char('\r')) || password.endsWith(QLatin1Char('\n')))
             password.chop(1);
-        setPassword(a.required(QStringLiteral("db")), a.required(QStringLiteral("login")), a.has(QStringLiteral("staff")), password);
+        setPassword(a.required(QStringLiteral("db")), a.required(QStringLiteral("login")),
+                    a.has(QStringLiteral("staff")), password);
         return 0;
     }
     if (command == QLatin1String("serve")) {

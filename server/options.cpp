@@ -58,15 +58,34 @@ QMap<QString, QString> readConfigFile(const QString& path)
 
 namespace {
 const QStringList kServeKeys = {
-    QStringLiteral("db"), QStringLiteral("listen"), QStringLiteral("cert"), QStringLiteral("key"),
-    QStringLiteral("files"), QStringLiteral("spool"), QStringLiteral("smtp"), QStringLiteral("mail-from"),
-    QStringLiteral("directory"), QStringLiteral("max-frame"), QStringLiteral("idle-timeout"),
-    QStringLiteral("log-level"), QStringLiteral("config"), QStringLiteral("max-frame-before-signon"),
-    QStringLiteral("greeting-timeout"), QStringLiteral("max-sessions"), QStringLiteral("max-sessions-per-peer"),
-    QStringLiteral("password-checks"), QStringLiteral("shutdown-grace"), QStringLiteral("signon-failures"),
-    QStringLiteral("signon-window"), QStringLiteral("signon-block"), QStringLiteral("mail-domains"),
-    QStringLiteral("mail-max-bytes"), QStringLiteral("mail-per-hour"),
-    QStringLiteral("statement-timeout"), QStringLiteral("statement-memory"), QStringLiteral("statement-temp"),
+    QStringLiteral("db"),
+    QStringLiteral("listen"),
+    QStringLiteral("cert"),
+    QStringLiteral("key"),
+    QStringLiteral("files"),
+    QStringLiteral("spool"),
+    QStringLiteral("smtp"),
+    QStringLiteral("mail-from"),
+    QStringLiteral("directory"),
+    QStringLiteral("max-frame"),
+    QStringLiteral("idle-timeout"),
+    QStringLiteral("log-level"),
+    QStringLiteral("config"),
+    QStringLiteral("max-frame-before-signon"),
+    QStringLiteral("greeting-timeout"),
+    QStringLiteral("max-sessions"),
+    QStringLiteral("max-sessions-per-peer"),
+    QStringLiteral("password-checks"),
+    QStringLiteral("shutdown-grace"),
+    QStringLiteral("signon-failures"),
+    QStringLiteral("signon-window"),
+    QStringLiteral("signon-block"),
+    QStringLiteral("mail-domains"),
+    QStringLiteral("mail-max-bytes"),
+    QStringLiteral("mail-per-hour"),
+    QStringLiteral("statement-timeout"),
+    QStringLiteral("statement-memory"),
+    QStringLiteral("statement-temp"),
 };
 
 void parseListen(const QString& text, ServeOptions& o)
@@ -135,16 +154,22 @@ ServeOptions parseServeOptions(const QStringList& args)
         o.maxFrame = std::uint32_t(m);
     }
     if (v.contains(QStringLiteral("idle-timeout")))
-        o.idleTimeoutSeconds = int(std::min<long long>(positive(QStringLiteral("idle-timeout"), v.value(QStringLiteral("idle-timeout"))), 86400 * 7));
+        o.idleTimeoutSeconds = int(std::min<long long>(
+            positive(QStringLiteral("idle-timeout"), v.value(QStringLiteral("idle-timeout"))), 86400 * 7));
     if (v.contains(QStringLiteral("max-frame-before-signon"))) {
-        const long long m = positive(QStringLiteral("max-frame-before-signon"), v.value(QStringLiteral("max-frame-before-signon")));
+        const long long m =
+            positive(QStringLiteral("max-frame-before-signon"), v.value(QStringLiteral("max-frame-before-signon")));
         if (m < 1024 || m > o.maxFrame)
             throw Error(QStringLiteral("option --max-frame-before-signon must lie between 1024 bytes and --max-frame"));
         o.maxFrameBeforeSignOn = std::uint32_t(m);
     }
     o.maxFrameBeforeSignOn = std::min(o.maxFrameBeforeSignOn, o.maxFrame);
     // Whole numbers within a sane range; the name of the option in every refusal.
-    const struct { const char* name; int* target; long long max; } counts[] = {
+    const struct {
+        const char* name;
+        int* target;
+        long long max;
+    } counts[] = {
         {"greeting-timeout", &o.greetingTimeoutSeconds, 3600},
         {"max-sessions", &o.maxSessions, 100000},
         {"max-sessions-per-peer", &o.maxSessionsPerPeer, 100000},
@@ -168,7 +193,8 @@ ServeOptions parseServeOptions(const QStringList& args)
         for (const QString& d : v.value(QStringLiteral("mail-domains")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString domain = d.trimmed().toLower();
             if (domain.isEmpty() || domain.contains(QLatin1Char('@')) || domain.contains(QLatin1Char(' ')))
-                throw Error(QStringLiteral("option --mail-domains wants domain names separated by commas, not \"%1\"").arg(d));
+                throw Error(
+                    QStringLiteral("option --mail-domains wants domain names separated by commas, not \"%1\"").arg(d));
             o.mailDomains << domain;
         }
     }

@@ -21,25 +21,25 @@ struct ServeOptions {
     QString spoolDir;
     QString smtpUrl;
     QString mailFrom = QStringLiteral("zelmarcd@localhost");  // envelope sender of relayed mail
-    QString directoryFile;                                     // non-empty: directory mode
+    QString directoryFile;                                    // non-empty: directory mode
     std::uint32_t maxFrame = 64u * 1024u * 1024u;
     std::uint32_t maxFrameBeforeSignOn = 64u * 1024u;  // until a sign-on succeeds
     int idleTimeoutSeconds = 900;
-    int greetingTimeoutSeconds = 10;      // TLS handshake and Hello, from the connect
-    int maxSessions = 1000;               // in total; more connections are refused
-    int maxSessionsPerPeer = 600;         // from one peer address
-    int passwordChecks = 0;               // Argon2id checks at once; 0: by the cores (2 to 4)
-    int shutdownGraceSeconds = 15;        // sessions still running after it: exit code 1
-    int signOnFailures = 5;               // failures within the window that block
+    int greetingTimeoutSeconds = 10;  // TLS handshake and Hello, from the connect
+    int maxSessions = 1000;           // in total; more connections are refused
+    int maxSessionsPerPeer = 600;     // from one peer address
+    int passwordChecks = 0;           // Argon2id checks at once; 0: by the cores (2 to 4)
+    int shutdownGraceSeconds = 15;    // sessions still running after it: exit code 1
+    int signOnFailures = 5;           // failures within the window that block
     int signOnWindowSeconds = 60;
     int signOnBlockSeconds = 300;
-    QStringList mailDomains;              // recipient domains any corporate login may mail
+    QStringList mailDomains;                 // recipient domains any corporate login may mail
     qint64 mailMaxBytes = 10 * 1024 * 1024;  // one relayed mail, text and files together
-    int mailPerHour = 30;                 // relayed mails per corporate login and hour
+    int mailPerHour = 30;                    // relayed mails per corporate login and hour
     // Time a statement (or an UPDATE batch) may spend in the database engine.
     int statementTimeoutSeconds = 60;
-    int statementMemoryMiB = 64;          // what one signed-on statement may allocate in the engine
-    int statementTempMiB = 1024;          // what its temporary files may hold
+    int statementMemoryMiB = 64;  // what one signed-on statement may allocate in the engine
+    int statementTempMiB = 1024;  // what its temporary files may hold
     QString logLevel = QStringLiteral("info");
 };
 

@@ -72,7 +72,8 @@ int serve(const ServeOptions& options)
     ctx.options = options;
     ctx.throttle.setLimits({options.signOnFailures, std::chrono::seconds(options.signOnWindowSeconds),
                             std::chrono::seconds(options.signOnBlockSeconds)});
-    const int checks = options.passwordChecks > 0 ? options.passwordChecks : defaultPasswordChecks(QThread::idealThreadCount());
+    const int checks =
+        options.passwordChecks > 0 ? options.passwordChecks : defaultPasswordChecks(QThread::idealThreadCount());
     ctx.passwords = std::make_unique<PasswordGate>(checks);
     ctx.tls = loadTls(options);
     ctx.directoryMode = !options.directoryFile.isEmpty();
@@ -94,7 +95,8 @@ int serve(const ServeOptions& options)
     std::unique_ptr<Mailer> mailer;
     if (!options.spoolDir.isEmpty() && !ctx.directoryMode) {
         if (!QDir().mkpath(options.spoolDir))
-            logWarning(QStringLiteral("mail spool folder %1 cannot be created; relayed mail will be refused").arg(options.spoolDir));
+            logWarning(QStringLiteral("mail spool folder %1 cannot be created; relayed mail will be refused")
+                           .arg(options.spoolDir));
         else if (!options.smtpUrl.isEmpty()) {
             mailer = std::make_unique<Mailer>(options.spoolDir, options.smtpUrl, options.mailFrom);
             ctx.mailer = mailer.get();
@@ -122,14 +124,21 @@ int serve(const ServeOptions& options)
     Listener listener(ctx);
     if (!listener.listen(options.listenHost, options.listenPort))
         throw Error(QStringLiteral("cannot listen on %1:%2: %3")
-                        .arg(options.listenHost.toString()).arg(options.listenPort).arg(listener.errorString()));
+                        .arg(options.listenHost.toString())
+                        .arg(options.listenPort)
+                        .arg(listener.errorString()));
     const QString where = QStringLiteral("%1:%2").arg(options.listenHost.toString()).arg(listener.serverPort());
     std::printf("listening on %s\n", where.toUtf8().constData());
     std::fflush(stdout);
-    logInfo(QStringLiteral("listening on %1%2").arg(where, ctx.directoryMode ? QStringLiteral(" (directory)") : QString()));
-    logInfo(QStringLiteral("limits: %1 sessions, %2 per peer address, %3 password checks at once, greeting %4 s, idle %5 s")
-                .arg(options.maxSessions).arg(options.maxSessionsPerPeer).arg(checks)
-                .arg(options.greetingTimeoutSeconds).arg(options.idleTimeoutSeconds));
+    logInfo(
+        QStringLiteral("listening on %1%2").arg(where, ctx.directoryMode ? QStringLiteral(" (directory)") : QString()));
+    logInfo(
+        QStringLiteral("limits: %1 sessions, %2 per peer address, %3 password checks at once, greeting %4 s, idle %5 s")
+            .arg(options.maxSessions)
+            .arg(options.maxSessionsPerPeer)
+            .arg(checks)
+            .arg(options.greetingTimeoutSeconds)
+            .arg(options.idleTimeoutSeconds));
 
     const int rc = app.exec();
     ctx.stopping = true;

@@ -24,7 +24,10 @@ public:
     const QString& peer() const { return peer_; }
 
     void touch() { lastActive_ = SteadyClock::now().time_since_epoch().count(); }
-    SteadyClock::time_point lastActive() const { return SteadyClock::time_point(SteadyClock::duration(lastActive_.load())); }
+    SteadyClock::time_point lastActive() const
+    {
+        return SteadyClock::time_point(SteadyClock::duration(lastActive_.load()));
+    }
     SteadyClock::time_point connected() const { return connected_; }
     std::atomic<bool> greeted{false};
     // Set when the server gives up on the session: waits of its thread (password

@@ -17,10 +17,7 @@ namespace {
 
 enum Exit { kOk = 0, kFailed = 1, kRefused = 2, kUsage = 64 };
 
-void fail(const QString& text)
-{
-    std::fprintf(stderr, "zsql: %s\n", text.toLocal8Bit().constData());
-}
+void fail(const QString& text) { std::fprintf(stderr, "zsql: %s\n", text.toLocal8Bit().constData()); }
 
 // Writes rows as they come; only one chunk is held at a time.
 class TsvSink : public RowSink {
@@ -30,7 +27,8 @@ public:
     {
         columns_ = columns.size();
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i) out_.append('\t');
+            if (i)
+                out_.append('\t');
             zsql::appendField(out_, Value(columns[i].name));
         }
         out_.append('\n');
@@ -40,17 +38,20 @@ public:
         std::size_t k = 0;
         for (std::uint32_t r = 0; r < rows; ++r) {
             for (std::size_t i = 0; i < columns_; ++i, ++k) {
-                if (i) out_.append('\t');
+                if (i)
+                    out_.append('\t');
                 zsql::appendField(out_, values[k]);
             }
             out_.append('\n');
         }
-        if (out_.size() >= kFlushAt) flush();
+        if (out_.size() >= kFlushAt)
+            flush();
     }
     void end(std::uint64_t) override { flush(); }
     void flush()
     {
-        if (!out_.isEmpty() && std::fwrite(out_.constData(), 1, std::size_t(out_.size()), stdout) != std::size_t(out_.size()))
+        if (!out_.isEmpty()
+            && std::fwrite(out_.constData(), 1, std::size_t(out_.size()), stdout) != std::size_t(out_.size()))
             throw Error(QStringLiteral("cannot write to standard output"));
         out_.truncate(0);  // keeps the buffer for the next rows
     }
@@ -74,7 +75,8 @@ int run(Connection& c, const zsql::Options& o)
         return kOk;
     }
     proto::Params params;
-    for (const auto& [name, value] : o.params) params.push_back({name, value});
+    for (const auto& [name, value] : o.params)
+        params.push_back({name, value});
     TsvSink sink;
     c.query(o.sql, params, sink);
     sink.flush();
@@ -103,7 +105,8 @@ int main(int argc, char** argv)
         fail(QStringLiteral("no password on standard input"));
         return kUsage;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
     const QString password = QString::fromStdString(line);
 
     Connection c;
@@ -114,7 +117,8 @@ int main(int argc, char** argv)
     c.setTimeout(o.timeout);
     bool asked = false;
     c.setSignOnPrompt([&](QString& user, QString& pw) {
-        if (asked) return false;
+        if (asked)
+            return false;
         asked = true;
         user = o.user;
         pw = password;
@@ -123,7 +127,8 @@ int main(int argc, char** argv)
 
     bool done = false;
     auto finish = [&](int code) {
-        if (done) return;
+        if (done)
+            return;
         done = true;
         std::fflush(stdout);
         QCoreApplication::exit(code);

@@ -21,18 +21,21 @@ void appendText(QByteArray& out, const QString& s)
         // A run of plain ASCII is copied in one go; the rest is escaped or
         // goes through the UTF-8 encoder.
         qsizetype j = i;
-        while (j < n && plainAscii(p[j])) ++j;
+        while (j < n && plainAscii(p[j]))
+            ++j;
         if (j > i) {
             const qsizetype at = out.size();
             out.resize(at + (j - i));
             char* d = out.data() + at;
-            for (qsizetype k = i; k < j; ++k) *d++ = char(p[k]);
+            for (qsizetype k = i; k < j; ++k)
+                *d++ = char(p[k]);
             i = j;
             continue;
         }
         const char16_t c = p[i];
         if (c >= 0x80) {
-            while (j < n && p[j] >= 0x80) ++j;
+            while (j < n && p[j] >= 0x80)
+                ++j;
             out.append(QStringView(p + i, j - i).toUtf8());
             i = j;
             continue;
@@ -47,7 +50,8 @@ void appendText(QByteArray& out, const QString& s)
     }
 }
 
-template <class T> void appendNumber(QByteArray& out, T v)
+template <class T>
+void appendNumber(QByteArray& out, T v)
 {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -58,13 +62,15 @@ void appendPadded(QByteArray& out, std::int64_t v, int width)
 {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    for (int k = int(r.ptr - buf); k < width; ++k) out.append('0');
+    for (int k = int(r.ptr - buf); k < width; ++k)
+        out.append('0');
     out.append(buf, r.ptr - buf);
 }
 
 QString take(const QStringList& args, qsizetype& i)
 {
-    if (i + 1 >= args.size()) throw UsageError(QStringLiteral("%1 needs a value").arg(args[i]));
+    if (i + 1 >= args.size())
+        throw UsageError(QStringLiteral("%1 needs a value").arg(args[i]));
     return args[++i];
 }
 
@@ -72,7 +78,8 @@ std::int64_t readInt(const QString& text, const QString& what)
 {
     bool ok = false;
     const std::int64_t v = text.trimmed().toLongLong(&ok);
-    if (!ok) throw UsageError(QStringLiteral("%1: \"%2\" is not a whole number").arg(what, text));
+    if (!ok)
+        throw UsageError(QStringLiteral("%1: \"%2\" is not a whole number").arg(what, text));
     return v;
 }
 
@@ -82,14 +89,17 @@ Value parseParamValue(const QString& text)
 {
     if (text.startsWith(QLatin1String("date:"))) {
         const QDate d = QDate::fromString(text.mid(5), Qt::ISODate);
-        if (!d.isValid()) throw UsageError(QStringLiteral("\"%1\" is not a date (YYYY-MM-DD)").arg(text.mid(5)));
+        if (!d.isValid())
+            throw UsageError(QStringLiteral("\"%1\" is not a date (YYYY-MM-DD)").arg(text.mid(5)));
         return d;
     }
-    if (text.startsWith(QLatin1String("int:"))) return readInt(text.mid(4), QStringLiteral("int"));
+    if (text.startsWith(QLatin1String("int:")))
+        return readInt(text.mid(4), QStringLiteral("int"));
     if (text.startsWith(QLatin1String("num:"))) {
         bool ok = false;
         const double d = text.mid(4).trimmed().toDouble(&ok);
-        if (!ok) throw UsageError(QStringLiteral("\"%1\" is not a number").arg(text.mid(4)));
+        if (!ok)
+            throw UsageError(QStringLiteral("\"%1\" is not a number").arg(text.mid(4)));
         return d;
     }
     return text;
@@ -110,7 +120,8 @@ Options parseArgs(const QStringList& args)
             o.host = take(args, i);
         } else if (a == QLatin1String("--port")) {
             const auto p = readInt(take(args, i), QStringLiteral("--port"));
-            if (p < 1 || p > 65535) throw UsageError(QStringLiteral("--port must be 1 to 65535"));
+            if (p < 1 || p > 65535)
+                throw UsageError(QStringLiteral("--port must be 1 to 65535"));
             o.port = int(p);
         } else if (a == QLatin1String("--ca")) {
             o.caFile = take(args, i);
@@ -125,7 +136,8 @@ Options parseArgs(const QStringList& args)
         } else if (a == QLatin1String("--timeout")) {
             bool ok = false;
             const double s = take(args, i).toDouble(&ok);
-            if (!ok || s <= 0) throw UsageError(QStringLiteral("--timeout needs a positive number of seconds"));
+            if (!ok || s <= 0)
+                throw UsageError(QStringLiteral("--timeout needs a positive number of seconds"));
             o.timeout = std::chrono::milliseconds(std::int64_t(s * 1000));
         } else if (a == QLatin1String("-c")) {
             o.sql = take(args, i);
@@ -133,9 +145,11 @@ Options parseArgs(const QStringList& args)
         } else if (a == QLatin1String("--param")) {
             const QString p = take(args, i);
             const qsizetype eq = p.indexOf(u'=');
-            if (eq <= 0) throw UsageError(QStringLiteral("--param needs NAME=VALUE"));
+            if (eq <= 0)
+                throw UsageError(QStringLiteral("--param needs NAME=VALUE"));
             QString name = p.left(eq);
-            if (name.startsWith(u':')) name.remove(0, 1);
+            if (name.startsWith(u':'))
+                name.remove(0, 1);
             o.params.emplace_back(name, parseParamValue(p.mid(eq + 1)));
         } else if (a == QLatin1String("--coded")) {
             const auto c = readInt(take(args, i), QStringLiteral("--coded"));
@@ -151,13 +165,20 @@ Options parseArgs(const QStringList& args)
             throw UsageError(QStringLiteral("unknown argument \"%1\"").arg(a));
         }
     }
-    if (o.host.isEmpty()) throw UsageError(QStringLiteral("--host is required"));
-    if (o.port == 0) throw UsageError(QStringLiteral("--port is required"));
-    if (o.user.isEmpty()) throw UsageError(QStringLiteral("--user is required"));
-    if (!passwordStdin) throw UsageError(QStringLiteral("--password-stdin is required"));
-    if (haveSql == o.coded) throw UsageError(QStringLiteral("give either -c SQL or --coded CODE"));
-    if (haveSql && !o.codedParams.empty()) throw UsageError(QStringLiteral("--text and --int go with --coded"));
-    if (o.coded && !o.params.empty()) throw UsageError(QStringLiteral("--param goes with -c"));
+    if (o.host.isEmpty())
+        throw UsageError(QStringLiteral("--host is required"));
+    if (o.port == 0)
+        throw UsageError(QStringLiteral("--port is required"));
+    if (o.user.isEmpty())
+        throw UsageError(QStringLiteral("--user is required"));
+    if (!passwordStdin)
+        throw UsageError(QStringLiteral("--password-stdin is required"));
+    if (haveSql == o.coded)
+        throw UsageError(QStringLiteral("give either -c SQL or --coded CODE"));
+    if (haveSql && !o.codedParams.empty())
+        throw UsageError(QStringLiteral("--text and --int go with --coded"));
+    if (o.coded && !o.params.empty())
+        throw UsageError(QStringLiteral("--param goes with -c"));
     return o;
 }
 
@@ -171,7 +192,8 @@ void appendField(QByteArray& out, const Value& v)
         const std::int64_t units = std::get<Currency>(v.storage()).units();
         // Magnitude as unsigned: the most negative amount has no positive twin.
         const std::uint64_t mag = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
-        if (units < 0) out.append('-');
+        if (units < 0)
+            out.append('-');
         appendNumber(out, mag / 10000);
         out.append('.');
         appendPadded(out, std::int64_t(mag % 10000), 4);
@@ -193,7 +215,10 @@ void appendField(QByteArray& out, const Value& v)
         return;
     }
     case ValueType::Text: appendText(out, std::get<QString>(v.storage())); return;
-    case ValueType::Bytes: out.append("\\x", 2); out.append(std::get<QByteArray>(v.storage()).toHex()); return;
+    case ValueType::Bytes:
+        out.append("\\x", 2);
+        out.append(std::get<QByteArray>(v.storage()).toHex());
+        return;
     case ValueType::DateTime:
     case ValueType::Bool: appendText(out, v.toText()); return;
     }
@@ -201,10 +226,11 @@ void appendField(QByteArray& out, const Value& v)
 
 namespace {
 
-const QString kExits = QStringLiteral(
-    "Exit codes: 0 done, 1 connection or server error, 2 sign-on refused, 64 bad command line.");
-const QString kSignOn = QStringLiteral("--host H --port P [--ca FILE] --user NAME --password-stdin [--app NAME] "
-                                       "[--timeout SECONDS] ");
+const QString kExits =
+    QStringLiteral("Exit codes: 0 done, 1 connection or server error, 2 sign-on refused, 64 bad command line.");
+const QString kSignOn = QStringLiteral(
+    "--host H --port P [--ca FILE] --user NAME --password-stdin [--app NAME] "
+    "[--timeout SECONDS] ");
 
 // The forms --help prints (and the manual page shows).
 std::vector<UsageForm> usageForms()
@@ -216,12 +242,12 @@ std::vector<UsageForm> usageForms()
                         "CA certificate file to trust) and runs one SELECT. --param NAME=VALUE binds :NAME\n"
                         "as text; NAME=date:YYYY-MM-DD, NAME=int:N and NAME=num:X are typed. Rows are\n"
                         "printed as tab-separated text with a header line: null is empty, dates ISO,\n"
-                        "currency with four decimals; \\, tab, newline and CR in text as \\\\, \\t, \\n, \\r.\n") +
-             kExits},
+                        "currency with four decimals; \\, tab, newline and CR in text as \\\\, \\t, \\n, \\r.\n")
+             + kExits},
         {kSignOn + QStringLiteral("--coded CODE [--text VALUE | --int VALUE ...]"),
          QStringLiteral("signs on likewise and sends one coded request with its parameters in order;\n"
-                        "the reply is printed one parameter per line.\n") +
-             kExits},
+                        "the reply is printed one parameter per line.\n")
+             + kExits},
         {QStringLiteral("--help"), QStringLiteral("prints this text.")},
     };
 }

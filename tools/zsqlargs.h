@@ -14,7 +14,9 @@
 namespace davu::zsql {
 
 // A command line that zsql cannot run; the text says what is wrong.
-class UsageError : public Error { using Error::Error; };
+class UsageError : public Error {
+    using Error::Error;
+};
 
 struct Options {
     QString host;
@@ -24,12 +26,12 @@ struct Options {
     QString app = QStringLiteral("ZCorpAcct");
     std::chrono::milliseconds timeout{120000};
     // Exactly one of the two requests:
-    QString sql;                       // -c
+    QString sql;                                    // -c
     std::vector<std::pair<QString, Value>> params;  // --param NAME=VALUE
-    bool coded = false;                // --coded
+    bool coded = false;                             // --coded
     std::int32_t code = 0;
-    std::vector<Value> codedParams;    // --text / --int, in order
-    bool help = false;                 // --help: print helpText() and nothing else
+    std::vector<Value> codedParams;  // --text / --int, in order
+    bool help = false;               // --help: print helpText() and nothing else
 };
 
 // Throws UsageError. --help, wherever it stands, gives Options::help and nothing

@@ -38,7 +38,9 @@ using namespace davu;
 
 namespace {
 
-struct Login { QString user, password; };
+struct Login {
+    QString user, password;
+};
 
 // The client's start-up queries in the order it runs them. `where` marks the
 // template queries whose WHERE line becomes the account's own.
@@ -80,12 +82,13 @@ public:
     {
         socket_.setSslConfiguration(s_.tls);
         connect(&socket_, &QSslSocket::encrypted, this, [this] {
-            socket_.write(proto::encode(proto::Hello{proto::kProtocolVersion, QStringLiteral("ZCorpAcct"),
-                                                     QStringLiteral("3.21")}));
+            socket_.write(proto::encode(
+                proto::Hello{proto::kProtocolVersion, QStringLiteral("ZCorpAcct"), QStringLiteral("3.21")}));
         });
         connect(&socket_, &QSslSocket::readyRead, this, [this] { read(); });
         connect(&socket_, &QAbstractSocket::errorOccurred, this, [this] {
-            if (!finished_) fail(QStringLiteral("socket: ") + socket_.errorString());
+            if (!finished_)
+                fail(QStringLiteral("socket: ") + socket_.errorString());
         });
         connect(&socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& e) {
             fail(QStringLiteral("TLS: ") + (e.isEmpty() ? QString() : e.first().errorString()));
@@ -111,7 +114,8 @@ private:
         reader_.feed(socket_.readAll());
         try {
             while (auto f = reader_.next()) {
-                if (finished_) return;
+                if (finished_)
+                    return;
                 handle(*f);
             }
         } catch (const Error& e) {
@@ -122,21 +126,19 @@ private:
     void handle(const proto::FrameReader::Frame& f)
     {
         switch (f.type) {
-        case proto::MsgType::HelloReply:
-            send(s_.masterSql.join(u'\n'), {});
-            return;
+        case proto::MsgType::HelloReply: send(s_.masterSql.join(u'\n'), {}); return;
         case proto::MsgType::Verdict: {
             signOnNs_ = clock_.nsecsElapsed() - signOnSentNs_;
             const proto::Verdict v = proto::decodeVerdict(f.body);
-            if (!v.ok) return fail(QStringLiteral("sign-on refused: ") + v.message);
+            if (!v.ok)
+                return fail(QStringLiteral("sign-on refused: ") + v.message);
             return next();
         }
-        case proto::MsgType::RowsBegin:
-            columns_ = proto::decodeRowsBegin(f.body).columns;
-            return;
+        case proto::MsgType::RowsBegin: columns_ = proto::decodeRowsBegin(f.body).columns; return;
         case proto::MsgType::RowsChunk: {
             const proto::RowsChunk c = proto::decodeRowsChunk(f.body, columns_.size());
-            if (step_ == accountStep() && c.rows > 0) keepAccount(c.values);
+            if (step_ == accountStep() && c.rows > 0)
+                keepAccount(c.values);
             return;
         }
         case proto::MsgType::RowsEnd:
@@ -148,19 +150,18 @@ private:
             }
             ++step_;
             return next();
-        case proto::MsgType::Error:
-            return fail(QStringLiteral("server error: ") + proto::decodeError(f.body).text);
+        case proto::MsgType::Error: return fail(QStringLiteral("server error: ") + proto::decodeError(f.body).text);
         case proto::MsgType::ProtocolError:
             return fail(QStringLiteral("protocol error: ") + proto::decodeProtocolError(f.body).text);
-        default:
-            return fail(QStringLiteral("unexpected frame 0x%1").arg(int(f.type), 0, 16));
+        default: return fail(QStringLiteral("unexpected frame 0x%1").arg(int(f.type), 0, 16));
         }
     }
 
     int accountStep() const
     {
         for (std::size_t i = 0; i < s_.steps.size(); ++i)
-            if (s_.steps[i].param == Step::Param::CorpAcct) return int(i);
+            if (s_.steps[i].param == Step::Param::CorpAcct)
+                return int(i);
         return -1;
     }
 
@@ -168,9 +169,12 @@ private:
     {
         for (std::size_t i = 0; i < columns_.size() && i < row.size(); ++i) {
             const QString& n = columns_[i].name;
-            if (n.compare(u"CorpAcctCode", Qt::CaseInsensitive) == 0) acct_ = row[i].toText();
-            else if (n.compare(u"CorpDeptCode", Qt::CaseInsensitive) == 0) dept_ = row[i].toText();
-            else if (n.compare(u"CAInvcHistoryDays", Qt::CaseInsensitive) == 0) histDays_ = row[i].toInt();
+            if (n.compare(u"CorpAcctCode", Qt::CaseInsensitive) == 0)
+                acct_ = row[i].toText();
+            else if (n.compare(u"CorpDeptCode", Qt::CaseInsensitive) == 0)
+                dept_ = row[i].toText();
+            else if (n.compare(u"CAInvcHistoryDays", Qt::CaseInsensitive) == 0)
+                histDays_ = row[i].toInt();
         }
     }
 
@@ -182,7 +186,8 @@ private:
         }
         const Step& st = s_.steps[std::size_t(step_)];
         QStringList sql = st.sql;
-        if (st.where) sql[FindWhereLine(sql)] = BuildCorpWhere(acct_, dept_);
+        if (st.where)
+            sql[FindWhereLine(sql)] = BuildCorpWhere(acct_, dept_);
         proto::Params params;
         switch (st.param) {
         case Step::Param::None: break;
@@ -202,7 +207,8 @@ private:
 
     void fail(const QString& why)
     {
-        if (finished_) return;
+        if (finished_)
+            return;
         error_ = why.isEmpty() ? QStringLiteral("failed") : why;
         finish();
     }
@@ -211,7 +217,8 @@ private:
     {
         finished_ = true;
         --s_.running;
-        if (s_.startedUp) s_.startedUp();
+        if (s_.startedUp)
+            s_.startedUp();
     }
 
     Shared& s_;
@@ -231,7 +238,8 @@ private:
 
 double quantile(std::vector<double> v, double q)
 {
-    if (v.empty()) return 0;
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     const std::size_t i = std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5));
     return v[i];
@@ -263,7 +271,8 @@ int main(int argc, char** argv)
     }
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> parts = line.trimmed().split('\t');
-        if (parts.size() == 2) logins.push_back({QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1])});
+        if (parts.size() == 2)
+            logins.push_back({QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1])});
     }
     if (logins.empty() || count < 1) {
         std::fputs("no logins or no sessions\n", stderr);
@@ -280,13 +289,19 @@ int main(int argc, char** argv)
     bool timedOut = false;
     std::size_t started = 0, done = 0;
     shared.startedUp = [&] {
-        if (++done == sessions.size()) app.quit();
-        else if (started < sessions.size()) sessions[started++]->start();
+        if (++done == sessions.size())
+            app.quit();
+        else if (started < sessions.size())
+            sessions[started++]->start();
     };
-    QTimer::singleShot(deadline * 1000, &app, [&] { timedOut = true; app.quit(); });
+    QTimer::singleShot(deadline * 1000, &app, [&] {
+        timedOut = true;
+        app.quit();
+    });
     QElapsedTimer wall;
     wall.start();
-    while (started < sessions.size() && int(started) < ramp) sessions[started++]->start();
+    while (started < sessions.size() && int(started) < ramp)
+        sessions[started++]->start();
     app.exec();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
 
@@ -303,13 +318,18 @@ int main(int argc, char** argv)
         }
     }
     double startupSum = 0, signOnSum = 0;
-    for (double v : startup) startupSum += v;
-    for (double v : signOn) signOnSum += v;
-    std::printf("sessions=%d ok=%d errors=%d wall=%.3f startup_p50=%.3f startup_p99=%.3f signon_p50=%.3f "
-                "signon_p99=%.3f signon_share=%.3f\n",
-                count, ok, count - ok, wallSeconds, quantile(startup, 0.5), quantile(startup, 0.99),
-                quantile(signOn, 0.5), quantile(signOn, 0.99), startupSum > 0 ? signOnSum / startupSum : 0.0);
-    for (const QString& e : errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));
-    for (auto& s : sessions) s->close();
+    for (double v : startup)
+        startupSum += v;
+    for (double v : signOn)
+        signOnSum += v;
+    std::printf(
+        "sessions=%d ok=%d errors=%d wall=%.3f startup_p50=%.3f startup_p99=%.3f signon_p50=%.3f "
+        "signon_p99=%.3f signon_share=%.3f\n",
+        count, ok, count - ok, wallSeconds, quantile(startup, 0.5), quantile(startup, 0.99), quantile(signOn, 0.5),
+        quantile(signOn, 0.99), startupSum > 0 ? signOnSum / startupSum : 0.0);
+    for (const QString& e : errors)
+        std::fprintf(stderr, "error: %s\n", qPrintable(e));
+    for (auto& s : sessions)
+        s->close();
     return ok == count && !timedOut ? 0 : 1;
 }

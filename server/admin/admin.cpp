@@ -106,8 +106,9 @@ QString noLogin(bool staff, const QString& who)
 void setPostgresPassword(const QString& uri, const QString& who, bool staff, const QString& hash)
 {
     PgConn c(uri);
-    const char* sql = staff ? "UPDATE public.\"SY_USERS\" SET \"UserPassword\" = $1 WHERE lower(\"User Name\") = lower($2)"
-                            : "UPDATE public.\"AR_CORPS\" SET \"CorpAcctPassword\" = $1 WHERE \"CorpAcctLogin\" = $2";
+    const char* sql =
+        staff ? "UPDATE public.\"SY_USERS\" SET \"UserPassword\" = $1 WHERE lower(\"User Name\") = lower($2)"
+              : "UPDATE public.\"AR_CORPS\" SET \"CorpAcctPassword\" = $1 WHERE \"CorpAcctLogin\" = $2";
     PgResult r;
     try {
         r = c.exec(QString::fromLatin1(sql), {PgParam::text(hash), PgParam::text(who)});

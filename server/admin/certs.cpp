@@ -17,9 +17,15 @@
 namespace davu::server {
 
 namespace {
-struct KeyFree { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
-struct CertFree { void operator()(X509* c) const { X509_free(c); } };
-struct BioFree { void operator()(BIO* b) const { BIO_free(b); } };
+struct KeyFree {
+    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CertFree {
+    void operator()(X509* c) const { X509_free(c); }
+};
+struct BioFree {
+    void operator()(BIO* b) const { BIO_free(b); }
+};
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 using CertPtr = std::unique_ptr<X509, CertFree>;
 using BioPtr = std::unique_ptr<BIO, BioFree>;
@@ -28,13 +34,15 @@ using BioPtr = std::unique_ptr<BIO, BioFree>;
 {
     char buf[256] = {0};
     ERR_error_string_n(ERR_get_error(), buf, sizeof buf);
-    throw Error(QStringLiteral("certificate generation failed at %1: %2").arg(QLatin1String(step), QString::fromLatin1(buf)));
+    throw Error(
+        QStringLiteral("certificate generation failed at %1: %2").arg(QLatin1String(step), QString::fromLatin1(buf)));
 }
 
 KeyPtr newKey()
 {
     KeyPtr k(EVP_EC_gen("P-256"));
-    if (!k) fail("key generation");
+    if (!k)
+        fail("key generation");
     return k;
 }
 
@@ -44,7 +52,8 @@ void addExt(X509* cert, X509* issuer, int nid, const char* value)
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext) fail("extension");
+    if (!ext)
+        fail("extension");
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
 }
@@ -52,10 +61,12 @@ void addExt(X509* cert, X509* issuer, int nid, const char* value)
 CertPtr newCert(EVP_PKEY* key, const char* commonName, X509* issuer, long days)
 {
     CertPtr c(X509_new());
-    if (!c) fail("certificate");
+    if (!c)
+        fail("certificate");
     X509_set_version(c.get(), 2);  // v3
     unsigned char serial[16];
-    if (RAND_bytes(serial, sizeof serial) != 1) fail("serial number");
+    if (RAND_bytes(serial, sizeof serial) != 1)
+        fail("serial number");
     serial[0] &= 0x7f;
     BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(c.get()));
@@ -73,7 +84,8 @@ CertPtr newCert(EVP_PKEY* key, const char* commonName, X509* issuer, long days)
 QByteArray pem(const std::function<int(BIO*)>& write, const char* step)
 {
     BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio || write(bio.get()) != 1) fail(step);
+    if (!bio || write(bio.get()) != 1)
+        fail(step);
     char* data = nullptr;
     const long n = BIO_get_mem_data(bio.get(), &data);
     return QByteArray(data, int(n));
@@ -99,7 +111,8 @@ void writeDemoCertificates(const QString& dir)
     addExt(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
     addExt(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
     addExt(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
-    if (!X509_sign(ca.get(), caKey.get(), EVP_sha256())) fail("signing the CA");
+    if (!X509_sign(ca.get(), caKey.get(), EVP_sha256()))
+        fail("signing the CA");
 
     KeyPtr key = newKey();
     CertPtr cert = newCert(key.get(), "localhost", ca.get(), 825);
@@ -109,14 +122,18 @@ void writeDemoCertificates(const QString& dir)
     addExt(cert.get(), ca.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
     addExt(cert.get(), ca.get(), NID_subject_key_identifier, "hash");
     addExt(cert.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
-    if (!X509_sign(cert.get(), caKey.get(), EVP_sha256())) fail("signing the server certificate");
+    if (!X509_sign(cert.get(), caKey.get(), EVP_sha256()))
+        fail("signing the server certificate");
 
     const QDir d(dir);
     const auto pub = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    writeFile(d.filePath(QStringLiteral("ca.pem")), pem([&](BIO* b) { return PEM_write_bio_X509(b, ca.get()); }, "CA PEM"), pub);
-    writeFile(d.filePath(QStringLiteral("server.pem")), pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); }, "server PEM"), pub);
+    writeFile(d.filePath(QStringLiteral("ca.pem")),
+              pem([&](BIO* b) { return PEM_write_bio_X509(b, ca.get()); }, "CA PEM"), pub);
+    writeFile(d.filePath(QStringLiteral("server.pem")),
+              pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); }, "server PEM"), pub);
     writeFile(d.filePath(QStringLiteral("server.key")),
-              pem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); }, "key PEM"),
+              pem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); },
+                  "key PEM"),
               QFile::ReadOwner | QFile::WriteOwner);
 }
 

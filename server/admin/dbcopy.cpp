@@ -20,12 +20,18 @@ enum class ColumnKind { Text, Integer, Double, Currency, Date, Timestamp, Blob }
 ColumnKind kindOf(const QString& declType)
 {
     const QString t = declType.trimmed().toUpper();
-    if (t == QLatin1String("SMALLINT") || t == QLatin1String("INTEGER")) return ColumnKind::Integer;
-    if (t == QLatin1String("DOUBLE")) return ColumnKind::Double;
-    if (t == QLatin1String("CURRENCY")) return ColumnKind::Currency;
-    if (t == QLatin1String("DATE")) return ColumnKind::Date;
-    if (t == QLatin1String("TIMESTAMP")) return ColumnKind::Timestamp;
-    if (t == QLatin1String("BLOB")) return ColumnKind::Blob;
+    if (t == QLatin1String("SMALLINT") || t == QLatin1String("INTEGER"))
+        return ColumnKind::Integer;
+    if (t == QLatin1String("DOUBLE"))
+        return ColumnKind::Double;
+    if (t == QLatin1String("CURRENCY"))
+        return ColumnKind::Currency;
+    if (t == QLatin1String("DATE"))
+        return ColumnKind::Date;
+    if (t == QLatin1String("TIMESTAMP"))
+        return ColumnKind::Timestamp;
+    if (t == QLatin1String("BLOB"))
+        return ColumnKind::Blob;
     return ColumnKind::Text;
 }
 
@@ -59,8 +65,10 @@ QByteArray sqliteRealText(double r)
 // Every digit a double needs to read back as the same double.
 QByteArray exactDouble(double r)
 {
-    if (std::isnan(r)) return "NaN";
-    if (std::isinf(r)) return r > 0 ? "Infinity" : "-Infinity";
+    if (std::isnan(r))
+        return "NaN";
+    if (std::isinf(r))
+        return r > 0 ? "Infinity" : "-Infinity";
     return QByteArray::number(r, 'g', 17);
 }
 
@@ -68,9 +76,12 @@ QByteArray exactDouble(double r)
 // process's locale is.
 double readDouble(const QByteArray& text)
 {
-    if (text == "NaN") return std::nan("");
-    if (text == "Infinity") return HUGE_VAL;
-    if (text == "-Infinity") return -HUGE_VAL;
+    if (text == "NaN")
+        return std::nan("");
+    if (text == "Infinity")
+        return HUGE_VAL;
+    if (text == "-Infinity")
+        return -HUGE_VAL;
     bool ok = false;
     const double v = text.toDouble(&ok);
     if (!ok)
@@ -97,7 +108,8 @@ QByteArray pgCopyField(const CopyCell& c, const QString& declType)
         if (c.kind == CopyCell::Real) {
             // numeric(19,4) holds less than 10^15.
             if (!std::isfinite(c.r) || std::fabs(c.r) >= 1e15)
-                throw Error(QStringLiteral("money value %1 is out of range").arg(QString::fromLatin1(exactDouble(c.r))));
+                throw Error(
+                    QStringLiteral("money value %1 is out of range").arg(QString::fromLatin1(exactDouble(c.r))));
             return Currency::fromDouble(c.r).toString().toLatin1();
         }
         if (c.kind == CopyCell::Blob)
@@ -106,7 +118,8 @@ QByteArray pgCopyField(const CopyCell& c, const QString& declType)
     case ColumnKind::Integer:
         if (c.kind == CopyCell::Real) {
             if (!std::isfinite(c.r) || std::fabs(c.r) >= 9.2e18)
-                throw Error(QStringLiteral("value %1 is out of range for an integer").arg(QString::fromLatin1(exactDouble(c.r))));
+                throw Error(QStringLiteral("value %1 is out of range for an integer")
+                                .arg(QString::fromLatin1(exactDouble(c.r))));
             return QByteArray::number(qlonglong(std::llround(c.r)));
         }
         return escaped(cellAsText(c));
@@ -114,12 +127,10 @@ QByteArray pgCopyField(const CopyCell& c, const QString& declType)
         if (c.kind == CopyCell::Real)
             return exactDouble(c.r);
         return escaped(cellAsText(c));
-    case ColumnKind::Blob:
-        return "\\\\x" + cellAsText(c).toHex();
+    case ColumnKind::Blob: return "\\\\x" + cellAsText(c).toHex();
     case ColumnKind::Date:
     case ColumnKind::Timestamp:
-    case ColumnKind::Text:
-        break;
+    case ColumnKind::Text: break;
     }
     return escaped(cellAsText(c));
 }
@@ -139,7 +150,8 @@ QString copyReadExpression(const QString& column, const QString& declType)
 {
     switch (kindOf(declType)) {
     case ColumnKind::Date: return QStringLiteral("to_char(%1, 'YYYY-MM-DD')").arg(pgIdent(column));
-    case ColumnKind::Timestamp: return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(pgIdent(column));
+    case ColumnKind::Timestamp:
+        return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(pgIdent(column));
     default: return pgIdent(column);
     }
 }
@@ -219,12 +231,18 @@ public:
 class SqliteSource : public Source {
 public:
     explicit SqliteSource(const QString& path) : db_(path, false) { db_.exec("BEGIN"); }
-    ~SqliteSource() override { try { db_.exec("ROLLBACK"); } catch (...) {} }
+    ~SqliteSource() override
+    {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (...) {}
+    }
 
     void readTable(const SchemaTable& t, const RowSink& sink) override
     {
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(t, false), sqliteIdent(t.name)).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("SELECT %1 FROM %2").arg(selectList(t, false), sqliteIdent(t.name)).toUtf8();
         if (sqlite3_prepare_v2(db_.get(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
             throw Error(QStringLiteral("the source cannot be read: %1").arg(sqliteError(db_.get())));
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
@@ -237,10 +255,12 @@ public:
                 case SQLITE_INTEGER: c = CopyCell::integer(sqlite3_column_int64(st, i)); break;
                 case SQLITE_FLOAT: c = CopyCell::real(sqlite3_column_double(st, i)); break;
                 case SQLITE_TEXT:
-                    c = CopyCell::text(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+                    c = CopyCell::text(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                  sqlite3_column_bytes(st, i)));
                     break;
                 case SQLITE_BLOB:
-                    c = CopyCell::blob(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+                    c = CopyCell::blob(
+                        QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
                     break;
                 default: c = CopyCell::null(); break;
                 }
@@ -262,7 +282,12 @@ public:
         c_.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
         c_.exec(QStringLiteral("SET LOCAL extra_float_digits = 3; SET LOCAL bytea_output = 'hex'"));
     }
-    ~PgSource() override { try { c_.exec(QStringLiteral("ROLLBACK")); } catch (...) {} }
+    ~PgSource() override
+    {
+        try {
+            c_.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {}
+    }
 
     // A cursor keeps memory flat however large the table.
     void readTable(const SchemaTable& t, const RowSink& sink) override
@@ -274,8 +299,9 @@ public:
             const PgResult r = c_.exec(QStringLiteral("FETCH FORWARD 5000 FROM davu_copy"));
             for (int i = 0; i < r.ntuples(); ++i) {
                 for (int j = 0; j < int(row.size()); ++j)
-                    row[std::size_t(j)] = r.isNull(i, j) ? CopyCell::null()
-                                                         : cellFromPgText(r.utf8(i, j), t.columns[std::size_t(j)].declType);
+                    row[std::size_t(j)] = r.isNull(i, j)
+                                              ? CopyCell::null()
+                                              : cellFromPgText(r.utf8(i, j), t.columns[std::size_t(j)].declType);
                 sink(row);
             }
             if (r.ntuples() == 0)
@@ -344,8 +370,12 @@ public:
             case CopyCell::Null: sqlite3_bind_null(insert_, i + 1); break;
             case CopyCell::Int: sqlite3_bind_int64(insert_, i + 1, c.i); break;
             case CopyCell::Real: sqlite3_bind_double(insert_, i + 1, c.r); break;
-            case CopyCell::Text: sqlite3_bind_text(insert_, i + 1, c.bytes.constData(), int(c.bytes.size()), SQLITE_TRANSIENT); break;
-            case CopyCell::Blob: sqlite3_bind_blob(insert_, i + 1, c.bytes.constData(), int(c.bytes.size()), SQLITE_TRANSIENT); break;
+            case CopyCell::Text:
+                sqlite3_bind_text(insert_, i + 1, c.bytes.constData(), int(c.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case CopyCell::Blob:
+                sqlite3_bind_blob(insert_, i + 1, c.bytes.constData(), int(c.bytes.size()), SQLITE_TRANSIENT);
+                break;
             }
         }
         const int rc = sqlite3_step(insert_);
@@ -363,7 +393,9 @@ public:
     {
         finalize();
         if (open_) {
-            try { db_.exec("ROLLBACK"); } catch (...) {}
+            try {
+                db_.exec("ROLLBACK");
+            } catch (...) {}
             open_ = false;
         }
     }
@@ -431,7 +463,9 @@ public:
             c_.abortCopy();
         }
         if (open_) {
-            try { c_.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+            try {
+                c_.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {}
             open_ = false;
         }
     }
@@ -512,7 +546,9 @@ CopyCounts copyDatabase(const CopyRequest& r)
         if (table.isEmpty())
             throw;
         throw Error(QStringLiteral("copying table %1 failed after %2 rows: %3; the target holds no rows")
-                        .arg(table).arg(rows).arg(e.text()));
+                        .arg(table)
+                        .arg(rows)
+                        .arg(e.text()));
     }
     say(QStringLiteral("copy: %1 rows in %2 tables").arg(counts.rows).arg(counts.tables));
     return counts;

@@ -25,10 +25,34 @@ struct CopyCell {
     QByteArray bytes;  // Text (UTF-8) and Blob
 
     static CopyCell null() { return {}; }
-    static CopyCell integer(std::int64_t v) { CopyCell c; c.kind = Int; c.i = v; return c; }
-    static CopyCell real(double v) { CopyCell c; c.kind = Real; c.r = v; return c; }
-    static CopyCell text(const QByteArray& v) { CopyCell c; c.kind = Text; c.bytes = v; return c; }
-    static CopyCell blob(const QByteArray& v) { CopyCell c; c.kind = Blob; c.bytes = v; return c; }
+    static CopyCell integer(std::int64_t v)
+    {
+        CopyCell c;
+        c.kind = Int;
+        c.i = v;
+        return c;
+    }
+    static CopyCell real(double v)
+    {
+        CopyCell c;
+        c.kind = Real;
+        c.r = v;
+        return c;
+    }
+    static CopyCell text(const QByteArray& v)
+    {
+        CopyCell c;
+        c.kind = Text;
+        c.bytes = v;
+        return c;
+    }
+    static CopyCell blob(const QByteArray& v)
+    {
+        CopyCell c;
+        c.kind = Blob;
+        c.bytes = v;
+        return c;
+    }
 };
 
 // The field of a PostgreSQL COPY text row for `cell` in a column of

@@ -4,9 +4,9 @@ namespace davu::server {
 
 namespace {
 constexpr const char* kShared[] = {"SY_Mastr", "OB_CBOPT", "AR_OPTS", "IC_WHOUS", "IC_ITEMS"};
-constexpr const char* kConfined[] = {"AR_CORPS", "AR_CUSTS", "AR_CBILL", "AR_CPROD", "AR_INCTL", "OB_INHST",
-                                     "OB_LNHST", "OB_ORCTL", "OB_ORCUS", "OB_ORDET", "OB_SIGNS", "GL_ACHST",
-                                     "EM_USERS", "SY_USERS"};
+constexpr const char* kConfined[] = {"AR_CORPS", "AR_CUSTS", "AR_CBILL", "AR_CPROD", "AR_INCTL",
+                                     "OB_INHST", "OB_LNHST", "OB_ORCTL", "OB_ORCUS", "OB_ORDET",
+                                     "OB_SIGNS", "GL_ACHST", "EM_USERS", "SY_USERS"};
 template <std::size_t N>
 bool listed(const char* const (&names)[N], const QString& name)
 {
@@ -24,21 +24,11 @@ struct Editable {
 // The columns the budget and account dialogs edit, and the order status that
 // releasing a held order writes. Nothing else is ever written by a client.
 constexpr Editable kEditable[] = {
-    {"AR_CORPS", "CACurrentBudget"},
-    {"AR_CORPS", "CALastBudget"},
-    {"AR_CORPS", "CABudgetStartMonth"},
-    {"AR_CORPS", "CACustCurrentBudgetDflt"},
-    {"AR_CORPS", "CACustLastBudgetDflt"},
-    {"AR_CORPS", "CACustMaxOrderDflt"},
-    {"AR_CORPS", "CorpAcctPassword"},
-    {"AR_CUSTS", "CorpCurrentBudget"},
-    {"AR_CUSTS", "CorpLastBudget"},
-    {"AR_CUSTS", "CorpMaxOrderTotal"},
-    {"AR_CPROD", "CorpCurrentBudgetQty"},
-    {"AR_CPROD", "CorpLastBudgetQty"},
-    {"AR_CPROD", "CorpMaxOrderQty"},
-    {"OB_ORCTL", "Status Code"},
-    {"OB_ORCTL", "Status"},
+    {"AR_CORPS", "CACurrentBudget"},         {"AR_CORPS", "CALastBudget"},         {"AR_CORPS", "CABudgetStartMonth"},
+    {"AR_CORPS", "CACustCurrentBudgetDflt"}, {"AR_CORPS", "CACustLastBudgetDflt"}, {"AR_CORPS", "CACustMaxOrderDflt"},
+    {"AR_CORPS", "CorpAcctPassword"},        {"AR_CUSTS", "CorpCurrentBudget"},    {"AR_CUSTS", "CorpLastBudget"},
+    {"AR_CUSTS", "CorpMaxOrderTotal"},       {"AR_CPROD", "CorpCurrentBudgetQty"}, {"AR_CPROD", "CorpLastBudgetQty"},
+    {"AR_CPROD", "CorpMaxOrderQty"},         {"OB_ORCTL", "Status Code"},          {"OB_ORCTL", "Status"},
 };
 
 // The statement comments, system-wide, are edited by staff sessions only.

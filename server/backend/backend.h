@@ -86,7 +86,8 @@ public:
     virtual std::vector<std::int64_t> runBatch(const proto::Execute& batch, bool honourSystemLock) = 0;
 
     // The mail rights of a corporate login (server/mail/mailrules.h). Throws davu::Error.
-    virtual MailRights corporateMailRights(const QString& login, const QString& corpAcct, const QStringList& domains) = 0;
+    virtual MailRights corporateMailRights(const QString& login, const QString& corpAcct,
+                                           const QStringList& domains) = 0;
 
     class Stepping {
     public:

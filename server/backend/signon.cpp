@@ -52,10 +52,14 @@ SignOnOutcome checkCredentials(sqlite3* db, const QString& appName, const QStrin
                                PasswordVerifier verify)
 {
     const LoginLookup fromFile = [db](bool corporate, const QString& login) {
-        return corporate ? lookup(db, "SELECT CorpAcctLogin, CorpAcctPassword, CorpAcctCode, CorpDeptCode "
-                                      "FROM AR_CORPS WHERE CorpAcctLogin = ?1", login.toUpper())
-                         : lookup(db, "SELECT \"User Name\", UserPassword FROM SY_USERS "
-                                      "WHERE \"User Name\" = ?1 COLLATE NOCASE", login);
+        return corporate ? lookup(db,
+                                  "SELECT CorpAcctLogin, CorpAcctPassword, CorpAcctCode, CorpDeptCode "
+                                  "FROM AR_CORPS WHERE CorpAcctLogin = ?1",
+                                  login.toUpper())
+                         : lookup(db,
+                                  "SELECT \"User Name\", UserPassword FROM SY_USERS "
+                                  "WHERE \"User Name\" = ?1 COLLATE NOCASE",
+                                  login);
     };
     return checkCredentials(fromFile, appName, user, password, verify);
 }

@@ -18,9 +18,9 @@ struct LocationGroup {
     std::vector<QString> patterns;  // %1 city, %2 school name, %3 number
 };
 
-const std::vector<QString> kSchools{"Lincoln", "Jefferson", "Oakwood", "Maplewood", "Cedar Ridge", "Hillcrest",
-                                    "Lakeview", "Riverside", "Sunnyside", "Pinecrest", "Westfield", "Brookside",
-                                    "Fairmont", "Highland"};
+const std::vector<QString> kSchools{"Lincoln",   "Jefferson", "Oakwood",   "Maplewood", "Cedar Ridge",
+                                    "Hillcrest", "Lakeview",  "Riverside", "Sunnyside", "Pinecrest",
+                                    "Westfield", "Brookside", "Fairmont",  "Highland"};
 
 std::vector<LocationGroup> groupsFor(DemoAccountKind kind)
 {
@@ -100,14 +100,16 @@ void planDemoAccount(DemoAccount& account, DemoAccountKind kind, const std::vect
                                             QStringLiteral("Building 2"), QStringLiteral("Attn: Purchasing")});
             loc.city = QString::fromLatin1(place.city);
             loc.state = QString::fromLatin1(place.state);
-            loc.zip = QStringLiteral("%1%2").arg(QLatin1String(place.zip)).arg(random.between(1, 99), 2, 10, QLatin1Char('0'));
+            loc.zip = QStringLiteral("%1%2")
+                          .arg(QLatin1String(place.zip))
+                          .arg(random.between(1, 99), 2, 10, QLatin1Char('0'));
             loc.contact = DemoNames::person(random);
             loc.telephone = DemoNames::telephone(random);
             if (random.chance(0.7))
                 loc.fax = DemoNames::telephone(random);
             loc.dept = group.dept;
-            loc.salesman = random.pick({QStringLiteral("S101"), QStringLiteral("S102"), QStringLiteral("S205"),
-                                        QStringLiteral("S310")});
+            loc.salesman = random.pick(
+                {QStringLiteral("S101"), QStringLiteral("S102"), QStringLiteral("S205"), QStringLiteral("S310")});
             loc.terms = random.chance(0.8) ? QStringLiteral("Net 30") : QStringLiteral("2% 10 Net 30");
             loc.deliveryRoute = QStringLiteral("R%1").arg(random.between(1, 40), 2, 10, QLatin1Char('0'));
             loc.taxRate = random.between(400, 875) / 100.0;

@@ -9,25 +9,25 @@ namespace davu::server {
 
 const std::vector<QString>& DemoNames::firstNames()
 {
-    static const std::vector<QString> k{"Alex", "Jordan", "Morgan", "Casey", "Taylor", "Riley", "Jamie",
-                                        "Avery", "Quinn", "Dana", "Robin", "Cameron", "Drew", "Harper",
-                                        "Reese", "Parker", "Skyler", "Emerson", "Rowan", "Sage"};
+    static const std::vector<QString> k{"Alex",  "Jordan", "Morgan", "Casey",   "Taylor",  "Riley", "Jamie",
+                                        "Avery", "Quinn",  "Dana",   "Robin",   "Cameron", "Drew",  "Harper",
+                                        "Reese", "Parker", "Skyler", "Emerson", "Rowan",   "Sage"};
     return k;
 }
 
 const std::vector<QString>& DemoNames::lastNames()
 {
-    static const std::vector<QString> k{"Whitfield", "Marlowe", "Castellan", "Brightwater", "Okafor",
-                                        "Lindqvist", "Moreau", "Tanabe", "Alvarado", "Petrova",
-                                        "Halloran", "Sutherland", "Vance", "Delacourt", "Nakamura",
-                                        "Osei", "Fairbanks", "Kowalczyk", "Ramires", "Thorne"};
+    static const std::vector<QString> k{"Whitfield", "Marlowe",    "Castellan", "Brightwater", "Okafor",
+                                        "Lindqvist", "Moreau",     "Tanabe",    "Alvarado",    "Petrova",
+                                        "Halloran",  "Sutherland", "Vance",     "Delacourt",   "Nakamura",
+                                        "Osei",      "Fairbanks",  "Kowalczyk", "Ramires",     "Thorne"};
     return k;
 }
 
 const std::vector<DemoNames::Place>& DemoNames::places()
 {
     static const std::vector<Place> k{
-        {"Springfield", "IL", "627"}, {"Riverton", "WY", "825"}, {"Fairview", "TN", "370"},
+        {"Springfield", "IL", "627"}, {"Riverton", "WY", "825"},   {"Fairview", "TN", "370"},
         {"Madison", "WI", "537"},     {"Georgetown", "KY", "403"}, {"Salem", "OR", "973"},
         {"Clinton", "IA", "527"},     {"Franklin", "MA", "020"},   {"Greenville", "SC", "296"},
         {"Ashland", "OR", "975"},     {"Dover", "DE", "199"},      {"Milford", "CT", "064"},
@@ -43,10 +43,10 @@ const std::vector<DemoNames::Place>& DemoNames::places()
 
 const std::vector<QString>& DemoNames::streets()
 {
-    static const std::vector<QString> k{"Main St", "Oak Ave", "Harbor Blvd", "Elm St", "Maple Dr",
-                                        "Commerce Pkwy", "Industrial Rd", "Lake Rd", "Park Ave",
-                                        "Washington St", "Mill St", "Church St", "Center St", "River Rd",
-                                        "Hillside Ave", "Depot St"};
+    static const std::vector<QString> k{"Main St",   "Oak Ave",       "Harbor Blvd",   "Elm St",
+                                        "Maple Dr",  "Commerce Pkwy", "Industrial Rd", "Lake Rd",
+                                        "Park Ave",  "Washington St", "Mill St",       "Church St",
+                                        "Center St", "River Rd",      "Hillside Ave",  "Depot St"};
     return k;
 }
 
@@ -73,25 +73,37 @@ struct Category {
 const std::vector<Category>& categories()
 {
     static const std::vector<Category> k{
-        {"PAPER", 'A', {"Copy Paper 8.5x11 20lb", "Copy Paper 8.5x14 20lb", "Legal Pad Yellow", "Steno Book",
-                        "Sticky Notes 3x3", "File Folders Letter", "Hanging Folders Letter", "Envelopes #10",
-                        "Index Cards 3x5", "Address Labels 1x2-5/8"}},
-        {"WRITING", 'W', {"Ballpoint Pen Black", "Ballpoint Pen Blue", "Gel Pen Assorted", "Highlighter Yellow",
-                          "Dry Erase Marker Set", "Permanent Marker Fine", "Pencil #2", "Mechanical Pencil 0.7mm"}},
-        {"DESK", 'D', {"Stapler Full Strip", "Staples Standard", "Paper Clips Jumbo", "Binder Clips Medium",
-                       "Tape Dispenser", "Clear Tape 3/4in", "Scissors 8in", "Ring Binder 1in", "Ring Binder 2in",
-                       "Sheet Protectors"}},
-        {"JANITOR", 'J', {"Trash Liners 33gal", "Trash Liners 55gal", "Paper Towels Multifold",
-                          "Toilet Tissue 2-Ply", "Hand Soap Foam Refill", "Glass Cleaner", "Disinfectant Spray",
-                          "Floor Cleaner Neutral", "Mop Head Wet Loop"}},
-        {"BREAK", 'B', {"Coffee Ground Regular", "Coffee Filters", "Hot Cups 12oz", "Cold Cups 16oz", "Cup Lids",
-                        "Stir Sticks", "Sugar Packets", "Creamer Singles", "Paper Plates 9in", "Napkins"}},
-        {"MEDICAL", 'M', {"Exam Gloves Nitrile M", "Exam Gloves Nitrile L", "Gauze Sponges 4x4",
-                          "Adhesive Bandages", "Alcohol Prep Pads", "Exam Table Paper", "Face Masks Earloop",
-                          "Sharps Container 1qt", "Tongue Depressors", "Cotton Tipped Applicators"}},
-        {"TECH", 'T', {"Toner Cartridge Black", "Toner Cartridge Cyan", "Inkjet Cartridge Black",
-                       "USB Flash Drive 32GB", "Batteries AA", "Batteries AAA", "Surge Protector 6-Outlet",
-                       "Wireless Mouse"}},
+        {"PAPER",
+         'A',
+         {"Copy Paper 8.5x11 20lb", "Copy Paper 8.5x14 20lb", "Legal Pad Yellow", "Steno Book", "Sticky Notes 3x3",
+          "File Folders Letter", "Hanging Folders Letter", "Envelopes #10", "Index Cards 3x5",
+          "Address Labels 1x2-5/8"}},
+        {"WRITING",
+         'W',
+         {"Ballpoint Pen Black", "Ballpoint Pen Blue", "Gel Pen Assorted", "Highlighter Yellow", "Dry Erase Marker Set",
+          "Permanent Marker Fine", "Pencil #2", "Mechanical Pencil 0.7mm"}},
+        {"DESK",
+         'D',
+         {"Stapler Full Strip", "Staples Standard", "Paper Clips Jumbo", "Binder Clips Medium", "Tape Dispenser",
+          "Clear Tape 3/4in", "Scissors 8in", "Ring Binder 1in", "Ring Binder 2in", "Sheet Protectors"}},
+        {"JANITOR",
+         'J',
+         {"Trash Liners 33gal", "Trash Liners 55gal", "Paper Towels Multifold", "Toilet Tissue 2-Ply",
+          "Hand Soap Foam Refill", "Glass Cleaner", "Disinfectant Spray", "Floor Cleaner Neutral",
+          "Mop Head Wet Loop"}},
+        {"BREAK",
+         'B',
+         {"Coffee Ground Regular", "Coffee Filters", "Hot Cups 12oz", "Cold Cups 16oz", "Cup Lids", "Stir Sticks",
+          "Sugar Packets", "Creamer Singles", "Paper Plates 9in", "Napkins"}},
+        {"MEDICAL",
+         'M',
+         {"Exam Gloves Nitrile M", "Exam Gloves Nitrile L", "Gauze Sponges 4x4", "Adhesive Bandages",
+          "Alcohol Prep Pads", "Exam Table Paper", "Face Masks Earloop", "Sharps Container 1qt", "Tongue Depressors",
+          "Cotton Tipped Applicators"}},
+        {"TECH",
+         'T',
+         {"Toner Cartridge Black", "Toner Cartridge Cyan", "Inkjet Cartridge Black", "USB Flash Drive 32GB",
+          "Batteries AA", "Batteries AAA", "Surge Protector 6-Outlet", "Wireless Mouse"}},
     };
     return k;
 }
@@ -104,8 +116,8 @@ struct Pack {
 
 const std::vector<Pack>& packs()
 {
-    static const std::vector<Pack> k{{"EA", "Each", 1},        {"DZ", "Dozen", 11},      {"BX", "Box of 12", 10},
-                                     {"PK", "Pack of 5", 5},   {"CS", "Case of 6", 28},  {"RM", "Ream", 1},
+    static const std::vector<Pack> k{{"EA", "Each", 1},         {"DZ", "Dozen", 11},     {"BX", "Box of 12", 10},
+                                     {"PK", "Pack of 5", 5},    {"CS", "Case of 6", 28}, {"RM", "Ream", 1},
                                      {"CT", "Carton of 10", 45}};
     return k;
 }
@@ -163,16 +175,17 @@ std::vector<DemoItem> makeDemoCatalog(DemoRandom& random)
                 item.taxable = cat.letter != 'M';
                 item.notes1 = random.chance(0.5) ? QStringLiteral("Contract item") : QString();
                 item.notes2 = random.chance(0.3) ? QStringLiteral("Ships from the main warehouse") : QString();
-                item.priceListNotes =
-                    QStringLiteral("Price held through the contract year. Details: "
-                                   "https://catalog.bluestone-supply.example/items/%1")
-                        .arg(prod);
+                item.priceListNotes = QStringLiteral(
+                                          "Price held through the contract year. Details: "
+                                          "https://catalog.bluestone-supply.example/items/%1")
+                                          .arg(prod);
                 // Item notes as the distributor's staff write them: plain, or rich text for every
                 // other product number.
                 item.itemNotes = !random.chance(0.5) ? QString()
                                  : number % 2        ? QString::fromLatin1(kRichItemNotes)
-                                                     : QStringLiteral("Store in a cool, dry place.\nSee the "
-                                                                      "catalogue for substitutes.");
+                                                     : QStringLiteral(
+                                                         "Store in a cool, dry place.\nSee the "
+                                                                "catalogue for substitutes.");
                 if (needsSafetySheet(item.description))
                     item.msdsCode = QStringLiteral("MS%1").arg(random.between(10000, 99999));
                 items.push_back(item);

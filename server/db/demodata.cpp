@@ -45,7 +45,8 @@ std::vector<Login> readLogins(const QString& path)
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList f = raw.split(QLatin1Char('\t'));
-        if (f.size() < 3 || (f[0] != QLatin1String("corp") && f[0] != QLatin1String("staff")) || f[1].trimmed().isEmpty())
+        if (f.size() < 3 || (f[0] != QLatin1String("corp") && f[0] != QLatin1String("staff"))
+            || f[1].trimmed().isEmpty())
             throw Error(QStringLiteral("demo logins line %1: expected kind (corp or staff), login, password, "
                                        "description separated by tabs")
                             .arg(lineNumber));
@@ -81,8 +82,9 @@ const char kDomain[] = "bluestone-supply.example";
 
 void writeDistributor(sqlite3* db, const QDate& anchor, const std::vector<Login>& staff)
 {
-    SqlStatement master(db, "INSERT INTO SY_Mastr VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                            "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+    SqlStatement master(db,
+                        "INSERT INTO SY_Mastr VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                         "the system master insert");
     // The telephone keeps the trailing blanks of a fixed-width field.
     master.text("Bluestone Supply Co.").text("4410 Commerce Pkwy").text("Suite 200").text("Fairview").text("TN");
@@ -177,7 +179,9 @@ void loadDemoData(sqlite3* db, const DemoOptions& options)
     const size_t accountCount = large ? 4 : 3;
     if (corp.size() < accountCount)
         throw Error(QStringLiteral("the demo logins name %1 corporate logins; the %2 demo needs %3")
-                        .arg(corp.size()).arg(options.size).arg(accountCount));
+                        .arg(corp.size())
+                        .arg(options.size)
+                        .arg(accountCount));
     if (tableHasRows(db, "SY_Mastr"))
         throw Error(QStringLiteral("the database already holds a distributor; demo data goes into a new database"));
 

@@ -46,8 +46,7 @@ struct Writers {
           line(db, kLineSql, "the invoice line insert"),
           signature(db, "INSERT INTO OB_SIGNS VALUES (?,?,?,?,?,?)", "the delivery signature insert"),
           open(db, "INSERT INTO AR_INCTL VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", "the open invoice insert")
-    {
-    }
+    {}
     SqlStatement header;
     SqlStatement line;
     SqlStatement signature;
@@ -60,10 +59,7 @@ struct LocationLedger {
     QString lastInvoice;
 };
 
-int ageBucket(qint64 days)
-{
-    return days <= 30 ? 1 : days <= 45 ? 2 : days <= 60 ? 3 : days <= 90 ? 4 : 5;
-}
+int ageBucket(qint64 days) { return days <= 30 ? 1 : days <= 45 ? 2 : days <= 60 ? 3 : days <= 90 ? 4 : 5; }
 
 QString signTime(DemoRandom& random)
 {
@@ -231,11 +227,13 @@ void writeDemoHistory(sqlite3* db, std::vector<DemoAccount*>& accounts, const st
             for (int m = 0; m + 1 < months; ++m) {
                 if (totals[size_t(m)] <= 0)
                     continue;
-                const QDate paid = QDate(firstMonth.year(), firstMonth.month(), 1).addMonths(m + 1).addDays(acc.random.between(9, 24));
+                const QDate paid =
+                    QDate(firstMonth.year(), firstMonth.month(), 1).addMonths(m + 1).addDays(acc.random.between(9, 24));
                 if (paid > anchor)
                     continue;
                 pay.real(double(entry++)).text(arMajor).text(acc.locations[l].acct).text("PA").text(isoDate(paid));
-                pay.cents(totals[size_t(m)]).text(QStringLiteral("Payment - Check #%1").arg(acc.random.between(1000, 99999)));
+                pay.cents(totals[size_t(m)])
+                    .text(QStringLiteral("Payment - Check #%1").arg(acc.random.between(1000, 99999)));
                 pay.run();
             }
         }

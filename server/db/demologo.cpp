@@ -58,7 +58,8 @@ void writeDemoLogo(const QString& path)
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         // Emblem: three stacked stones.
-        const std::array<QColor, 3> stones{QColor(0x1f, 0x4e, 0x8c), QColor(0x3a, 0x78, 0xc2), QColor(0x8f, 0xb8, 0xe8)};
+        const std::array<QColor, 3> stones{QColor(0x1f, 0x4e, 0x8c), QColor(0x3a, 0x78, 0xc2),
+                                           QColor(0x8f, 0xb8, 0xe8)};
         p.setPen(QPen(QColor(0x12, 0x2c, 0x50), 2));
         for (int i = 0; i < 3; ++i) {
             p.setBrush(stones[size_t(i)]);

@@ -67,7 +67,7 @@ struct DemoLocation {
     std::optional<qint64> maxOrderTotal;
     qint64 creditLimit = 0;
     bool hasBillingRow = true;
-    bool billingFax = false;    // the billing row names its own invoice fax
+    bool billingFax = false;  // the billing row names its own invoice fax
     bool sendConfirm = false;
     std::vector<DemoContract> contracts;
     // Summed while the history and orders are written.
@@ -83,8 +83,8 @@ struct DemoAccount {
     QString name;
     QString type;
     QString code;
-    QString dept;      // the login's department; empty: all departments
-    QString prefix;    // first letters of its locations' customer accounts
+    QString dept;    // the login's department; empty: all departments
+    QString prefix;  // first letters of its locations' customer accounts
     int startMonth = 1;
     int historyDays = 730;
     int signatureDays = 180;  // invoices this recent carry a delivery signature

@@ -32,9 +32,15 @@ public:
     bool chance(double p) { return unit() < p; }
 
     template <typename T>
-    const T& pick(const std::vector<T>& items) { return items[static_cast<size_t>(range(0, std::int64_t(items.size()) - 1))]; }
+    const T& pick(const std::vector<T>& items)
+    {
+        return items[static_cast<size_t>(range(0, std::int64_t(items.size()) - 1))];
+    }
     template <typename T>
-    T pick(std::initializer_list<T> items) { return items.begin()[range(0, std::int64_t(items.size()) - 1)]; }
+    T pick(std::initializer_list<T> items)
+    {
+        return items.begin()[range(0, std::int64_t(items.size()) - 1)];
+    }
 
 private:
     std::mt19937_64 engine_;

@@ -85,7 +85,7 @@ private:
     }
 
     std::vector<Point> stroke_;
-    std::array<char, kWidth * kHeight> code_ = [] {
+    std::array<char, kWidth* kHeight> code_ = [] {
         std::array<char, kWidth * kHeight> a{};
         a.fill(kFree);
         return a;

@@ -19,18 +19,20 @@ namespace {
 
 struct Db {
     sqlite3* db = nullptr;
-    explicit Db(const QString& path, bool write) {
+    explicit Db(const QString& path, bool write)
+    {
         const QByteArray p = QFile::encodeName(path);
         if (sqlite3_open_v2(p.constData(), &db, write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
             != SQLITE_OK)
-            throw Error(QStringLiteral("cannot open the database %1: %2")
-                            .arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
+            throw Error(
+                QStringLiteral("cannot open the database %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
         sqlite3_busy_timeout(db, 10000);
     }
     ~Db() { sqlite3_close(db); }
 };
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
@@ -39,7 +41,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // A small product shot: a box in the supplier's colour with the part number's
 // stripes, so that every picture differs.
-QByteArray picture(const QString& supplier, const QString& part) {
+QByteArray picture(const QString& supplier, const QString& part)
+{
     QImage img(240, 240, QImage::Format_RGB32);
     img.fill(QColor(250, 250, 247));
     const uint hash = qHash(supplier + part);
@@ -58,7 +61,8 @@ QByteArray picture(const QString& supplier, const QString& part) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 180));
     for (int i = 0; i < 6; ++i)
-        if (hash & (1u << i)) p.drawRect(62 + i * 20, 150, 12, 20);
+        if (hash & (1u << i))
+            p.drawRect(62 + i * 20, 150, 12, 20);
     p.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -68,9 +72,11 @@ QByteArray picture(const QString& supplier, const QString& part) {
 }
 
 // A one-page PDF with a title and a few lines of text (Helvetica, no embedded font).
-QByteArray pdf(const QString& title, const QStringList& lines) {
+QByteArray pdf(const QString& title, const QStringList& lines)
+{
     auto escape = [](QString s) {
-        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('('), QStringLiteral("\\("))
+        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('('), QStringLiteral("\\("))
             .replace(QLatin1Char(')'), QStringLiteral("\\)"));
         return s.toLatin1();
     };
@@ -96,20 +102,23 @@ QByteArray pdf(const QString& title, const QStringList& lines) {
     }
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
            + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 
-QString column(sqlite3_stmt* st, int i) {
+QString column(sqlite3_stmt* st, int i)
+{
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
     return t ? QString::fromUtf8(t) : QString();
 }
 
 }  // namespace
 
-WebCatalogueCounts writeDemoWebCatalogue(const QString& dbPath, const QString& dir) {
+WebCatalogueCounts writeDemoWebCatalogue(const QString& dbPath, const QString& dir)
+{
     Db db(dbPath, false);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.db,
@@ -148,7 +157,8 @@ WebCatalogueCounts writeDemoWebCatalogue(const QString& dbPath, const QString& d
             // Most items are on both servers; every tenth only on the public one,
             // every tenth but one only on the intranet.
             for (const QString& root : {intranet, pub}) {
-                if ((which == 5 && root == intranet) || (which == 6 && root == pub)) continue;
+                if ((which == 5 && root == intranet) || (which == 6 && root == pub))
+                    continue;
                 writeFile(QDir(root).filePath(path + QStringLiteral(".jpg")), jpeg);
                 writeFile(QDir(root).filePath(path + QStringLiteral(".pdf")), brochure);
             }
@@ -163,7 +173,8 @@ WebCatalogueCounts writeDemoWebCatalogue(const QString& dbPath, const QString& d
     return counts;
 }
 
-void pointDemoAtWebServer(const QString& dbPath, const QString& baseUrl) {
+void pointDemoAtWebServer(const QString& dbPath, const QString& baseUrl)
+{
     Db db(dbPath, true);
     const QString base = AddTrailingSlash(baseUrl);
     SqlStatement update(db.db,

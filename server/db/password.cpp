@@ -21,7 +21,8 @@ QString hashPassword(const QString& password)
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw Error(QStringLiteral("password hashing failed (out of memory)"));
     return QString::fromLatin1(out);
 }
@@ -37,7 +38,8 @@ bool verifyPassword(const QString& password, const QString& stored)
     // a planted hash with a huge memory or time cost would otherwise make every
     // wrong sign-on of that login as expensive as its maker chose.
     if (crypto_pwhash_str_needs_rehash(st.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         return false;
     return crypto_pwhash_str_verify(st.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
 }

@@ -39,9 +39,21 @@ public:
     SqlStatement& operator=(const SqlStatement&) = delete;
 
     // Binds the next parameter; an unset optional binds NULL.
-    SqlStatement& null() { check(sqlite3_bind_null(stmt_, ++index_)); return *this; }
-    SqlStatement& integer(std::int64_t v) { check(sqlite3_bind_int64(stmt_, ++index_, v)); return *this; }
-    SqlStatement& real(double v) { check(sqlite3_bind_double(stmt_, ++index_, v)); return *this; }
+    SqlStatement& null()
+    {
+        check(sqlite3_bind_null(stmt_, ++index_));
+        return *this;
+    }
+    SqlStatement& integer(std::int64_t v)
+    {
+        check(sqlite3_bind_int64(stmt_, ++index_, v));
+        return *this;
+    }
+    SqlStatement& real(double v)
+    {
+        check(sqlite3_bind_double(stmt_, ++index_, v));
+        return *this;
+    }
     // Money in cents, stored as REAL with two decimals.
     SqlStatement& cents(std::int64_t v) { return real(static_cast<double>(v) / 100.0); }
     SqlStatement& text(const QString& v)
@@ -50,7 +62,11 @@ public:
         check(sqlite3_bind_text(stmt_, ++index_, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
     }
-    SqlStatement& text(const char* v) { check(sqlite3_bind_text(stmt_, ++index_, v, -1, SQLITE_TRANSIENT)); return *this; }
+    SqlStatement& text(const char* v)
+    {
+        check(sqlite3_bind_text(stmt_, ++index_, v, -1, SQLITE_TRANSIENT));
+        return *this;
+    }
     SqlStatement& optText(const std::optional<QString>& v) { return v ? text(*v) : null(); }
     SqlStatement& blob(const QByteArray& v)
     {

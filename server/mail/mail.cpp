@@ -18,14 +18,17 @@ QString oneLine(const QString& v)
     QString out;
     out.reserve(v.size());
     for (QChar c : v)
-        out.append(c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0) || c == QLatin1Char('\t') ? QLatin1Char(' ') : c);
+        out.append(c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0) || c == QLatin1Char('\t')
+                       ? QLatin1Char(' ')
+                       : c);
     return out.trimmed();
 }
 
 bool isAscii(const QString& s)
 {
     for (QChar c : s)
-        if (c.unicode() > 126 || c.unicode() < 32) return false;
+        if (c.unicode() > 126 || c.unicode() < 32)
+            return false;
     return true;
 }
 
@@ -159,7 +162,10 @@ RelayedMail parseRelayedMail(const QString& text)
             next = eol < 0 ? -1 : eol + 1;
         } else {
             const qsizetype lf = text.indexOf(QLatin1Char('\n'), pos);
-            if (lf >= 0 && lf < eol) { eol = lf; next = lf + 1; }
+            if (lf >= 0 && lf < eol) {
+                eol = lf;
+                next = lf + 1;
+            }
         }
         if (eol < 0)
             break;
@@ -174,10 +180,15 @@ RelayedMail parseRelayedMail(const QString& text)
             continue;
         const QString key = line.left(colon).trimmed().toLower();
         const QString value = line.mid(colon + 1).trimmed();
-        if (key == QLatin1String("subject")) m.subject = value;
-        else if (key == QLatin1String("to")) { m.to = value; sawTo = true; }
-        else if (key == QLatin1String("from")) { m.from = value; sawFrom = true; }
-        else if (key == QLatin1String("attachment-name"))
+        if (key == QLatin1String("subject"))
+            m.subject = value;
+        else if (key == QLatin1String("to")) {
+            m.to = value;
+            sawTo = true;
+        } else if (key == QLatin1String("from")) {
+            m.from = value;
+            sawFrom = true;
+        } else if (key == QLatin1String("attachment-name"))
             m.attachmentNames = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
     if (!sawBlank)
@@ -222,13 +233,15 @@ QByteArray buildMime(const RelayedMail& mail, const std::vector<QByteArray>& att
     header("Sender", oneLine(ctx.sender).toUtf8());
     header("To", addressHeader(mail.to));
     header("Subject", headerText(oneLine(mail.subject)));
-    header("Date", QLocale::c().toString(ctx.date.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss '+0000'")).toLatin1());
+    header("Date",
+           QLocale::c().toString(ctx.date.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss '+0000'")).toLatin1());
     header("Message-ID", "<" + oneLine(ctx.messageId).toLatin1() + ">");
     header("X-Davu-User", headerText(oneLine(ctx.signedOnUser)));
     header("MIME-Version", "1.0");
 
-    const QByteArray bodyPart = "Content-Type: text/plain; charset=UTF-8\r\n"
-                                "Content-Transfer-Encoding: base64\r\n\r\n"
+    const QByteArray bodyPart =
+        "Content-Type: text/plain; charset=UTF-8\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n"
         + base64Lines(mail.body.toUtf8());
     if (attachments.empty()) {
         out.append(bodyPart);
@@ -239,7 +252,8 @@ QByteArray buildMime(const RelayedMail& mail, const std::vector<QByteArray>& att
     out.append("\r\nThis is a message with attachments in MIME format.\r\n");
     out.append("--" + boundary + "\r\n").append(bodyPart);
     for (size_t i = 0; i < attachments.size(); ++i) {
-        const QString name = safeFileName(i < size_t(mail.attachmentNames.size()) ? mail.attachmentNames[qsizetype(i)] : QString(), int(i));
+        const QString name = safeFileName(
+            i < size_t(mail.attachmentNames.size()) ? mail.attachmentNames[qsizetype(i)] : QString(), int(i));
         const QByteArray quoted = parameterText(name);
         out.append("--" + boundary + "\r\n");
         out.append("Content-Type: " + attachmentType(name) + "; name=\"" + quoted + "\"\r\n");

@@ -32,10 +32,10 @@ RelayedMail parseRelayedMail(const QString& text);
 QStringList mailAddresses(const QString& value);
 
 struct MimeContext {
-    QString sender;         // the server's own address (Sender header, envelope)
-    QString signedOnUser;   // recorded in X-Davu-User
+    QString sender;        // the server's own address (Sender header, envelope)
+    QString signedOnUser;  // recorded in X-Davu-User
     QDateTime date;
-    QString messageId;      // without angle brackets
+    QString messageId;  // without angle brackets
 };
 
 // The whole message, CRLF line ends, attachments base64 with the client's file

@@ -60,7 +60,8 @@ void Mailer::deliverAll()
     for (const QString& name : names) {
         {
             std::lock_guard lock(mutex_);
-            if (stop_) return;
+            if (stop_)
+                return;
         }
         QString error;
         const QString path = dir.filePath(name);

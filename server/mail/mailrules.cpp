@@ -7,15 +7,9 @@
 namespace davu::server {
 
 namespace {
-bool containsNoCase(const QStringList& list, const QString& s)
-{
-    return list.contains(s, Qt::CaseInsensitive);
-}
+bool containsNoCase(const QStringList& list, const QString& s) { return list.contains(s, Qt::CaseInsensitive); }
 
-QString domainOf(const QString& address)
-{
-    return address.mid(address.lastIndexOf(QLatin1Char('@')) + 1);
-}
+QString domainOf(const QString& address) { return address.mid(address.lastIndexOf(QLatin1Char('@')) + 1); }
 
 // Every non-empty text of the first column of `sql` (with `arg` bound to ?1 when
 // it has a parameter).
@@ -49,8 +43,7 @@ QStringList storedAddresses(const QStringList& values)
     for (const QString& v : values) {
         try {
             out << mailAddresses(v);
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
     }
     return out;
 }
@@ -75,9 +68,12 @@ MailRights corporateMailRights(sqlite3* db, const QString& login, const QString&
     const MailFactLookup fromFile = [db](MailFact fact, const QString& arg) {
         switch (fact) {
         case MailFact::DomainName: return column(db, "SELECT Domain_Name FROM SY_Mastr LIMIT 1", QString());
-        case MailFact::AccountLogins: return column(db, "SELECT CorpAcctLogin FROM AR_CORPS WHERE CorpAcctCode = ?1", arg);
-        case MailFact::LoginAddresses: return column(db, "SELECT \"Mail Address\" FROM EM_USERS WHERE \"Mail ID\" = ?1", arg);
-        case MailFact::AlertAddresses: return column(db, "SELECT CAAlertToAddress FROM AR_CORPS WHERE CorpAcctCode = ?1", arg);
+        case MailFact::AccountLogins:
+            return column(db, "SELECT CorpAcctLogin FROM AR_CORPS WHERE CorpAcctCode = ?1", arg);
+        case MailFact::LoginAddresses:
+            return column(db, "SELECT \"Mail Address\" FROM EM_USERS WHERE \"Mail ID\" = ?1", arg);
+        case MailFact::AlertAddresses:
+            return column(db, "SELECT CAAlertToAddress FROM AR_CORPS WHERE CorpAcctCode = ?1", arg);
         case MailFact::FaxAddress: return column(db, "SELECT FaxAddress FROM SY_Mastr LIMIT 1", QString());
         }
         return QStringList();

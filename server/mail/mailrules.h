@@ -39,11 +39,11 @@ MailRights corporateMailRights(sqlite3* db, const QString& login, const QString&
 // The same through a lookup that answers the five questions the rules ask of
 // the database, each a list of stored values. Throws davu::Error.
 enum class MailFact {
-    DomainName,     // SY_Mastr.Domain_Name (no argument)
-    AccountLogins,  // AR_CORPS.CorpAcctLogin of the account `arg`
-    LoginAddresses, // EM_USERS."Mail Address" of the mail id `arg` (upper case)
-    AlertAddresses, // AR_CORPS.CAAlertToAddress of the account `arg`
-    FaxAddress,     // SY_Mastr.FaxAddress (no argument)
+    DomainName,      // SY_Mastr.Domain_Name (no argument)
+    AccountLogins,   // AR_CORPS.CorpAcctLogin of the account `arg`
+    LoginAddresses,  // EM_USERS."Mail Address" of the mail id `arg` (upper case)
+    AlertAddresses,  // AR_CORPS.CAAlertToAddress of the account `arg`
+    FaxAddress,      // SY_Mastr.FaxAddress (no argument)
 };
 using MailFactLookup = std::function<QStringList(MailFact fact, const QString& arg)>;
 MailRights corporateMailRights(const MailFactLookup& lookup, const QString& login, const QString& corpAcct,

@@ -16,9 +16,8 @@ bool isColumnToken(const SqlToken& t) { return isNameToken(t) || t.kind == SqlTo
 template <std::size_t N>
 bool listed(const std::string_view (&words)[N], const SqlToken& t)
 {
-    return t.kind == SqlTokenKind::Word && std::any_of(std::begin(words), std::end(words), [&](std::string_view w) {
-        return sameName(t, w);
-    });
+    return t.kind == SqlTokenKind::Word
+           && std::any_of(std::begin(words), std::end(words), [&](std::string_view w) { return sameName(t, w); });
 }
 
 // What the text at one depth of parentheses is in, as far as its strings go:
@@ -27,9 +26,9 @@ bool listed(const std::string_view (&words)[N], const SqlToken& t)
 enum class Clause { Other, From, FromOn, With, Set, Names };
 
 // Words that start a clause where a string is a value again.
-constexpr std::string_view kClauseStarts[] = {"SELECT", "VALUES", "WHERE", "GROUP", "HAVING", "WINDOW", "ORDER",
-                                              "LIMIT", "UNION", "INTERSECT", "EXCEPT", "RETURNING", "INSERT",
-                                              "DELETE", "UPDATE"};
+constexpr std::string_view kClauseStarts[] = {"SELECT", "VALUES",    "WHERE",  "GROUP",  "HAVING",
+                                              "WINDOW", "ORDER",     "LIMIT",  "UNION",  "INTERSECT",
+                                              "EXCEPT", "RETURNING", "INSERT", "DELETE", "UPDATE"};
 // Words after which SQLite's grammar wants a name.
 constexpr std::string_view kNameAfter[] = {"UPDATE", "INTO", "TABLE", "IN", "AS", "OVER"};
 constexpr std::string_view kConflictActions[] = {"ROLLBACK", "ABORT", "REPLACE", "FAIL", "IGNORE"};
@@ -37,13 +36,15 @@ constexpr std::string_view kConflictActions[] = {"ROLLBACK", "ABORT", "REPLACE",
 bool containsPassword(const std::string& name)
 {
     std::string l(name);
-    std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(l.begin(), l.end(), l.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return l.find("password") != std::string::npos;
 }
 
 std::string lowered(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return s;
 }
 }  // namespace
@@ -63,12 +64,12 @@ std::vector<bool> nameTokens(const SqlTokens& tokens)
         if (isNameToken(k)) {
             names[i] = true;
         } else if (k.kind == SqlTokenKind::String) {
-            names[i] = op(i + 1, ".") || op(i + 1, "(") || (before && op(i - 1, "."))
-                || here == Clause::From || here == Clause::With || here == Clause::Names
-                || (here == Clause::Set && before && (word(i - 1, "SET") || op(i - 1, ",")))
-                || (before && listed(kNameAfter, t[i - 1]))
-                || (before && here != Clause::FromOn && word(i - 1, "ON"))
-                || (i >= 3 && listed(kConflictActions, t[i - 1]) && word(i - 2, "OR") && word(i - 3, "UPDATE"));
+            names[i] = op(i + 1, ".") || op(i + 1, "(") || (before && op(i - 1, ".")) || here == Clause::From
+                       || here == Clause::With || here == Clause::Names
+                       || (here == Clause::Set && before && (word(i - 1, "SET") || op(i - 1, ",")))
+                       || (before && listed(kNameAfter, t[i - 1]))
+                       || (before && here != Clause::FromOn && word(i - 1, "ON"))
+                       || (i >= 3 && listed(kConflictActions, t[i - 1]) && word(i - 2, "OR") && word(i - 3, "UPDATE"));
         }
         if (k.kind == SqlTokenKind::Word) {
             Clause& c = clauses.back();
@@ -88,7 +89,8 @@ std::vector<bool> nameTokens(const SqlTokens& tokens)
                 inner = Clause::From;  // a parenthesised join
             else if (here == Clause::Set && before && (word(i - 1, "SET") || op(i - 1, ",")))
                 inner = Clause::Names;  // SET (a, b) = ...
-            else if (here == Clause::With && before && names[i - 1] && !word(i - 1, "AS") && !word(i - 1, "MATERIALIZED"))
+            else if (here == Clause::With && before && names[i - 1] && !word(i - 1, "AS")
+                     && !word(i - 1, "MATERIALIZED"))
                 inner = Clause::Names;  // the columns of a common table expression
             else if (before && word(i - 1, "USING"))
                 inner = Clause::Names;
@@ -150,16 +152,19 @@ PasswordAssignments passwordAssignments(const SqlTokens& tokens)
     std::size_t i = 0;
     int depth = 0;
     for (; i < t.size(); ++i) {
-        if (isOperator(t[i], "(")) ++depth;
-        else if (isOperator(t[i], ")")) --depth;
-        else if (depth == 0 && isWord(t[i], "SET")) break;
+        if (isOperator(t[i], "("))
+            ++depth;
+        else if (isOperator(t[i], ")"))
+            --depth;
+        else if (depth == 0 && isWord(t[i], "SET"))
+            break;
     }
     if (i >= t.size())
         return out;
     ++i;
     auto endOfClause = [&](const SqlToken& k) {
         return isWord(k, "WHERE") || isWord(k, "FROM") || isWord(k, "RETURNING") || isWord(k, "ORDER")
-            || isWord(k, "LIMIT") || isOperator(k, ";");
+               || isWord(k, "LIMIT") || isOperator(k, ";");
     };
     while (i < t.size() && !endOfClause(t[i])) {
         // One assignment: a column or a parenthesised list of columns, '=', an expression.
@@ -185,9 +190,12 @@ PasswordAssignments passwordAssignments(const SqlTokens& tokens)
         const std::size_t exprStart = i;
         depth = 0;
         while (i < t.size()) {
-            if (isOperator(t[i], "(")) ++depth;
-            else if (isOperator(t[i], ")")) --depth;
-            else if (depth == 0 && (isOperator(t[i], ",") || endOfClause(t[i]))) break;
+            if (isOperator(t[i], "("))
+                ++depth;
+            else if (isOperator(t[i], ")"))
+                --depth;
+            else if (depth == 0 && (isOperator(t[i], ",") || endOfClause(t[i])))
+                break;
             ++i;
         }
         const std::size_t exprEnd = i;
@@ -197,8 +205,8 @@ PasswordAssignments passwordAssignments(const SqlTokens& tokens)
             if (!containsPassword(c))
                 continue;
             const bool oneParam = hasEquals && columns.size() == 1 && exprEnd == exprStart + 1
-                && t[exprStart].kind == SqlTokenKind::Parameter && t[exprStart].text.size() > 1
-                && t[exprStart].text[0] == ':';
+                                  && t[exprStart].kind == SqlTokenKind::Parameter && t[exprStart].text.size() > 1
+                                  && t[exprStart].text[0] == ':';
             if (!oneParam) {
                 out.error = "a password may only be set from a parameter (\"" + c + "\" = :name)";
                 return out;

@@ -51,13 +51,15 @@ private:
     {
         const unsigned char c = at(i);
         if (startsBlank(c)) {
-            while (isBlank(at(i))) ++i;
+            while (isBlank(at(i)))
+                ++i;
             return i;
         }
         if (c == 0xEF && at(i + 1) == 0xBB && at(i + 2) == 0xBF)  // a byte-order mark is a blank
             return i + 3;
         if (c == '-' && at(i + 1) == '-') {
-            while (at(i) != 0 && at(i) != '\n') ++i;
+            while (at(i) != 0 && at(i) != '\n')
+                ++i;
             return i;
         }
         if (c == '/' && at(i + 1) == '*' && at(i + 2) != 0)
@@ -66,7 +68,8 @@ private:
             return blob(i);
         if (isIdStart(c)) {
             std::size_t j = i + 1;
-            while (isIdChar(at(j))) ++j;
+            while (isIdChar(at(j)))
+                ++j;
             addAsWritten(SqlTokenKind::Word, i, j);
             return j;
         }
@@ -83,7 +86,8 @@ private:
             return number(i);
         if (c == '?') {
             std::size_t j = i + 1;
-            while (isDigit(at(j))) ++j;
+            while (isDigit(at(j)))
+                ++j;
             addAsWritten(SqlTokenKind::Parameter, i, j);
             return j;
         }
@@ -97,7 +101,8 @@ private:
     {
         unsigned char c = at(i + 2);
         std::size_t j = i + 3;
-        while ((c != '*' || at(j) != '/') && (c = at(j)) != 0) ++j;
+        while ((c != '*' || at(j) != '/') && (c = at(j)) != 0)
+            ++j;
         return c != 0 ? j + 1 : j;
     }
 
@@ -106,10 +111,12 @@ private:
     std::size_t blob(std::size_t i)
     {
         std::size_t j = i + 2;
-        while (isHex(at(j))) ++j;
+        while (isHex(at(j)))
+            ++j;
         if (at(j) != '\'' || (j - i) % 2 != 0) {
             out_.valid = false;
-            while (at(j) != 0 && at(j) != '\'') ++j;
+            while (at(j) != 0 && at(j) != '\'')
+                ++j;
         }
         if (at(j) != '\'')
             return std::string_view::npos;
@@ -153,7 +160,8 @@ private:
         };
         if (at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X') && isHex(at(i + 2))) {
             j = i + 3;
-            while (isHex(at(j))) ++j;
+            while (isHex(at(j)))
+                ++j;
         } else {
             digits();
             if (at(j) == '.') {
@@ -163,7 +171,8 @@ private:
             const bool sign = at(j + 1) == '+' || at(j + 1) == '-';
             if ((at(j) == 'e' || at(j) == 'E') && isDigit(at(j + (sign ? 2 : 1)))) {
                 j += sign ? 2 : 1;
-                while (isDigit(at(j))) ++j;
+                while (isDigit(at(j)))
+                    ++j;
             }
             if (isIdChar(at(j)))
                 out_.valid = false;
@@ -184,7 +193,9 @@ private:
             if (isIdChar(c)) {
                 ++nameChars;
             } else if (c == '(' && nameChars > 0) {
-                do ++j; while ((c = at(j)) != 0 && !isBlank(c) && c != ')');
+                do
+                    ++j;
+                while ((c = at(j)) != 0 && !isBlank(c) && c != ')');
                 closed = c == ')';
                 if (closed)
                     ++j;
@@ -207,25 +218,25 @@ private:
         const unsigned char d = at(i + 1);
         std::size_t n = 1;
         switch (c) {
-        case '(': case ')': case ';': case '+': case '*': case '%': case ',': case '&': case '~': case '.':
-        case '/':
-            break;
+        case '(':
+        case ')':
+        case ';':
+        case '+':
+        case '*':
+        case '%':
+        case ',':
+        case '&':
+        case '~':
+        case '.':
+        case '/': break;
         case '-':
             if (d == '>')
                 n = at(i + 2) == '>' ? 3 : 2;
             break;
-        case '=':
-            n = d == '=' ? 2 : 1;
-            break;
-        case '<':
-            n = d == '=' || d == '>' || d == '<' ? 2 : 1;
-            break;
-        case '>':
-            n = d == '=' || d == '>' ? 2 : 1;
-            break;
-        case '|':
-            n = d == '|' ? 2 : 1;
-            break;
+        case '=': n = d == '=' ? 2 : 1; break;
+        case '<': n = d == '=' || d == '>' || d == '<' ? 2 : 1; break;
+        case '>': n = d == '=' || d == '>' ? 2 : 1; break;
+        case '|': n = d == '|' ? 2 : 1; break;
         case '!':
             if (d == '=')
                 n = 2;
@@ -260,34 +271,28 @@ Phase nextPhase(Phase p, const SqlToken& t)
         if (word && sameName(t, "EXPLAIN"))
             return Phase::Explain;
         return word && sameName(t, "CREATE") ? Phase::Create : Phase::Normal;
-    case Phase::Normal:
-        return Phase::Normal;
+    case Phase::Normal: return Phase::Normal;
     case Phase::Explain:
         if (word && sameName(t, "CREATE"))
             return Phase::Create;
-        if (word && (sameName(t, "EXPLAIN") || sameName(t, "TEMP") || sameName(t, "TEMPORARY") || sameName(t, "TRIGGER")
-                     || sameName(t, "END")))
+        if (word
+            && (sameName(t, "EXPLAIN") || sameName(t, "TEMP") || sameName(t, "TEMPORARY") || sameName(t, "TRIGGER")
+                || sameName(t, "END")))
             return Phase::Normal;
         return Phase::Explain;
     case Phase::Create:
         if (word && (sameName(t, "TEMP") || sameName(t, "TEMPORARY")))
             return Phase::Create;
         return word && sameName(t, "TRIGGER") ? Phase::Trigger : Phase::Normal;
-    case Phase::Trigger:
-        return Phase::Trigger;
-    case Phase::TriggerSemi:
-        return word && sameName(t, "END") ? Phase::TriggerEnd : Phase::Trigger;
-    case Phase::TriggerEnd:
-        return Phase::Trigger;
+    case Phase::Trigger: return Phase::Trigger;
+    case Phase::TriggerSemi: return word && sameName(t, "END") ? Phase::TriggerEnd : Phase::Trigger;
+    case Phase::TriggerEnd: return Phase::Trigger;
     }
     return Phase::Normal;
 }
 }  // namespace
 
-SqlTokens tokenizeSql(std::string_view sql)
-{
-    return Scanner(sql).run();
-}
+SqlTokens tokenizeSql(std::string_view sql) { return Scanner(sql).run(); }
 
 SqlStatementEnd firstStatementEnd(const SqlTokens& tokens)
 {
@@ -317,9 +322,6 @@ bool isName(const SqlToken& t, std::string_view name)
     return (t.kind == SqlTokenKind::Word || t.kind == SqlTokenKind::Identifier) && sameName(t, name);
 }
 
-bool isOperator(const SqlToken& t, std::string_view op)
-{
-    return t.kind == SqlTokenKind::Operator && t.text == op;
-}
+bool isOperator(const SqlToken& t, std::string_view op) { return t.kind == SqlTokenKind::Operator && t.text == op; }
 
 }  // namespace davu::server

@@ -24,16 +24,25 @@ std::optional<proto::Column> columnFromDeclType(const QString& name, const char*
         c.size = m.captured(1).toInt();
         return c;
     }
-    if (t == QLatin1String("SMALLINT")) c.type = FieldType::SmallInt;
-    else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT") || t == QLatin1String("BIGINT")) c.type = FieldType::Integer;
+    if (t == QLatin1String("SMALLINT"))
+        c.type = FieldType::SmallInt;
+    else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT") || t == QLatin1String("BIGINT"))
+        c.type = FieldType::Integer;
     else if (t == QLatin1String("DOUBLE") || t == QLatin1String("FLOAT") || t == QLatin1String("REAL")
-             || t == QLatin1String("DOUBLE PRECISION")) c.type = FieldType::Float;
-    else if (t == QLatin1String("CURRENCY")) c.type = FieldType::Currency;
-    else if (t == QLatin1String("DATE")) c.type = FieldType::Date;
-    else if (t == QLatin1String("TIMESTAMP") || t == QLatin1String("DATETIME")) c.type = FieldType::DateTime;
-    else if (t == QLatin1String("MEMO") || t == QLatin1String("TEXT") || t == QLatin1String("VARCHAR")) c.type = FieldType::Memo;
-    else if (t == QLatin1String("BLOB")) c.type = FieldType::Binary;
-    else return std::nullopt;
+             || t == QLatin1String("DOUBLE PRECISION"))
+        c.type = FieldType::Float;
+    else if (t == QLatin1String("CURRENCY"))
+        c.type = FieldType::Currency;
+    else if (t == QLatin1String("DATE"))
+        c.type = FieldType::Date;
+    else if (t == QLatin1String("TIMESTAMP") || t == QLatin1String("DATETIME"))
+        c.type = FieldType::DateTime;
+    else if (t == QLatin1String("MEMO") || t == QLatin1String("TEXT") || t == QLatin1String("VARCHAR"))
+        c.type = FieldType::Memo;
+    else if (t == QLatin1String("BLOB"))
+        c.type = FieldType::Binary;
+    else
+        return std::nullopt;
     return c;
 }
 
@@ -50,10 +59,7 @@ proto::Column columnFromStorage(const QString& name, int sqliteType)
     return c;
 }
 
-bool isPasswordColumn(const QString& name)
-{
-    return name.contains(QLatin1String("password"), Qt::CaseInsensitive);
-}
+bool isPasswordColumn(const QString& name) { return name.contains(QLatin1String("password"), Qt::CaseInsensitive); }
 
 namespace {
 QString cellText(sqlite3_stmt* st, int i)
@@ -88,15 +94,13 @@ Value readCell(sqlite3_stmt* st, int i, const proto::Column& column)
         return Value();
     switch (column.type) {
     case FieldType::String:
-    case FieldType::Memo:
-        return Value(cellText(st, i));
+    case FieldType::Memo: return Value(cellText(st, i));
     case FieldType::SmallInt:
     case FieldType::Integer:
         if (storage == SQLITE_FLOAT)
             return Value(std::int64_t(std::llround(sqlite3_column_double(st, i))));
         return Value(std::int64_t(sqlite3_column_int64(st, i)));
-    case FieldType::Float:
-        return Value(sqlite3_column_double(st, i));
+    case FieldType::Float: return Value(sqlite3_column_double(st, i));
     case FieldType::Currency:
         if (storage == SQLITE_INTEGER)
             return Value(Currency::fromWhole(sqlite3_column_int64(st, i)));
@@ -118,8 +122,7 @@ Value readCell(sqlite3_stmt* st, int i, const proto::Column& column)
         const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
         return Value(QByteArray(p, sqlite3_column_bytes(st, i)));
     }
-    case FieldType::Boolean:
-        return Value(sqlite3_column_int64(st, i) != 0);
+    case FieldType::Boolean: return Value(sqlite3_column_int64(st, i) != 0);
     }
     return Value();
 }
@@ -154,7 +157,8 @@ int digits(const char* p, int n)
 {
     int v = 0;
     for (int k = 0; k < n; ++k) {
-        if (p[k] < '0' || p[k] > '9') return -1;
+        if (p[k] < '0' || p[k] > '9')
+            return -1;
         v = v * 10 + (p[k] - '0');
     }
     return v;
@@ -218,8 +222,9 @@ void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& c
         break;
     case FieldType::Currency:
         if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) {
-            w.numberValue(ValueType::Currency, storage == SQLITE_INTEGER ? wholeCurrencyUnits(sqlite3_column_int64(st, i))
-                                                                         : currencyUnits(sqlite3_column_double(st, i)));
+            w.numberValue(ValueType::Currency, storage == SQLITE_INTEGER
+                                                   ? wholeCurrencyUnits(sqlite3_column_int64(st, i))
+                                                   : currencyUnits(sqlite3_column_double(st, i)));
             return;
         }
         break;
@@ -227,16 +232,12 @@ void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& c
         if (writeIsoDate(w, reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)))
             return;
         break;
-    default:
-        break;
+    default: break;
     }
     w.value(readCell(st, i, column));
 }
 
-QString storedDateTime(const QDateTime& dt)
-{
-    return dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
+QString storedDateTime(const QDateTime& dt) { return dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
 namespace {
 // "1,234.50", "-0.0005", "900,719,925,474.09": grouped, as many decimals as
@@ -304,7 +305,8 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v)
     }
     }
     if (rc != SQLITE_OK)
-        throw ServerError(QStringLiteral("cannot bind parameter %1: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        throw ServerError(
+            QStringLiteral("cannot bind parameter %1: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 void bindParams(sqlite3_stmt* st, const proto::Params& params)

@@ -17,8 +17,10 @@ std::vector<Value> lookUpSite(const ServerContext& ctx, const std::vector<Value>
 {
     const QString site = params.empty() ? QString() : params[0].toText();
     const auto where = ctx.sites.find(site);
-    logInfo(tag + QStringLiteral(": directory lookup of \"%1\": %2")
-                      .arg(site, where ? where->host + QLatin1Char(':') + QString::number(where->port) : QStringLiteral("unknown")));
+    logInfo(tag
+            + QStringLiteral(": directory lookup of \"%1\": %2")
+                  .arg(site, where ? where->host + QLatin1Char(':') + QString::number(where->port)
+                                   : QStringLiteral("unknown")));
     if (where)
         return {Value(where->host), Value(std::int64_t(where->port))};
     return {Value(), Value(std::int64_t(0))};
@@ -31,7 +33,9 @@ std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const Mail
         throw Error(QStringLiteral("relayed mail needs the mail text and the number of attached files"));
     const std::int64_t count = params[1].toInt();
     if (count < 0 || std::uint64_t(count) != params.size() - 2)
-        throw Error(QStringLiteral("relayed mail announces %1 attached files but carries %2").arg(count).arg(params.size() - 2));
+        throw Error(QStringLiteral("relayed mail announces %1 attached files but carries %2")
+                        .arg(count)
+                        .arg(params.size() - 2));
     std::vector<QByteArray> files;
     for (size_t i = 2; i < params.size(); ++i) {
         if (params[i].type() != ValueType::Bytes && params[i].type() != ValueType::Null)
@@ -44,7 +48,8 @@ std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const Mail
             size += f.size();
         if (size > ctx.options.mailMaxBytes)
             throw Error(QStringLiteral("refused: the mail and its files take %1 bytes; the limit is %2 bytes")
-                            .arg(size).arg(ctx.options.mailMaxBytes));
+                            .arg(size)
+                            .arg(ctx.options.mailMaxBytes));
     }
     const RelayedMail mail = parseRelayedMail(params[0].toText());
     mailAddresses(mail.to);
@@ -62,7 +67,7 @@ std::vector<Value> relayMail(ServerContext& ctx, const QString& user, const Mail
     mc.signedOnUser = user;
     mc.date = QDateTime::currentDateTimeUtc();
     const QString id = mc.date.toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz")) + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::Id128).left(16);
+                       + QUuid::createUuid().toString(QUuid::Id128).left(16);
     mc.messageId = id + QStringLiteral("@zelmarcd");
     spoolMessage(ctx.options.spoolDir, id, buildMime(mail, files, mc));
     logInfo(tag + QStringLiteral(": mail %1 spooled for %2 with %3 attached files").arg(id, mail.to).arg(files.size()));

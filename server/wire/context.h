@@ -29,8 +29,8 @@ struct ServerContext {
     std::unique_ptr<PasswordGate> passwords;  // Argon2id checks at once
     SiteDirectory sites;
     bool directoryMode = false;
-    Mailer* mailer = nullptr;          // set when an SMTP relay is configured
-    std::atomic<bool> stopping{false}; // set on SIGTERM/SIGINT: long statements abort
+    Mailer* mailer = nullptr;           // set when an SMTP relay is configured
+    std::atomic<bool> stopping{false};  // set on SIGTERM/SIGINT: long statements abort
 };
 
 }  // namespace davu::server

@@ -25,15 +25,13 @@ Listener::Listener(ServerContext& ctx, QObject* parent) : QTcpServer(parent), ct
     const int greetingMs = ctx_.options.greetingTimeoutSeconds * 1000;
     watchdog_->setInterval(std::clamp(std::min(idleMs, greetingMs) / 4, 50, 1000));
     connect(watchdog_, &QTimer::timeout, this, [this, idleMs, greetingMs] {
-        ctx_.sessions.sweep(SteadyClock::now(), std::chrono::milliseconds(greetingMs), std::chrono::milliseconds(idleMs));
+        ctx_.sessions.sweep(SteadyClock::now(), std::chrono::milliseconds(greetingMs),
+                            std::chrono::milliseconds(idleMs));
     });
     watchdog_->start();
 }
 
-Listener::~Listener()
-{
-    shutdown();
-}
+Listener::~Listener() { shutdown(); }
 
 void Listener::incomingConnection(qintptr descriptor)
 {
@@ -133,7 +131,10 @@ bool Listener::shutdown()
     if (left == 0)
         return true;
     for (const auto& [id, peer] : ctx_.sessions.list())
-        logError(QStringLiteral("session %1 (%2) did not end within %3 s").arg(id).arg(peer).arg(ctx_.options.shutdownGraceSeconds));
+        logError(QStringLiteral("session %1 (%2) did not end within %3 s")
+                     .arg(id)
+                     .arg(peer)
+                     .arg(ctx_.options.shutdownGraceSeconds));
     logError(QStringLiteral("%1 sessions did not end in time; exiting without them").arg(left));
     return false;
 }

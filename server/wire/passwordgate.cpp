@@ -53,9 +53,6 @@ int PasswordGate::waiting()
     return int(queue_.size());
 }
 
-int defaultPasswordChecks(int cores)
-{
-    return std::clamp(cores, 2, 4);
-}
+int defaultPasswordChecks(int cores) { return std::clamp(cores, 2, 4); }
 
 }  // namespace davu::server

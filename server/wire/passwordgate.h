@@ -29,7 +29,11 @@ public:
     class Slot {
     public:
         Slot(PasswordGate& gate, const std::atomic<bool>& cancel) : gate_(gate), held_(gate.acquire(cancel)) {}
-        ~Slot() { if (held_) gate_.release(); }
+        ~Slot()
+        {
+            if (held_)
+                gate_.release();
+        }
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
         explicit operator bool() const { return held_; }

@@ -28,7 +28,8 @@ constexpr std::size_t kChunkHeaderBytes = 4 + 1 + 4 + 4;
 
 const QString kSignOnRequired = QStringLiteral("sign-on required");
 const QString kSystemLocked = QStringLiteral("The Database Server is not currently available.");
-const QString kDirectoryOnly = QStringLiteral("refused: this server is a directory service and answers only message 9399");
+const QString kDirectoryOnly =
+    QStringLiteral("refused: this server is a directory service and answers only message 9399");
 const QString kControlInLogin = QStringLiteral("A login name may not hold control characters.");
 
 // True when `name` holds a control character (NUL, line breaks, escapes, C1):
@@ -42,10 +43,12 @@ bool holdsControls(const QString& name)
 }  // namespace
 
 Session::Session(qintptr descriptor, ServerContext& ctx, std::shared_ptr<SessionSlot> slot)
-    : ctx_(ctx), id_(slot->id()), descriptor_(descriptor), slot_(std::move(slot)),
+    : ctx_(ctx),
+      id_(slot->id()),
+      descriptor_(descriptor),
+      slot_(std::move(slot)),
       reader_(ctx.options.maxFrameBeforeSignOn)
-{
-}
+{}
 
 Session::~Session()
 {
@@ -64,10 +67,7 @@ Session::~Session()
     OPENSSL_thread_stop();
 }
 
-QString Session::tag() const
-{
-    return QStringLiteral("session %1 (%2)").arg(id_).arg(peer_);
-}
+QString Session::tag() const { return QStringLiteral("session %1 (%2)").arg(id_).arg(peer_); }
 
 void Session::start()
 {
@@ -140,10 +140,7 @@ void Session::send(const QByteArray& frame)
         socket_->write(frame);
 }
 
-void Session::sendError(std::uint32_t id, const QString& text)
-{
-    send(proto::encode(proto::ErrorMsg{id, text}));
-}
+void Session::sendError(std::uint32_t id, const QString& text) { send(proto::encode(proto::ErrorMsg{id, text})); }
 
 void Session::fail(const QString& reason)
 {
@@ -162,10 +159,7 @@ void Session::fail(const QString& reason)
     });
 }
 
-void Session::onDisconnected()
-{
-    finish();
-}
+void Session::onDisconnected() { finish(); }
 
 void Session::onReadyRead()
 {
@@ -223,8 +217,7 @@ void Session::handle(const proto::FrameReader::Frame& f)
         if (state_ == State::AwaitHello)
             throw ProtocolError(QStringLiteral("Hello expected before any request"));
         break;
-    default:
-        throw ProtocolError(QStringLiteral("unknown message type 0x%1").arg(int(f.type), 2, 16, QLatin1Char('0')));
+    default: throw ProtocolError(QStringLiteral("unknown message type 0x%1").arg(int(f.type), 2, 16, QLatin1Char('0')));
     }
     switch (f.type) {
     case MsgType::SignOn: onSignOn(f.body); return;
@@ -262,7 +255,8 @@ void Session::onHello(const QByteArray& body)
     const proto::Hello h = proto::decodeHello(body);
     if (h.version != proto::kProtocolVersion)
         throw ProtocolError(QStringLiteral("protocol version %1 is not supported (this server speaks %2)")
-                                .arg(h.version).arg(proto::kProtocolVersion));
+                                .arg(h.version)
+                                .arg(proto::kProtocolVersion));
     appName_ = h.appName;
     appVersion_ = h.appVersion;
     if (!ctx_.directoryMode && !openDatabase())
@@ -292,7 +286,8 @@ void Session::onSignOn(const QByteArray& body)
         v.message = kControlInLogin;
         logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: control characters in the name").arg(who));
     } else if (const auto t = ctx_.throttle.begin(peer_, login, slot_->cancelled); t != SignOnThrottle::Verdict::Go) {
-        v.message = t == SignOnThrottle::Verdict::Refused ? kThrottled : QStringLiteral("The server is closing the session.");
+        v.message =
+            t == SignOnThrottle::Verdict::Refused ? kThrottled : QStringLiteral("The server is closing the session.");
         logWarning(tag() + QStringLiteral(": sign-on of \"%1\" refused: throttled").arg(who));
     } else {
         SignOnOutcome out;
@@ -320,7 +315,9 @@ void Session::onSignOn(const QByteArray& body)
                 locked_ = !out.identity.administrator && db_->systemLocked();
                 if (locked_) {
                     v.message = kSystemLocked;
-                    logInfo(tag() + QStringLiteral(": %1 signed on while the system is locked: system master only").arg(out.identity.user));
+                    logInfo(tag()
+                            + QStringLiteral(": %1 signed on while the system is locked: system master only")
+                                  .arg(out.identity.user));
                 }
                 db_->confine(out.identity);
             } catch (const Error& e) {
@@ -335,7 +332,10 @@ void Session::onSignOn(const QByteArray& body)
             state_ = State::SignedOn;
             v.user = identity_.user;
             reader_.setMaxFrame(ctx_.options.maxFrame);
-            logInfo(tag() + QStringLiteral(": signed on as %1 (%2)").arg(identity_.user, identity_.corporate ? QStringLiteral("corporate") : QStringLiteral("staff")));
+            logInfo(tag()
+                    + QStringLiteral(": signed on as %1 (%2)")
+                          .arg(identity_.user,
+                               identity_.corporate ? QStringLiteral("corporate") : QStringLiteral("staff")));
         } else {
             logWarning(tag() + QStringLiteral(": sign-on of \"%1\" with %2 refused").arg(who, appName_));
         }
@@ -412,7 +412,10 @@ void Session::pump()
         while (rows < kChunkRows && qsizetype(bodySize()) < kChunkBytes) {
             if (!run.rowPending) {
                 try {
-                    if (!run.rows->next()) { done = true; break; }
+                    if (!run.rows->next()) {
+                        done = true;
+                        break;
+                    }
                 } catch (const ServerError& e) {
                     error = e.text();
                     break;
@@ -423,7 +426,8 @@ void Session::pump()
             // that does not fit beside the rows already in this chunk waits for the next.
             const std::size_t rowBytes = run.rows->rowWireBound(run.hidden);
             if (rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame) {
-                error = QStringLiteral("a row of the result is larger than the largest frame (%1 bytes)").arg(ctx_.options.maxFrame);
+                error = QStringLiteral("a row of the result is larger than the largest frame (%1 bytes)")
+                            .arg(ctx_.options.maxFrame);
                 break;
             }
             if (rows > 0 && bodySize() + rowBytes + kChunkHeaderBytes > ctx_.options.maxFrame)
@@ -439,7 +443,10 @@ void Session::pump()
         stepping.reset();
         if (rows > 0) {
             char* b = w.buffer().data() + kRowCountAt;
-            b[0] = char(rows >> 24); b[1] = char(rows >> 16); b[2] = char(rows >> 8); b[3] = char(rows);
+            b[0] = char(rows >> 24);
+            b[1] = char(rows >> 16);
+            b[2] = char(rows >> 8);
+            b[3] = char(rows);
             run.total += rows;
             send(w.takeFrame(proto::MsgType::RowsChunk));
             if (!running_ || finished_)

@@ -6,18 +6,22 @@
 
 namespace davu::server {
 
-std::shared_ptr<SessionSlot> SessionTable::admit(quint64 id, const QString& peer, const SessionLimits& limits, QString* refusal)
+std::shared_ptr<SessionSlot> SessionTable::admit(quint64 id, const QString& peer, const SessionLimits& limits,
+                                                 QString* refusal)
 {
     std::lock_guard lock(mutex_);
     if (int(entries_.size()) >= limits.total) {
         if (refusal)
-            *refusal = QStringLiteral("refused: the server has reached its limit of %1 sessions; try again later").arg(limits.total);
+            *refusal = QStringLiteral("refused: the server has reached its limit of %1 sessions; try again later")
+                           .arg(limits.total);
         return nullptr;
     }
     int& fromPeer = perPeer_[peer];
     if (fromPeer >= limits.perPeer) {
         if (refusal)
-            *refusal = QStringLiteral("refused: too many sessions from your address (limit %1); close one and try again").arg(limits.perPeer);
+            *refusal =
+                QStringLiteral("refused: too many sessions from your address (limit %1); close one and try again")
+                    .arg(limits.perPeer);
         return nullptr;
     }
     ++fromPeer;
@@ -61,7 +65,8 @@ void SessionTable::expire(Entry& e, const QString& reason)
         QMetaObject::invokeMethod(e.session, "expire", Qt::QueuedConnection, Q_ARG(QString, reason));
 }
 
-void SessionTable::sweep(SteadyClock::time_point now, std::chrono::milliseconds greeting, std::chrono::milliseconds idle)
+void SessionTable::sweep(SteadyClock::time_point now, std::chrono::milliseconds greeting,
+                         std::chrono::milliseconds idle)
 {
     std::lock_guard lock(mutex_);
     for (auto& [id, e] : entries_) {

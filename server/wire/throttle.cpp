@@ -55,8 +55,8 @@ void SignOnThrottle::leaveLine(const QString& peer, const QString& login, std::u
     cv_.notify_all();  // the next in line may be first now
 }
 
-SignOnThrottle::Verdict SignOnThrottle::begin(const QString& peer, const QString& login, const std::atomic<bool>& cancel,
-                                              Clock::time_point now)
+SignOnThrottle::Verdict SignOnThrottle::begin(const QString& peer, const QString& login,
+                                              const std::atomic<bool>& cancel, Clock::time_point now)
 {
     std::unique_lock lock(mutex_);
     // 0 until the attempt has to wait; then its place in the lines of its peer and
@@ -129,9 +129,11 @@ void SignOnThrottle::forgetQuiet(QHash<QString, Entry>& table, Clock::time_point
         return;
     for (auto i = table.begin(); i != table.end();) {
         prune(i.value(), now);
-        if (i.value().failures.empty() && i.value().inFlight == 0 && i.value().queue.empty() && now >= i.value().blockedUntil)
+        if (i.value().failures.empty() && i.value().inFlight == 0 && i.value().queue.empty()
+            && now >= i.value().blockedUntil)
             i = table.erase(i);
-        else ++i;
+        else
+            ++i;
     }
 }
 

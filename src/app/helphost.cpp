@@ -8,17 +8,20 @@
 
 namespace davu {
 
-QString ReadHelpHost(const QString& programPath) {
+QString ReadHelpHost(const QString& programPath)
+{
     const QDir folder(ProgramFolder(programPath));
     const QString section = QString::fromUtf16(kIniSection);
     for (const QString& ini : {ProgramIniPath(programPath), folder.filePath(QStringLiteral("zDefault.ini"))}) {
         const QString host = IniFile::load(ini).value(section, QString::fromUtf16(kHelpHostKey)).trimmed();
-        if (!host.isEmpty()) return host;
+        if (!host.isEmpty())
+            return host;
     }
     return {};
 }
 
-QString HelpPage(QStringView windowClass, int mainWindowPage) {
+QString HelpPage(QStringView windowClass, int mainWindowPage)
+{
     // The main window's tab pages, in TfrmCAMain::Page order.
     static const char16_t* const kMainPages[] = {
         u"mainwindow.htm#page-summary",         u"mainwindow.htm#page-locations",
@@ -51,7 +54,8 @@ QString HelpPage(QStringView windowClass, int mainWindowPage) {
         return QString::fromUtf16(kHelpContents);
     }
     for (const auto& w : kWindows)
-        if (windowClass == QStringView(w.window)) return QString::fromUtf16(w.page);
+        if (windowClass == QStringView(w.window))
+            return QString::fromUtf16(w.page);
     return QString::fromUtf16(kHelpContents);
 }
 

@@ -11,10 +11,7 @@ namespace {
 // Bigger than any INI file the program deals with; a larger file is not one.
 constexpr qint64 kMaxIniBytes = 1 << 20;
 
-bool isComment(const QString& trimmed)
-{
-    return trimmed.startsWith(u';') || trimmed.startsWith(u'#');
-}
+bool isComment(const QString& trimmed) { return trimmed.startsWith(u';') || trimmed.startsWith(u'#'); }
 
 // "[Name]" → Name; empty when the line is not a section header.
 QString sectionName(const QString& trimmed)
@@ -27,10 +24,7 @@ QString sectionName(const QString& trimmed)
     return trimmed.mid(1, close - 1).trimmed();
 }
 
-bool isSectionHeader(const QString& trimmed)
-{
-    return trimmed.startsWith(u'[') && trimmed.indexOf(u']') > 0;
-}
+bool isSectionHeader(const QString& trimmed) { return trimmed.startsWith(u'[') && trimmed.indexOf(u']') > 0; }
 
 bool splitKey(const QString& line, QString& key, QString& value)
 {

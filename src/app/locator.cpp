@@ -41,10 +41,10 @@ int parsePort(const QString& text)
 
 bool takesValue(const QString& option)
 {
-    static const QStringList withValue = {
-        QStringLiteral("--ca"), QStringLiteral("--export"), QStringLiteral("--user"),
-        QStringLiteral("--as-of"), QStringLiteral("--config"), QStringLiteral("--app"),
-        QStringLiteral("--signature"), QStringLiteral("--out")};
+    static const QStringList withValue = {QStringLiteral("--ca"),        QStringLiteral("--export"),
+                                          QStringLiteral("--user"),      QStringLiteral("--as-of"),
+                                          QStringLiteral("--config"),    QStringLiteral("--app"),
+                                          QStringLiteral("--signature"), QStringLiteral("--out")};
     return withValue.contains(option);
 }
 
@@ -90,8 +90,7 @@ QString GetSiteCode(const QString& prefix, const QString& programPath, const QSt
         base.truncate(dot);
 
     QString site;
-    if (base.size() >= prefix.size()
-        && base.left(prefix.size()).toUpper() == prefix.toUpper())
+    if (base.size() >= prefix.size() && base.left(prefix.size()).toUpper() == prefix.toUpper())
         site = base.mid(prefix.size(), kMaxSiteFromName).toUpper();
 
     const QString arg = FirstSiteArgument(args);
@@ -102,10 +101,7 @@ QString GetSiteCode(const QString& prefix, const QString& programPath, const QSt
     return site;
 }
 
-QString ProgramFolder(const QString& programPath)
-{
-    return QFileInfo(programPath).absolutePath();
-}
+QString ProgramFolder(const QString& programPath) { return QFileInfo(programPath).absolutePath(); }
 
 QString ProgramIniPath(const QString& programPath)
 {
@@ -142,8 +138,7 @@ bool WriteServerIni(const QString& iniPath, const Endpoint& endpoint)
     return ini.save(iniPath);
 }
 
-Endpoint QueryServerDirectory(Connection& connection, const QString& siteCode,
-                              const LocatorConfig& config)
+Endpoint QueryServerDirectory(Connection& connection, const QString& siteCode, const LocatorConfig& config)
 {
     const auto savedMode = connection.signOnMode();
     const auto savedAction = connection.connectAction();
@@ -174,8 +169,7 @@ Endpoint QueryServerDirectory(Connection& connection, const QString& siteCode,
     }
     try {
         connection.closeAndWait();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     // The connection reports its state, errors and closing through queued
     // signals. Deliver the lookup's now, while it still looks like a lookup, so
     // that the session's listeners can tell them from the session's own.
@@ -186,9 +180,8 @@ Endpoint QueryServerDirectory(Connection& connection, const QString& siteCode,
     return e;
 }
 
-Endpoint LocateServer(Connection& connection, const QString& siteCode,
-                      const QString& programPath, const QStringList& args,
-                      const LocatorConfig& config)
+Endpoint LocateServer(Connection& connection, const QString& siteCode, const QString& programPath,
+                      const QStringList& args, const LocatorConfig& config)
 {
     const QString ownIni = ProgramIniPath(programPath);
     const QDir folder(ProgramFolder(programPath));

@@ -75,9 +75,8 @@ Endpoint QueryServerDirectory(Connection& connection, const QString& siteCode,
                               const LocatorConfig& config = LocatorConfig::builtIn());
 
 // The endpoint for a site code; the port is never 0.
-Endpoint LocateServer(Connection& connection, const QString& siteCode,
-                      const QString& programPath, const QStringList& args,
-                      const LocatorConfig& config = LocatorConfig::builtIn());
+Endpoint LocateServer(Connection& connection, const QString& siteCode, const QString& programPath,
+                      const QStringList& args, const LocatorConfig& config = LocatorConfig::builtIn());
 
 // The CA file named by key "ZelmarcCAFile" of section "Zelmarc" in the program's
 // own INI file, else in zDefault.ini; a relative name is taken from the program's

@@ -15,10 +15,7 @@ namespace davu {
 
 namespace {
 
-bool isUsableIPv4(const QHostAddress& a)
-{
-    return a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback();
-}
+bool isUsableIPv4(const QHostAddress& a) { return a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback(); }
 
 // The value of `--ca FILE` or `--ca=FILE`; empty when not given.
 QString caOption(const QStringList& args)
@@ -34,8 +31,8 @@ QString caOption(const QStringList& args)
 
 }  // namespace
 
-SessionController::SessionController(Connection& connection, TdmSY& sy, WindowPort& port,
-                                     std::function<void()> startup, QObject* parent)
+SessionController::SessionController(Connection& connection, TdmSY& sy, WindowPort& port, std::function<void()> startup,
+                                     QObject* parent)
     : QObject(parent),
       connection_(connection),
       sy_(sy),
@@ -44,9 +41,8 @@ SessionController::SessionController(Connection& connection, TdmSY& sy, WindowPo
       localAddress_(&LocalIPv4Address)
 {
     sy_.setWindowPort(&port_);
-    connection_.setSignOnPrompt([this](QString& user, QString& password) {
-        return port_.promptSignOn(user, password);
-    });
+    connection_.setSignOnPrompt(
+        [this](QString& user, QString& password) { return port_.promptSignOn(user, password); });
     connection_.setBusyHook([this](bool busy) { port_.setBusy(busy); });
     connect(&connection_, &Connection::connected, this, &SessionController::onConnected);
     connect(&connection_, &Connection::signOnVerdict, this, &SessionController::onLoginAttempt);
@@ -87,8 +83,7 @@ bool SessionController::isDirectoryLookup() const
 {
     // The directory lookup borrows the connection on the directory port with the
     // prompt turned off; a session always prompts.
-    return connection_.port() == kDirectoryPort
-        || connection_.signOnMode() == Connection::SignOnMode::None;
+    return connection_.port() == kDirectoryPort || connection_.signOnMode() == Connection::SignOnMode::None;
 }
 
 void SessionController::onConnected()
@@ -176,14 +171,13 @@ QString LocalIPv4Address()
                             QNetworkInterface::allAddresses());
 }
 
-void StartSessionConnection(Connection& connection, const QString& programPath,
-                            const QStringList& args)
+void StartSessionConnection(Connection& connection, const QString& programPath, const QStringList& args)
 {
     StartSessionConnection(connection, programPath, args, LocatorConfig::builtIn());
 }
 
-void StartSessionConnection(Connection& connection, const QString& programPath,
-                            const QStringList& args, const LocatorConfig& config)
+void StartSessionConnection(Connection& connection, const QString& programPath, const QStringList& args,
+                            const LocatorConfig& config)
 {
     QString ca = caOption(args);
     if (ca.isEmpty())

@@ -25,8 +25,7 @@ class TdmSY;
 class WindowPort;
 struct LocatorConfig;
 
-inline constexpr char16_t kRemoteAccessRefused[] =
-    u"The Database Server is not available for Remote Access.";
+inline constexpr char16_t kRemoteAccessRefused[] = u"The Database Server is not available for Remote Access.";
 inline constexpr char16_t kSystemLocked[] =
     u"The Database Server is not currently available.\n"
     u"Please try again in a few minutes.  Thank You.";
@@ -38,8 +37,8 @@ public:
     // Connects itself to the connection's events, routes the sign-on prompt, the
     // hourglass and the connection state (status panel 0) to the window port, and
     // gives `sy` the port for its progress texts.
-    SessionController(Connection& connection, TdmSY& sy, WindowPort& port,
-                      std::function<void()> startup, QObject* parent = nullptr);
+    SessionController(Connection& connection, TdmSY& sy, WindowPort& port, std::function<void()> startup,
+                      QObject* parent = nullptr);
     ~SessionController() override;
 
     // The machine's own IPv4 address, as the remote-access rule sees it. Tests
@@ -78,9 +77,8 @@ QString LocalIPv4Address();
 // The start of the session: the site code from the program's name or arguments
 // (prefix "Davu"), the endpoint from the locator, the CA file (option --ca, else
 // the INI files), then activation. The outcome arrives as the connection's events.
-void StartSessionConnection(Connection& connection, const QString& programPath,
-                            const QStringList& args);
-void StartSessionConnection(Connection& connection, const QString& programPath,
-                            const QStringList& args, const LocatorConfig& config);
+void StartSessionConnection(Connection& connection, const QString& programPath, const QStringList& args);
+void StartSessionConnection(Connection& connection, const QString& programPath, const QStringList& args,
+                            const LocatorConfig& config);
 
 }  // namespace davu

@@ -12,10 +12,16 @@ namespace davu {
 
 std::int64_t divRoundHalfEven(__int128 a, __int128 b)
 {
-    if (b < 0) { a = -a; b = -b; }
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
     __int128 q = a / b;
     __int128 r = a % b;
-    if (r < 0) { r += b; q -= 1; }  // floor division: 0 <= r < b
+    if (r < 0) {
+        r += b;
+        q -= 1;
+    }  // floor division: 0 <= r < b
     __int128 twice = r * 2;
     if (twice > b || (twice == b && (q & 1) != 0))
         q += 1;
@@ -35,14 +41,21 @@ std::optional<std::pair<__int128, int>> decimalOf(double x)
     *res.ptr = '\0';
     const char* p = buf;
     bool neg = false;
-    if (*p == '-') { neg = true; ++p; }
+    if (*p == '-') {
+        neg = true;
+        ++p;
+    }
     __int128 mant = 0;
     int scale = 0;  // value = mant * 10^-scale
     bool frac = false;
     for (; *p && *p != 'e' && *p != 'E'; ++p) {
-        if (*p == '.') { frac = true; continue; }
+        if (*p == '.') {
+            frac = true;
+            continue;
+        }
         mant = mant * 10 + (*p - '0');
-        if (frac) ++scale;
+        if (frac)
+            ++scale;
     }
     if (*p == 'e' || *p == 'E')
         scale -= std::atoi(p + 1);
@@ -54,7 +67,8 @@ std::optional<std::pair<__int128, int>> decimalOf(double x)
 __int128 pow10i(int n)
 {
     __int128 r = 1;
-    while (n-- > 0) r *= 10;
+    while (n-- > 0)
+        r *= 10;
     return r;
 }
 }  // namespace
@@ -99,27 +113,35 @@ std::optional<Currency> Currency::parse(QStringView text)
         return std::nullopt;
     qsizetype i = 0;
     bool neg = false;
-    if (text[0] == u'-' || text[0] == u'+') { neg = text[0] == u'-'; ++i; }
+    if (text[0] == u'-' || text[0] == u'+') {
+        neg = text[0] == u'-';
+        ++i;
+    }
     __int128 mant = 0;
     int scale = 0;
     bool frac = false, digits = false;
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == u'.' && !frac) { frac = true; continue; }
+        if (c == u'.' && !frac) {
+            frac = true;
+            continue;
+        }
         if (!c.isDigit() || c.unicode() > '9')
             return std::nullopt;
         if (mant > (__int128(1) << 100))
             return std::nullopt;
         mant = mant * 10 + (c.unicode() - '0');
         digits = true;
-        if (frac) ++scale;
+        if (frac)
+            ++scale;
     }
     if (!digits)
         return std::nullopt;
-    if (neg) mant = -mant;
+    if (neg)
+        mant = -mant;
     // The mantissa stays below 2^100 * 10, so beyond 36 dropped places it is less
     // than half a unit: zero, without a power of ten that no integer holds.
-    const __int128 units = scale <= 4        ? mant * pow10i(4 - scale)
+    const __int128 units = scale <= 4       ? mant * pow10i(4 - scale)
                            : scale - 4 > 36 ? 0
                                             : divRoundHalfEven(mant, pow10i(scale - 4));
     if (units > INT64_MAX || units < INT64_MIN)
@@ -181,9 +203,6 @@ Currency Currency::mulDiv(std::int64_t num, std::int64_t den) const
     return fromUnits(divRoundHalfEven(__int128(units_) * num, den));
 }
 
-std::int64_t Currency::roundToWhole() const
-{
-    return divRoundHalfEven(units_, kScale);
-}
+std::int64_t Currency::roundToWhole() const { return divRoundHalfEven(units_, kScale); }
 
 }  // namespace davu

@@ -34,7 +34,12 @@ public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Currency() = default;
-    static constexpr Currency fromUnits(std::int64_t units) { Currency c; c.units_ = units; return c; }
+    static constexpr Currency fromUnits(std::int64_t units)
+    {
+        Currency c;
+        c.units_ = units;
+        return c;
+    }
     static constexpr Currency fromWhole(std::int64_t whole) { return fromUnits(whole * kScale); }
     // Nearest four-decimal value, halves to even.
     static Currency fromDouble(double v);
@@ -60,8 +65,16 @@ public:
     std::int64_t roundToWhole() const;
 
     constexpr Currency operator-() const { return fromUnits(-units_); }
-    constexpr Currency& operator+=(Currency o) { units_ += o.units_; return *this; }
-    constexpr Currency& operator-=(Currency o) { units_ -= o.units_; return *this; }
+    constexpr Currency& operator+=(Currency o)
+    {
+        units_ += o.units_;
+        return *this;
+    }
+    constexpr Currency& operator-=(Currency o)
+    {
+        units_ -= o.units_;
+        return *this;
+    }
     friend constexpr Currency operator+(Currency a, Currency b) { return a += b; }
     friend constexpr Currency operator-(Currency a, Currency b) { return a -= b; }
     friend constexpr auto operator<=>(Currency, Currency) = default;

@@ -16,23 +16,37 @@ private:
 };
 
 // A value could not be converted or a field does not exist.
-class DataError : public Error { using Error::Error; };
+class DataError : public Error {
+    using Error::Error;
+};
 // A local-table filter expression could not be parsed or evaluated.
-class FilterError : public Error { using Error::Error; };
+class FilterError : public Error {
+    using Error::Error;
+};
 // The server answered a request with an error (SQL error, refusal).
-class ServerError : public Error { using Error::Error; };
+class ServerError : public Error {
+    using Error::Error;
+};
 // The connection failed, was lost, or a wait timed out.
-class ConnectionError : public Error { using Error::Error; };
+class ConnectionError : public Error {
+    using Error::Error;
+};
 // A request was sent but its answer never came (the wait timed out or the
 // connection was lost meanwhile): the server may or may not have carried it out.
-class OutcomeUnknownError : public ConnectionError { using ConnectionError::ConnectionError; };
+class OutcomeUnknownError : public ConnectionError {
+    using ConnectionError::ConnectionError;
+};
 // The peer broke the wire protocol.
-class ProtocolError : public Error { using Error::Error; };
+class ProtocolError : public Error {
+    using Error::Error;
+};
 
 }  // namespace davu
 
 namespace davu {
 // An update found no row to change: the record was removed or its key changed on
 // the server since it was read.
-class RecordGoneError : public ServerError { using ServerError::ServerError; };
+class RecordGoneError : public ServerError {
+    using ServerError::ServerError;
+};
 }  // namespace davu

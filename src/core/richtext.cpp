@@ -18,38 +18,41 @@ namespace {
 constexpr QChar kLineBreak(0x2028);
 
 // Destinations whose text is never shown, even without \*.
-const QSet<QString>& skippedDestinations() {
+const QSet<QString>& skippedDestinations()
+{
     static const QSet<QString> names = {
-        QStringLiteral("fonttbl"),   QStringLiteral("colortbl"),   QStringLiteral("stylesheet"),
-        QStringLiteral("info"),      QStringLiteral("pict"),       QStringLiteral("object"),
-        QStringLiteral("fldinst"),   QStringLiteral("header"),     QStringLiteral("headerl"),
-        QStringLiteral("headerr"),   QStringLiteral("headerf"),    QStringLiteral("footer"),
-        QStringLiteral("footerl"),   QStringLiteral("footerr"),    QStringLiteral("footerf"),
-        QStringLiteral("footnote"),  QStringLiteral("listtable"),  QStringLiteral("listoverridetable"),
-        QStringLiteral("revtbl"),    QStringLiteral("rsidtbl"),    QStringLiteral("filetbl"),
-        QStringLiteral("xmlnstbl"),  QStringLiteral("themedata"),  QStringLiteral("colorschememapping"),
+        QStringLiteral("fonttbl"),      QStringLiteral("colortbl"),  QStringLiteral("stylesheet"),
+        QStringLiteral("info"),         QStringLiteral("pict"),      QStringLiteral("object"),
+        QStringLiteral("fldinst"),      QStringLiteral("header"),    QStringLiteral("headerl"),
+        QStringLiteral("headerr"),      QStringLiteral("headerf"),   QStringLiteral("footer"),
+        QStringLiteral("footerl"),      QStringLiteral("footerr"),   QStringLiteral("footerf"),
+        QStringLiteral("footnote"),     QStringLiteral("listtable"), QStringLiteral("listoverridetable"),
+        QStringLiteral("revtbl"),       QStringLiteral("rsidtbl"),   QStringLiteral("filetbl"),
+        QStringLiteral("xmlnstbl"),     QStringLiteral("themedata"), QStringLiteral("colorschememapping"),
         QStringLiteral("latentstyles"), QStringLiteral("datastore"), QStringLiteral("generator"),
-        QStringLiteral("pn"),        QStringLiteral("template"),   QStringLiteral("private"),
+        QStringLiteral("pn"),           QStringLiteral("template"),  QStringLiteral("private"),
     };
     return names;
 }
 
 // Control words that stand for one character.
-char16_t characterWord(QStringView word) {
+char16_t characterWord(QStringView word)
+{
     static const QHash<QString, char16_t> chars = {
-        {QStringLiteral("tab"), u'\t'},         {QStringLiteral("cell"), u'\t'},
-        {QStringLiteral("line"), 0x2028},       {QStringLiteral("emdash"), 0x2014},
-        {QStringLiteral("endash"), 0x2013},     {QStringLiteral("bullet"), 0x2022},
-        {QStringLiteral("lquote"), 0x2018},     {QStringLiteral("rquote"), 0x2019},
-        {QStringLiteral("ldblquote"), 0x201C},  {QStringLiteral("rdblquote"), 0x201D},
-        {QStringLiteral("emspace"), 0x2003},    {QStringLiteral("enspace"), 0x2002},
+        {QStringLiteral("tab"), u'\t'},        {QStringLiteral("cell"), u'\t'},
+        {QStringLiteral("line"), 0x2028},      {QStringLiteral("emdash"), 0x2014},
+        {QStringLiteral("endash"), 0x2013},    {QStringLiteral("bullet"), 0x2022},
+        {QStringLiteral("lquote"), 0x2018},    {QStringLiteral("rquote"), 0x2019},
+        {QStringLiteral("ldblquote"), 0x201C}, {QStringLiteral("rdblquote"), 0x201D},
+        {QStringLiteral("emspace"), 0x2003},   {QStringLiteral("enspace"), 0x2002},
         {QStringLiteral("qmspace"), 0x2005},
     };
     return chars.value(word.toString(), 0);
 }
 
 // The Windows code page of a font character set (\fcharsetN); 0 for "the document's".
-int charsetCodePage(int charset) {
+int charsetCodePage(int charset)
+{
     switch (charset) {
     case 77: return 10000;
     case 128: return 932;
@@ -71,7 +74,8 @@ int charsetCodePage(int charset) {
     }
 }
 
-QByteArray codePageName(int codePage) {
+QByteArray codePageName(int codePage)
+{
     switch (codePage) {
     case 65001: return "UTF-8";
     case 10000: return "macintosh";
@@ -88,9 +92,11 @@ QByteArray codePageName(int codePage) {
     }
 }
 
-QString decodeBytes(const QByteArray& bytes, int codePage) {
+QString decodeBytes(const QByteArray& bytes, int codePage)
+{
     QStringDecoder decoder(codePageName(codePage).constData());
-    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Latin1);
     return decoder(bytes);
 }
 
@@ -107,30 +113,36 @@ class RtfReader {
 public:
     explicit RtfReader(QStringView rtf) : in_(rtf) {}
 
-    std::vector<TextParagraph> read() {
+    std::vector<TextParagraph> read()
+    {
         while (at_ < in_.size()) {
             const QChar c = in_[at_++];
-            if (stack_.empty() && c != u'{') continue;  // not yet inside the document
+            if (stack_.empty() && c != u'{')
+                continue;  // not yet inside the document
             if (c == u'{') {
                 openGroup();
             } else if (c == u'}') {
-                if (!closeGroup()) break;
+                if (!closeGroup())
+                    break;
             } else if (c == u'\\') {
                 controlWord();
             } else if (c != u'\r' && c != u'\n') {  // raw line breaks mean nothing in RTF
                 groupStart_ = false;
-                if (!skipFallback()) text(QString(c));
+                if (!skipFallback())
+                    text(QString(c));
             }
         }
         flushBytes();
-        if (!paragraph_.empty()) paragraphs_.push_back(std::move(paragraph_));
+        if (!paragraph_.empty())
+            paragraphs_.push_back(std::move(paragraph_));
         return std::move(paragraphs_);
     }
 
 private:
     GroupState& state() { return stack_.back(); }
 
-    void openGroup() {
+    void openGroup()
+    {
         flushBytes();
         fallbackLeft_ = 0;
         stack_.push_back(stack_.empty() ? GroupState{} : stack_.back());
@@ -138,24 +150,30 @@ private:
     }
 
     // False once the outermost group has closed: the document ends there.
-    bool closeGroup() {
+    bool closeGroup()
+    {
         flushBytes();
         fallbackLeft_ = 0;
-        if (!stack_.empty()) stack_.pop_back();
+        if (!stack_.empty())
+            stack_.pop_back();
         return !stack_.empty();
     }
 
     // After \uN, the next characters are the fallback for readers without Unicode.
-    bool skipFallback() {
-        if (fallbackLeft_ == 0) return false;
+    bool skipFallback()
+    {
+        if (fallbackLeft_ == 0)
+            return false;
         --fallbackLeft_;
         return true;
     }
 
-    void controlWord() {
+    void controlWord()
+    {
         const bool atGroupStart = groupStart_;
         groupStart_ = false;
-        if (at_ >= in_.size()) return;
+        if (at_ >= in_.size())
+            return;
         const QChar c = in_[at_];
         if (!isAsciiLetter(c)) {
             ++at_;
@@ -163,32 +181,38 @@ private:
             return;
         }
         const qsizetype start = at_;
-        while (at_ < in_.size() && isAsciiLetter(in_[at_])) ++at_;
+        while (at_ < in_.size() && isAsciiLetter(in_[at_]))
+            ++at_;
         const QStringView word = in_.sliced(start, at_ - start);
         bool hasParam = false;
         int param = readParam(hasParam);
-        if (at_ < in_.size() && in_[at_] == u' ') ++at_;
+        if (at_ < in_.size() && in_[at_] == u' ')
+            ++at_;
 
         if (word == u"bin") {  // binary data: skipped, and counts as one fallback character
             at_ = std::min(in_.size(), at_ + std::max(param, 0));
             skipFallback();
             return;
         }
-        if (skipFallback()) return;
+        if (skipFallback())
+            return;
         flushBytes();
         apply(word, hasParam, param, atGroupStart);
     }
 
-    void controlSymbol(QChar c, bool atGroupStart) {
+    void controlSymbol(QChar c, bool atGroupStart)
+    {
         if (c == u'*') {
-            if (atGroupStart) state().destination = Destination::Skip;
+            if (atGroupStart)
+                state().destination = Destination::Skip;
             return;
         }
         if (c == u'\'') {
             hexByte();
             return;
         }
-        if (skipFallback()) return;
+        if (skipFallback())
+            return;
         flushBytes();
         switch (c.unicode()) {
         case u'\\':
@@ -202,105 +226,143 @@ private:
         }
     }
 
-    void hexByte() {
+    void hexByte()
+    {
         int value = 0, digits = 0;
         for (; digits < 2 && at_ < in_.size() && hexDigit(in_[at_]) >= 0; ++digits)
             value = value * 16 + hexDigit(in_[at_++]);
-        if (digits < 2) return;  // a broken escape: nothing to show
-        if (skipFallback()) return;
-        if (state().destination != Destination::Text || state().hidden) return;
+        if (digits < 2)
+            return;  // a broken escape: nothing to show
+        if (skipFallback())
+            return;
+        if (state().destination != Destination::Text || state().hidden)
+            return;
         const int page = codePage();
-        if (!bytes_.isEmpty() && page != bytesPage_) flushBytes();
+        if (!bytes_.isEmpty() && page != bytesPage_)
+            flushBytes();
         bytesPage_ = page;
         bytes_.append(char(value));
     }
 
-    int readParam(bool& hasParam) {
+    int readParam(bool& hasParam)
+    {
         qsizetype p = at_;
         const bool negative = p < in_.size() && in_[p] == u'-';
-        if (negative) ++p;
+        if (negative)
+            ++p;
         qint64 value = 0;
         qsizetype digits = 0;
         while (p < in_.size() && in_[p].isDigit() && in_[p].unicode() < 128) {
-            if (value < 100000000000) value = value * 10 + (in_[p].unicode() - u'0');
+            if (value < 100000000000)
+                value = value * 10 + (in_[p].unicode() - u'0');
             ++p;
             ++digits;
         }
         hasParam = digits > 0;
-        if (!hasParam) return 0;
+        if (!hasParam)
+            return 0;
         at_ = p;
         value = std::min<qint64>(value, std::numeric_limits<int>::max());
         return int(negative ? -value : value);
     }
 
-    void apply(QStringView word, bool hasParam, int param, bool atGroupStart) {
+    void apply(QStringView word, bool hasParam, int param, bool atGroupStart)
+    {
         GroupState& s = state();
         const bool on = !hasParam || param != 0;
         if (atGroupStart && skippedDestinations().contains(word.toString())) {
             s.destination = word == u"fonttbl" ? Destination::FontTable : Destination::Skip;
             return;
         }
-        if (s.destination == Destination::Skip) return;
+        if (s.destination == Destination::Skip)
+            return;
         if (s.destination == Destination::FontTable) {
-            if (word == u"f") fontDefined_ = param;
+            if (word == u"f")
+                fontDefined_ = param;
             else if (word == u"fcharset" && !fontPages_.contains(fontDefined_))
                 fontPages_.insert(fontDefined_, charsetCodePage(param));
-            else if (word == u"cpg") fontPages_.insert(fontDefined_, param);
+            else if (word == u"cpg")
+                fontPages_.insert(fontDefined_, param);
             return;
         }
-        if (word == u"ansicpg") documentPage_ = param;
-        else if (word == u"mac") documentPage_ = 10000;
-        else if (word == u"pc") documentPage_ = 437;
-        else if (word == u"pca") documentPage_ = 850;
-        else if (word == u"deff") defaultFont_ = param;
-        else if (word == u"f") s.font = param;
-        else if (word == u"b") s.bold = on;
-        else if (word == u"i") s.italic = on;
-        else if (word == u"ul" || word == u"ulw" || word == u"uldb") s.underline = on;
-        else if (word == u"ulnone") s.underline = false;
-        else if (word == u"v") s.hidden = on;
-        else if (word == u"plain") s.bold = s.italic = s.underline = s.hidden = false;
-        else if (word == u"uc") s.fallbackLength = std::max(param, 0);
-        else if (word == u"u") unicode(param);
-        else if (word == u"par" || word == u"sect" || word == u"page" || word == u"row") endParagraph();
-        else if (const char16_t ch = characterWord(word)) text(QString(QChar(ch)));
+        if (word == u"ansicpg")
+            documentPage_ = param;
+        else if (word == u"mac")
+            documentPage_ = 10000;
+        else if (word == u"pc")
+            documentPage_ = 437;
+        else if (word == u"pca")
+            documentPage_ = 850;
+        else if (word == u"deff")
+            defaultFont_ = param;
+        else if (word == u"f")
+            s.font = param;
+        else if (word == u"b")
+            s.bold = on;
+        else if (word == u"i")
+            s.italic = on;
+        else if (word == u"ul" || word == u"ulw" || word == u"uldb")
+            s.underline = on;
+        else if (word == u"ulnone")
+            s.underline = false;
+        else if (word == u"v")
+            s.hidden = on;
+        else if (word == u"plain")
+            s.bold = s.italic = s.underline = s.hidden = false;
+        else if (word == u"uc")
+            s.fallbackLength = std::max(param, 0);
+        else if (word == u"u")
+            unicode(param);
+        else if (word == u"par" || word == u"sect" || word == u"page" || word == u"row")
+            endParagraph();
+        else if (const char16_t ch = characterWord(word))
+            text(QString(QChar(ch)));
         // Any other word is formatting this reader does not keep.
     }
 
-    void unicode(int param) {
+    void unicode(int param)
+    {
         const int unit = param < 0 ? param + 65536 : param;
-        if (unit >= 0 && unit <= 0xFFFF) text(QString(QChar(char16_t(unit))));
+        if (unit >= 0 && unit <= 0xFFFF)
+            text(QString(QChar(char16_t(unit))));
         fallbackLeft_ = state().fallbackLength;
     }
 
-    int codePage() const {
+    int codePage() const
+    {
         const int font = stack_.back().font >= 0 ? stack_.back().font : defaultFont_;
         const int page = fontPages_.value(font, 0);
         return page ? page : documentPage_;
     }
 
-    static int hexDigit(QChar c) {
-        if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-        if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
-        if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
+    static int hexDigit(QChar c)
+    {
+        if (c >= u'0' && c <= u'9')
+            return c.unicode() - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c.unicode() - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c.unicode() - u'A' + 10;
         return -1;
     }
 
-    static bool isAsciiLetter(QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    }
+    static bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-    void flushBytes() {
-        if (bytes_.isEmpty()) return;
+    void flushBytes()
+    {
+        if (bytes_.isEmpty())
+            return;
         const QString decoded = decodeBytes(bytes_, bytesPage_);
         bytes_.clear();
         text(decoded);
     }
 
-    void text(const QString& t) {
+    void text(const QString& t)
+    {
         flushBytes();  // bytes gathered so far come first
         const GroupState& s = state();
-        if (s.destination != Destination::Text || s.hidden || t.isEmpty()) return;
+        if (s.destination != Destination::Text || s.hidden || t.isEmpty())
+            return;
         if (!paragraph_.empty()) {
             TextRun& last = paragraph_.back();
             if (last.bold == s.bold && last.italic == s.italic && last.underline == s.underline) {
@@ -311,8 +373,10 @@ private:
         paragraph_.push_back(TextRun{t, s.bold, s.italic, s.underline});
     }
 
-    void endParagraph() {
-        if (stack_.empty() || state().destination != Destination::Text) return;
+    void endParagraph()
+    {
+        if (stack_.empty() || state().destination != Destination::Text)
+            return;
         paragraphs_.push_back(std::move(paragraph_));
         paragraph_.clear();
     }
@@ -333,16 +397,19 @@ private:
 };
 
 // Escaped HTML of the text with its web addresses as links; line separators as <br>.
-QString linkedHtml(const QString& text) {
-    static const QRegularExpression link(QStringLiteral(R"((https?://|www\.)[^\s<>"\x{a0}\x{2028}]+[^\s<>".,;:!?)\]\x{a0}\x{2028}])"),
-                                         QRegularExpression::CaseInsensitiveOption);
+QString linkedHtml(const QString& text)
+{
+    static const QRegularExpression link(
+        QStringLiteral(R"((https?://|www\.)[^\s<>"\x{a0}\x{2028}]+[^\s<>".,;:!?)\]\x{a0}\x{2028}])"),
+        QRegularExpression::CaseInsensitiveOption);
     QString html;
     qsizetype at = 0;
     for (auto it = link.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         html += text.mid(at, m.capturedStart() - at).toHtmlEscaped();
         QString href = m.captured();
-        if (href.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)) href.prepend(QStringLiteral("http://"));
+        if (href.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
+            href.prepend(QStringLiteral("http://"));
         html += QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), m.captured().toHtmlEscaped());
         at = m.capturedEnd();
     }
@@ -350,11 +417,15 @@ QString linkedHtml(const QString& text) {
     return html.replace(kLineBreak, QStringLiteral("<br>"));
 }
 
-QString runHtml(const TextRun& run) {
+QString runHtml(const TextRun& run)
+{
     QString open, close;
-    if (run.bold) open += QStringLiteral("<b>"), close.prepend(QStringLiteral("</b>"));
-    if (run.italic) open += QStringLiteral("<i>"), close.prepend(QStringLiteral("</i>"));
-    if (run.underline) open += QStringLiteral("<u>"), close.prepend(QStringLiteral("</u>"));
+    if (run.bold)
+        open += QStringLiteral("<b>"), close.prepend(QStringLiteral("</b>"));
+    if (run.italic)
+        open += QStringLiteral("<i>"), close.prepend(QStringLiteral("</i>"));
+    if (run.underline)
+        open += QStringLiteral("<u>"), close.prepend(QStringLiteral("</u>"));
     return open + linkedHtml(run.text) + close;
 }
 
@@ -364,7 +435,8 @@ bool IsRtf(QStringView text) { return text.startsWith(u"{\\rtf"); }
 
 std::vector<TextParagraph> ReadRtf(QStringView rtf) { return RtfReader(rtf).read(); }
 
-QString NotesHtml(QStringView note) {
+QString NotesHtml(QStringView note)
+{
     if (!IsRtf(note)) {
         QString text = note.toString();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), kLineBreak);
@@ -374,7 +446,8 @@ QString NotesHtml(QStringView note) {
     QString html;
     for (const TextParagraph& paragraph : ReadRtf(note)) {
         html += QStringLiteral("<p style=\"margin-top:0; margin-bottom:0; white-space:pre-wrap\">");
-        for (const TextRun& run : paragraph) html += runHtml(run);
+        for (const TextRun& run : paragraph)
+            html += runHtml(run);
         html += QStringLiteral("</p>");
     }
     return html;

@@ -38,8 +38,8 @@ QString CleanCode(const QString& text)
         char16_t u = c.unicode();
         if (u >= u'a' && u <= u'z')
             u = char16_t(u - u'a' + u'A');
-        const bool keep = (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'#' || u == u'$'
-                          || u == u'-' || u == u'_';
+        const bool keep =
+            (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'#' || u == u'$' || u == u'-' || u == u'_';
         if (keep)
             out.append(QChar(u));
     }

@@ -16,7 +16,15 @@
 namespace davu {
 
 enum class ValueType : std::uint8_t {
-    Null = 0, Int = 1, Double = 2, Currency = 3, Date = 4, DateTime = 5, Text = 6, Bytes = 7, Bool = 8,
+    Null = 0,
+    Int = 1,
+    Double = 2,
+    Currency = 3,
+    Date = 4,
+    DateTime = 5,
+    Text = 6,
+    Bytes = 7,
+    Bool = 8,
 };
 
 class Value {
@@ -27,8 +35,16 @@ public:
     Value(std::int64_t v) : v_(v) {}
     Value(double v) : v_(v) {}
     Value(Currency v) : v_(v) {}
-    Value(QDate v) : v_(v) { if (!v.isValid()) v_ = std::monostate{}; }
-    Value(QDateTime v) : v_(v) { if (!v.isValid()) v_ = std::monostate{}; }
+    Value(QDate v) : v_(v)
+    {
+        if (!v.isValid())
+            v_ = std::monostate{};
+    }
+    Value(QDateTime v) : v_(v)
+    {
+        if (!v.isValid())
+            v_ = std::monostate{};
+    }
     Value(QString v) : v_(std::move(v)) {}
     Value(const char* v) : v_(QString::fromUtf8(v)) {}
     Value(QByteArray v) : v_(std::move(v)) {}
@@ -45,14 +61,14 @@ public:
     Currency toCurrency() const;
     QDate toDate() const;
     QDateTime toDateTime() const;
-    QString toText() const;   // dates as YYYY-MM-DD, currency as "1234.5000"
+    QString toText() const;  // dates as YYYY-MM-DD, currency as "1234.5000"
     QByteArray toBytes() const;
     bool toBool() const;
 
     friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
 
-    using Storage = std::variant<std::monostate, std::int64_t, double, Currency, QDate, QDateTime,
-                                 QString, QByteArray, bool>;
+    using Storage =
+        std::variant<std::monostate, std::int64_t, double, Currency, QDate, QDateTime, QString, QByteArray, bool>;
     const Storage& storage() const { return v_; }
 
 private:
@@ -68,7 +84,7 @@ enum class FieldType : std::uint8_t {
     Currency,  // fixed point, four decimals
     Date,
     DateTime,
-    Memo,      // long text
+    Memo,  // long text
     Binary,
     Boolean,
 };

@@ -24,9 +24,20 @@ QStringList lines(std::initializer_list<const char*> texts)
 // The lines of an order and of an invoice share their columns.
 std::vector<FieldDef> lineFields()
 {
-    return {typed("Line #", FieldType::SmallInt), str("Line Type", 1), str("Prod Code", 8), str("Size Code", 5),
-            str("Description", 30), real("## Ordered"), real("## Shipped"), real("## B/O"), real("Quantity"),
-            real("Price"), money("Amount"), str("Price Unit", 5), str("Tax?", 1), str("Invc_Prnt_Line?", 1),
+    return {typed("Line #", FieldType::SmallInt),
+            str("Line Type", 1),
+            str("Prod Code", 8),
+            str("Size Code", 5),
+            str("Description", 30),
+            real("## Ordered"),
+            real("## Shipped"),
+            real("## B/O"),
+            real("Quantity"),
+            real("Price"),
+            money("Amount"),
+            str("Price Unit", 5),
+            str("Tax?", 1),
+            str("Invc_Prnt_Line?", 1),
             str("Bid Order?", 1)};
 }
 
@@ -59,8 +70,12 @@ void openLines(RemoteQuery& query, Connection* connection, const QString& select
 // ---- location account ---------------------------------------------------------
 
 CustInfoQueries::CustInfoQueries()
-    : qrecArCusts(u"qrecArCusts"_qs), qrecArOpts(u"qrecArOpts"_qs), qryObOrCtl(u"qryObOrCtl"_qs),
-      qryArInCtl(u"qryArInCtl"_qs), qryArCProd(u"qryArCProd"_qs), qryPmtHist(u"qryPmtHist"_qs),
+    : qrecArCusts(u"qrecArCusts"_qs),
+      qrecArOpts(u"qrecArOpts"_qs),
+      qryObOrCtl(u"qryObOrCtl"_qs),
+      qryArInCtl(u"qryArInCtl"_qs),
+      qryArCProd(u"qryArCProd"_qs),
+      qryPmtHist(u"qryPmtHist"_qs),
       qryObInHst(u"qryObInHst"_qs)
 {
     // Every column of the customer and of the open invoice: the server's own
@@ -74,10 +89,11 @@ CustInfoQueries::CustInfoQueries()
     qryObOrCtl.setDeclaredFields({str("Order #", 8), date("Date"), str("P.O. Number", 20), date("Target Ship"),
                                   str("Status", 10), money("Total Due"), str("Cust Acct", 8)});
     qryArInCtl.setSql(lines({"SELECT * From AR_INCTL", "WHERE AR_INCTL.\"Cust Acct\" = :CustAcct"}));
-    qryArCProd.setSql(lines({"SELECT CP.\"Prod Code\", CP.\"Size Code\", CP.\"Item Description\",",
-                             "CP.\"Last Sale\", CP.\"Last ## Ordered\", CP.\"Current Price\",", "CP.\"Item Sub-Cat\"",
-                             "FROM AR_CPROD CP", "WHERE CP.\"Cust Acct\" = :CustAcct and",
-                             "CP.\"Print On Order Form?\" = 'Y'", "ORDER BY CP.\"Item Sub-Cat\", CP.\"Item Description\""}));
+    qryArCProd.setSql(
+        lines({"SELECT CP.\"Prod Code\", CP.\"Size Code\", CP.\"Item Description\",",
+               "CP.\"Last Sale\", CP.\"Last ## Ordered\", CP.\"Current Price\",", "CP.\"Item Sub-Cat\"",
+               "FROM AR_CPROD CP", "WHERE CP.\"Cust Acct\" = :CustAcct and", "CP.\"Print On Order Form?\" = 'Y'",
+               "ORDER BY CP.\"Item Sub-Cat\", CP.\"Item Description\""}));
     qryArCProd.setDeclaredFields({str("Prod Code", 8), str("Size Code", 5), str("Item Description", 30),
                                   date("Last Sale"), real("Last ## Ordered"), real("Current Price"),
                                   str("Item Sub-Cat", 8)});
@@ -85,13 +101,13 @@ CustInfoQueries::CustInfoQueries()
                              "FROM GL_ACHST T", "WHERE T.\"Major\" = :ARMajor and T.\"Sub\" = :ARSub",
                              "and T.\"Trans Type\" = 'PA'", "ORDER BY T.\"Entry #\""}));
     qryPmtHist.setDeclaredFields({date("Trans Date"), real("Entry #"), money("Amount"), str("Description", 32)});
-    qryObInHst.setSql(lines({"SELECT T.\"Invoice #\", T.\"Order Date\", T.\"Invoice Date\", T.\"P.O. Number\",",
-                             "T.\"Order Source\", T.\"Trx_Type\", T.\"Merch Total\", T.\"Total Due\"",
-                             "FROM OB_INHST T", "WHERE T.\"Cust Acct\" = :CustAcct",
-                             "and T.\"Invoice Date\" >= :HistDate"}));
-    qryObInHst.setDeclaredFields({str("Invoice #", 8), date("Order Date"), date("Invoice Date"),
-                                  str("P.O. Number", 20), str("Order Source", 10), str("Trx_Type", 2),
-                                  money("Merch Total"), money("Total Due")});
+    qryObInHst.setSql(
+        lines({"SELECT T.\"Invoice #\", T.\"Order Date\", T.\"Invoice Date\", T.\"P.O. Number\",",
+               "T.\"Order Source\", T.\"Trx_Type\", T.\"Merch Total\", T.\"Total Due\"", "FROM OB_INHST T",
+               "WHERE T.\"Cust Acct\" = :CustAcct", "and T.\"Invoice Date\" >= :HistDate"}));
+    qryObInHst.setDeclaredFields({str("Invoice #", 8), date("Order Date"), date("Invoice Date"), str("P.O. Number", 20),
+                                  str("Order Source", 10), str("Trx_Type", 2), money("Merch Total"),
+                                  money("Total Due")});
 }
 
 void CustInfoQueries::prepare(Connection* connection, const QString& custAcct, QDate today)
@@ -138,15 +154,46 @@ OrderQueries::OrderQueries() : qrecObOrCtl(u"qrecObOrCtl"_qs), qryObOrDet(u"qryO
         "WHERE T.\"Order #\" = :OrderNum",
     }));
     qrecObOrCtl.setDeclaredFields({
-        date("Date"), date("Target Ship"), date("Planned Ship"), date("Date Shipped"), str("Terms", 20),
-        str("P.O. Number", 20), str("M/C Desc", 14), money("M/C Amt"), str("W/H Code", 8), str("OC", 3),
-        real("Freight Rate"), str("Order Source", 10), money("Merch Total"), money("Taxable Sales"),
-        money("Non-Taxable Sales"), money("Sales Tax"), money("Ship/Handling"), money("Ppd Deposit"),
-        money("Total Due"), str("Salesman", 8), real("Sales Tax Rate"), str("Trx_Type", 2), str("Status", 10),
-        str("Carrier", 20), str("Cust Acct", 8), str("Customer Name", 30), str("Address 1", 30),
-        str("Address 2", 30), str("City", 19), str("State", 2), str("Zip", 10), str("Ship-To Code", 6),
-        str("Ship Cust Name", 30), str("Ship Address 1", 30), str("Ship Address 2", 30), str("Ship City", 19),
-        str("Ship State", 2), str("Ship Zip", 10), str("Ship Attention", 30), str("Del Route", 4),
+        date("Date"),
+        date("Target Ship"),
+        date("Planned Ship"),
+        date("Date Shipped"),
+        str("Terms", 20),
+        str("P.O. Number", 20),
+        str("M/C Desc", 14),
+        money("M/C Amt"),
+        str("W/H Code", 8),
+        str("OC", 3),
+        real("Freight Rate"),
+        str("Order Source", 10),
+        money("Merch Total"),
+        money("Taxable Sales"),
+        money("Non-Taxable Sales"),
+        money("Sales Tax"),
+        money("Ship/Handling"),
+        money("Ppd Deposit"),
+        money("Total Due"),
+        str("Salesman", 8),
+        real("Sales Tax Rate"),
+        str("Trx_Type", 2),
+        str("Status", 10),
+        str("Carrier", 20),
+        str("Cust Acct", 8),
+        str("Customer Name", 30),
+        str("Address 1", 30),
+        str("Address 2", 30),
+        str("City", 19),
+        str("State", 2),
+        str("Zip", 10),
+        str("Ship-To Code", 6),
+        str("Ship Cust Name", 30),
+        str("Ship Address 1", 30),
+        str("Ship Address 2", 30),
+        str("Ship City", 19),
+        str("Ship State", 2),
+        str("Ship Zip", 10),
+        str("Ship Attention", 30),
+        str("Del Route", 4),
     });
     qryObOrDet.setSql(lineSql("OB_ORDET", "WHERE T.\"Order #\" = 'XXX' and T.\"Invc_Prnt_Line?\" = '?'"));
     qryObOrDet.setDeclaredFields(lineFields());
@@ -186,14 +233,18 @@ InvoiceQueries::InvoiceQueries()
         "WHERE T.\"Invoice #\" = :InvcNum",
     }));
     qrecObInhst.setDeclaredFields({
-        date("Order Date"), date("Date Shipped"), date("Invoice Date"), str("Terms", 20), str("P.O. Number", 20),
-        str("M/C Desc", 14), money("M/C Amt"), str("W/H Code", 8), str("Order Source", 10), money("Merch Total"),
-        money("Taxable Sales"), money("Non-Taxable Sales"), money("Sales Tax"), money("Ship/Handling"),
-        money("Ppd Deposit"), money("Total Due"), str("Salesman", 8), real("Sales Tax Rate"), str("Trx_Type", 2),
-        str("Order #", 8), str("Cust Acct", 8), str("Customer Name", 30), str("Address 1", 30),
-        str("Address 2", 30), str("City", 19), str("State", 2), str("Zip", 10), str("Ship-To Code", 6),
-        str("Ship Cust Name", 30), str("Ship Address 1", 30), str("Ship Address 2", 30), str("Ship City", 19),
-        str("Ship state", 2), str("Ship Zip", 10), str("Ship Attention", 30),
+        date("Order Date"),        date("Date Shipped"),      date("Invoice Date"),
+        str("Terms", 20),          str("P.O. Number", 20),    str("M/C Desc", 14),
+        money("M/C Amt"),          str("W/H Code", 8),        str("Order Source", 10),
+        money("Merch Total"),      money("Taxable Sales"),    money("Non-Taxable Sales"),
+        money("Sales Tax"),        money("Ship/Handling"),    money("Ppd Deposit"),
+        money("Total Due"),        str("Salesman", 8),        real("Sales Tax Rate"),
+        str("Trx_Type", 2),        str("Order #", 8),         str("Cust Acct", 8),
+        str("Customer Name", 30),  str("Address 1", 30),      str("Address 2", 30),
+        str("City", 19),           str("State", 2),           str("Zip", 10),
+        str("Ship-To Code", 6),    str("Ship Cust Name", 30), str("Ship Address 1", 30),
+        str("Ship Address 2", 30), str("Ship City", 19),      str("Ship state", 2),
+        str("Ship Zip", 10),       str("Ship Attention", 30),
     });
     qryObLnHst.setSql(lineSql("OB_LNHST", "WHERE T.\"Invoice #\" = 'XXXX' and T.\"Invc_Prnt_Line?\" = 'Y'"));
     qryObLnHst.setDeclaredFields(lineFields());
@@ -223,8 +274,7 @@ void InvoiceQueries::close()
     qrecObSigns.close();
 }
 
-InvoiceSignature ReadInvoiceSignature(const InvoiceQueries& q, const QString& versionNumber,
-                                      const QString& customCode)
+InvoiceSignature ReadInvoiceSignature(const InvoiceQueries& q, const QString& versionNumber, const QString& customCode)
 {
     using V = InvoiceSignature::Verdict;
     InvoiceSignature s;

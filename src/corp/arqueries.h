@@ -26,11 +26,11 @@ struct CustInfoQueries {
 
     RemoteQuery qrecArCusts;  // parameter CustAcct
     RemoteQuery qrecArOpts;
-    RemoteQuery qryObOrCtl;   // pending orders; parameter CustAcct
-    RemoteQuery qryArInCtl;   // open invoices; parameter CustAcct
-    RemoteQuery qryArCProd;   // contracted products; parameter CustAcct
-    RemoteQuery qryPmtHist;   // payments; parameters ARMajor, ARSub
-    RemoteQuery qryObInHst;   // invoices since HistDate; parameters CustAcct, HistDate
+    RemoteQuery qryObOrCtl;  // pending orders; parameter CustAcct
+    RemoteQuery qryArInCtl;  // open invoices; parameter CustAcct
+    RemoteQuery qryArCProd;  // contracted products; parameter CustAcct
+    RemoteQuery qryPmtHist;  // payments; parameters ARMajor, ARSub
+    RemoteQuery qryObInHst;  // invoices since HistDate; parameters CustAcct, HistDate
 
     // Opens qrecArOpts, binds the others and sets their parameters for the
     // account (the payments' sub-account is the customer account; the history
@@ -74,11 +74,11 @@ struct InvoiceQueries {
 // What the Signature page shows for an opened InvoiceQueries.
 struct InvoiceSignature {
     enum class Verdict {
-        Shown,        // a record: name, date and time, and the picture
-        NoInvoice,    // the header was not found
-        PageHidden,   // the version and custom code hide the page
-        NotFetched,   // the page shows, but the version does not fetch the record
-        NoRecord,     // no signature record for the order
+        Shown,       // a record: name, date and time, and the picture
+        NoInvoice,   // the header was not found
+        PageHidden,  // the version and custom code hide the page
+        NotFetched,  // the page shows, but the version does not fetch the record
+        NoRecord,    // no signature record for the order
     };
     Verdict verdict = Verdict::NoInvoice;
     QString name;

@@ -49,9 +49,9 @@ QDate InvoiceHistoryStart(QDate today);
 QString SignDateTimeText(QDate date, const QString& time, const QLocale& locale);
 
 // Warnings and information texts.
-QString CustomerNotOnFile(const QString& custAcct);    // "Customer X is not on file!"
-QString PendingOrderNotOnFile(const QString& order);   // "Pending Order X is not on file!"
-QString InvoiceNotOnFile(const QString& invoice);      // "Invoice X is not on file!"
+QString CustomerNotOnFile(const QString& custAcct);   // "Customer X is not on file!"
+QString PendingOrderNotOnFile(const QString& order);  // "Pending Order X is not on file!"
+QString InvoiceNotOnFile(const QString& invoice);     // "Invoice X is not on file!"
 inline constexpr char16_t kNoSignatureText[] = u"A signature is not available for this order.";
 inline constexpr char16_t kSignatureReceivedBy[] = u"This order was received by:";
 inline constexpr char16_t kCommentsNotUpdated[] = u"The Statement Comments could NOT be Updated! Try Again.";

@@ -2,15 +2,9 @@
 
 namespace davu {
 
-bool isValidStartMonth(int month)
-{
-    return month >= 1 && month <= 12;
-}
+bool isValidStartMonth(int month) { return month >= 1 && month <= 12; }
 
-int usableStartMonth(int storedMonth)
-{
-    return isValidStartMonth(storedMonth) ? storedMonth : 1;
-}
+int usableStartMonth(int storedMonth) { return isValidStartMonth(storedMonth) ? storedMonth : 1; }
 
 QDate budgetStartDate(int startMonth, QDate today)
 {
@@ -35,20 +29,11 @@ Currency yearFraction(QDate curStart, QDate today)
     return Currency::fromWhole(1).mulDiv(curStart.daysTo(today), 365);
 }
 
-bool inDateRange(QDate date, QDate from, QDate to)
-{
-    return date.isValid() && from <= date && date <= to;
-}
+bool inDateRange(QDate date, QDate from, QDate to) { return date.isValid() && from <= date && date <= to; }
 
-Currency proRate(Currency budget, Currency yf)
-{
-    return budget.mulDiv(yf.units(), Currency::kScale);
-}
+Currency proRate(Currency budget, Currency yf) { return budget.mulDiv(yf.units(), Currency::kScale); }
 
-std::int64_t proRateQty(std::int64_t qty, Currency yf)
-{
-    return proRate(Currency::fromWhole(qty), yf).roundToWhole();
-}
+std::int64_t proRateQty(std::int64_t qty, Currency yf) { return proRate(Currency::fromWhole(qty), yf).roundToWhole(); }
 
 Currency ownOrDefault(const Value& own, Currency fallback)
 {

@@ -22,20 +22,24 @@ const QString kCrlf = QStringLiteral("\r\n");
 // or by position when it had none).
 class AllRows {
 public:
-    AllRows(Table& t, QString keyFields) : t_(t), keys_(std::move(keyFields)) {
+    AllRows(Table& t, QString keyFields) : t_(t), keys_(std::move(keyFields))
+    {
         filter_ = t_.filter();
         filtered_ = t_.filtered();
         row_ = t_.currentRow();
         if (row_ >= 0 && row_ < t_.visibleCount())
-            for (const QString& k : keys_.split(QLatin1Char(';'))) key_.push_back(t_.value(k));
+            for (const QString& k : keys_.split(QLatin1Char(';')))
+                key_.push_back(t_.value(k));
         t_.setFiltered(false);
         t_.setFilter(QString());
     }
-    ~AllRows() {
+    ~AllRows()
+    {
         try {
             t_.setFilter(filter_);
             t_.setFiltered(filtered_);
-            if (key_.empty() || !t_.locate(keys_, key_)) t_.setCurrentRow(std::min(row_, t_.visibleCount()));
+            if (key_.empty() || !t_.locate(keys_, key_))
+                t_.setCurrentRow(std::min(row_, t_.visibleCount()));
         } catch (const Error&) {
             // The filter was in force when we came; it compiles again.
         }
@@ -58,31 +62,35 @@ public:
     ~Progress() { show({}); }
 
 private:
-    void show(const QString& text) {
-        if (!port_) return;
+    void show(const QString& text)
+    {
+        if (!port_)
+            return;
         port_->setStatusPanel(1, text);
         port_->repaintNow();
     }
     WindowPort* port_;
 };
 
-QString key(const QString& a, const QString& b, const QString& c) {
-    return a + QChar(0x1f) + b + QChar(0x1f) + c;
-}
+QString key(const QString& a, const QString& b, const QString& c) { return a + QChar(0x1f) + b + QChar(0x1f) + c; }
 
 }  // namespace
 
-QString productRowsFilter(const QString& productCode, const QString& sizeCode) {
+QString productRowsFilter(const QString& productCode, const QString& sizeCode)
+{
     const QString product = QStringLiteral("ProductCode = ") + QuoteSqlText(productCode);
-    if (sizeCode.isEmpty()) return product + QStringLiteral(" and SizeCode is Null");
+    if (sizeCode.isEmpty())
+        return product + QStringLiteral(" and SizeCode is Null");
     return product + QStringLiteral(" and SizeCode = ") + QuoteSqlText(sizeCode);
 }
 
 int GetProdCompInfo(Table& dbProducts, Table& dbLocations, Table& dbProdComp, const ComplianceItem& item,
-                    WindowPort* port) {
+                    WindowPort* port)
+{
     Progress progress(port, QStringLiteral("Downloading Compliance Information..."));
     if (!dbProdComp.isOpen()) {
-        if (dbProdComp.fieldCount() == 0) dbProdComp.setFields(corp::productFields());
+        if (dbProdComp.fieldCount() == 0)
+            dbProdComp.setFields(corp::productFields());
         dbProdComp.open();
     }
     dbProdComp.removeAll();
@@ -109,7 +117,8 @@ int GetProdCompInfo(Table& dbProducts, Table& dbLocations, Table& dbProdComp, co
         const Value zero(0);
         for (dbLocations.first(); !dbLocations.eof(); dbLocations.next()) {
             const QString custAcct = dbLocations.value(u"CustAcct").toText();
-            if (have.contains(key(custAcct, item.productCode, item.sizeCode))) continue;
+            if (have.contains(key(custAcct, item.productCode, item.sizeCode)))
+                continue;
             have.insert(key(custAcct, item.productCode, item.sizeCode));
             dbProdComp.append();
             dbProdComp.setValue(u"CustAcct", Value(custAcct));
@@ -118,9 +127,9 @@ int GetProdCompInfo(Table& dbProducts, Table& dbLocations, Table& dbProdComp, co
             dbProdComp.setValue(u"Description", Value(item.description));
             for (const char16_t* f : {u"LastOrderDate", u"LastOrderQty", u"CurrentPrice"})
                 dbProdComp.setValue(QStringView(f), empty);
-            for (const char16_t* f : {u"MaxOrderQty", u"AnnualBudgetQty", u"LastYearBudgetQty", u"YTDNumOrders",
-                                      u"YTDQty", u"YTDBudgetQty", u"LastYTDNumOrders", u"LastYTDQty",
-                                      u"LastYTDBudgetQty"})
+            for (const char16_t* f :
+                 {u"MaxOrderQty", u"AnnualBudgetQty", u"LastYearBudgetQty", u"YTDNumOrders", u"YTDQty", u"YTDBudgetQty",
+                  u"LastYTDNumOrders", u"LastYTDQty", u"LastYTDBudgetQty"})
                 dbProdComp.setValue(QStringView(f), zero);
             dbProdComp.setValue(u"LocationName", dbLocations.value(u"LocationName"));
             dbProdComp.setValue(u"CorpDeptCode", dbLocations.value(u"CorpDeptCode"));
@@ -132,45 +141,58 @@ int GetProdCompInfo(Table& dbProducts, Table& dbLocations, Table& dbProdComp, co
     return CountRecords(dbProdComp);
 }
 
-int nonComplianceDays(const QString& text) {
+int nonComplianceDays(const QString& text)
+{
     bool ok = false;
     const int n = text.toInt(&ok);
     return ok ? n : 0;
 }
 
-QChar dateSeparator(const QLocale& locale) {
+QChar dateSeparator(const QLocale& locale)
+{
     for (QChar c : locale.dateFormat(QLocale::ShortFormat))
-        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\'')) return c;
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\''))
+            return c;
     return QLatin1Char('/');
 }
 
-QString complianceDateFormat(QChar separator) {
+QString complianceDateFormat(QChar separator)
+{
     return QStringLiteral("M") + separator + QStringLiteral("d") + separator + QStringLiteral("yyyy");
 }
 
-QString noPurchasesFilter(QDate today, int days, QChar separator) {
+QString noPurchasesFilter(QDate today, int days, QChar separator)
+{
     const QDate d = today.addDays(-qint64(days));
-    const QString text = QString::number(d.month()) + separator + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'))
-                         + separator + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    const QString text = QString::number(d.month()) + separator
+                         + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) + separator
+                         + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
     return QStringLiteral("LastOrderDate < '") + text + QLatin1Char('\'');
 }
 
-QString complianceQtyText(double qty, const QLocale& locale) {
+QString complianceQtyText(double qty, const QLocale& locale)
+{
     double rounded = std::round(qty * 10000.0) / 10000.0;
-    if (rounded == 0) rounded = 0;  // no "-0"
+    if (rounded == 0)
+        rounded = 0;  // no "-0"
     QString text = QString::number(rounded, 'f', 4);
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return text.replace(QLatin1Char('.'), locale.decimalPoint());
 }
 
-QString complianceDateText(QDate date, const QLocale& locale) {
-    if (!date.isValid()) return QStringLiteral("(Never Ordered)");
+QString complianceDateText(QDate date, const QLocale& locale)
+{
+    if (!date.isValid())
+        return QStringLiteral("(Never Ordered)");
     return locale.toString(date, QStringLiteral("d-MMM-yyyy"));
 }
 
 QString BuildNonComplianceList(Table& dbProdComp, Table& dbLocations, const ComplianceItem& item,
-                               const QString& supplierName, const QLocale& locale) {
+                               const QString& supplierName, const QLocale& locale)
+{
     QString text = QStringLiteral("Product:  \t") + item.description + kCrlf + QStringLiteral("Code:     \t")
                    + item.productCode + QLatin1Char(' ') + item.sizeCode + kCrlf + QStringLiteral("Supplier: \t")
                    + supplierName + kCrlf + kCrlf;
@@ -179,7 +201,8 @@ QString BuildNonComplianceList(Table& dbProdComp, Table& dbLocations, const Comp
         AllRows all(dbLocations, QStringLiteral("CustAcct"));
         QHash<QString, int> where;
         const int locAcct = dbLocations.requireField(u"CustAcct");
-        for (int r = dbLocations.visibleCount() - 1; r >= 0; --r) where.insert(dbLocations.valueAt(r, locAcct).toText(), r);
+        for (int r = dbLocations.visibleCount() - 1; r >= 0; --r)
+            where.insert(dbLocations.valueAt(r, locAcct).toText(), r);
         const int city = dbLocations.requireField(u"City");
         const int state = dbLocations.requireField(u"State");
         const int acct = dbProdComp.requireField(u"CustAcct");
@@ -192,7 +215,8 @@ QString BuildNonComplianceList(Table& dbProdComp, Table& dbLocations, const Comp
             if (loc != where.constEnd())
                 text += dbLocations.valueAt(*loc, city).toText() + QStringLiteral(", ")
                         + dbLocations.valueAt(*loc, state).toText();
-            text += kCrlf + QStringLiteral("YTD Qty: ") + complianceQtyText(dbProdComp.valueAt(r, qty).toDouble(), locale)
+            text += kCrlf + QStringLiteral("YTD Qty: ")
+                    + complianceQtyText(dbProdComp.valueAt(r, qty).toDouble(), locale)
                     + QStringLiteral("     Last Order Date: ")
                     + complianceDateText(dbProdComp.valueAt(r, last).toDate(), locale) + kCrlf + kCrlf;
         }
@@ -201,9 +225,11 @@ QString BuildNonComplianceList(Table& dbProdComp, Table& dbLocations, const Comp
     return text + kCrlf;
 }
 
-QString complianceMailComments(bool noPurchasesOption, const QString& daysText, const QString& listText) {
-    QString text = QStringLiteral("The following is a list of locations to be contacted regarding Product Non-Compliance.")
-                   + kCrlf + kCrlf;
+QString complianceMailComments(bool noPurchasesOption, const QString& daysText, const QString& listText)
+{
+    QString text =
+        QStringLiteral("The following is a list of locations to be contacted regarding Product Non-Compliance.") + kCrlf
+        + kCrlf;
     if (noPurchasesOption)
         text += QStringLiteral("These locations have not purchased the specified product in the last ") + daysText
                 + QStringLiteral(" days.") + kCrlf + kCrlf;

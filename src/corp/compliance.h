@@ -19,7 +19,7 @@ class WindowPort;
 // The item the compliance table is built for.
 struct ComplianceItem {
     QString productCode;
-    QString sizeCode;     // may be empty
+    QString sizeCode;  // may be empty
     QString description;
 };
 

@@ -11,11 +11,11 @@
 
 namespace davu::corp {
 
-std::vector<FieldDef> locationFields();   // dbLocations
-std::vector<FieldDef> invoiceFields();    // dbInvoices
-std::vector<FieldDef> orderFields();      // dbOrders
-std::vector<FieldDef> productFields();    // dbProducts
-std::vector<FieldDef> prodHistFields();   // dbProdHist
+std::vector<FieldDef> locationFields();  // dbLocations
+std::vector<FieldDef> invoiceFields();   // dbInvoices
+std::vector<FieldDef> orderFields();     // dbOrders
+std::vector<FieldDef> productFields();   // dbProducts
+std::vector<FieldDef> prodHistFields();  // dbProdHist
 
 std::vector<FieldDef> corpRecordFields();    // qrecArCorps
 std::vector<FieldDef> corpDefaultsFields();  // qryCorpDefaults

@@ -108,7 +108,8 @@ void TdmCA::CADownloadProducts()
         const int locAcct = dbLocations.requireField(u"CustAcct");
         const int locName = dbLocations.requireField(u"LocationName");
         const int locDept = dbLocations.requireField(u"CorpDeptCode");
-        const auto locations = firstRowIndex(dbLocations, [&](int r) { return dbLocations.valueAt(r, locAcct).toText(); });
+        const auto locations =
+            firstRowIndex(dbLocations, [&](int r) { return dbLocations.valueAt(r, locAcct).toText(); });
 
         const int acct = dbProducts.requireField(u"CustAcct");
         const int name = dbProducts.requireField(u"LocationName");
@@ -159,7 +160,8 @@ void TdmCA::CADownloadPendingOrders()
         const int locAcct = dbLocations.requireField(u"CustAcct");
         const int locMax = dbLocations.requireField(u"MaxOrderTotal");
         const int locDept = dbLocations.requireField(u"CorpDeptCode");
-        const auto locations = firstRowIndex(dbLocations, [&](int r) { return dbLocations.valueAt(r, locAcct).toText(); });
+        const auto locations =
+            firstRowIndex(dbLocations, [&](int r) { return dbLocations.valueAt(r, locAcct).toText(); });
         const int acct = dbOrders.requireField(u"CustAcct");
         const int max = dbOrders.requireField(u"MaxOrderTotal");
         const int dept = dbOrders.requireField(u"CorpDeptCode");
@@ -180,8 +182,8 @@ void TdmCA::CADownloadPendingOrders()
     progress(QString());
 }
 
-void TdmCA::CAUpdateProdHistCPMaxQty(const QString& custAcct, const QString& productCode,
-                                     const QString& sizeCode, int maxQty)
+void TdmCA::CAUpdateProdHistCPMaxQty(const QString& custAcct, const QString& productCode, const QString& sizeCode,
+                                     int maxQty)
 {
     progress(u"Updating Product Purchase Records..."_qs);
     {

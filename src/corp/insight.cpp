@@ -29,8 +29,7 @@ std::vector<ReleaseItem> itemsOfLines(const std::vector<OrderLine>& lines)
     return items;
 }
 
-ReleaseImpact releaseImpact(const ReleaseLocation& location, Currency orderTotal,
-                            const std::vector<ReleaseItem>& items)
+ReleaseImpact releaseImpact(const ReleaseLocation& location, Currency orderTotal, const std::vector<ReleaseItem>& items)
 {
     ReleaseImpact r;
     r.location = location;
@@ -63,7 +62,7 @@ QString plainMoney2(Currency amount)
     const std::int64_t whole = (cents < 0 ? -cents : cents) / 100;
     const std::int64_t frac = (cents < 0 ? -cents : cents) % 100;
     return (cents < 0 ? u"-"_qs : QString()) + QString::number(whole) + u'.'
-        + QString::number(frac).rightJustified(2, u'0');
+           + QString::number(frac).rightJustified(2, u'0');
 }
 
 QString plainQty(Currency qty) { return shortestDecimal(qty.toDouble(), 4); }
@@ -85,14 +84,18 @@ QString releasePreviewText(const ReleaseImpact& r)
     QStringList lines;
     lines << u"location\t"_qs + r.location.custAcct + u'\t' + r.location.name;
     const std::pair<const char16_t*, Currency> figures[] = {
-        {u"order total", r.orderTotal},         {u"ytd purchases", r.location.ytdPurchases},
-        {u"ytd after release", r.ytdAfter},     {u"ytd budget", r.location.ytdBudget},
-        {u"annual budget", r.location.annualBudget}, {u"max order total", r.location.maxOrderTotal},
+        {u"order total", r.orderTotal},
+        {u"ytd purchases", r.location.ytdPurchases},
+        {u"ytd after release", r.ytdAfter},
+        {u"ytd budget", r.location.ytdBudget},
+        {u"annual budget", r.location.annualBudget},
+        {u"max order total", r.location.maxOrderTotal},
     };
     for (const auto& [name, amount] : figures)
         lines << QString::fromUtf16(name) + u'\t' + plainMoney2(amount);
     for (const ReleaseOverage& o : r.over) {
-        const bool product = o.limit == ReleaseLimit::ProductMaxOrderQty || o.limit == ReleaseLimit::ProductYtdBudgetQty;
+        const bool product =
+            o.limit == ReleaseLimit::ProductMaxOrderQty || o.limit == ReleaseLimit::ProductYtdBudgetQty;
         QStringList cells{u"over"_qs, releaseLimitName(o.limit)};
         if (product)
             cells << o.productCode << o.sizeCode << plainQty(o.value) << plainQty(o.bound);
@@ -123,8 +126,8 @@ std::int64_t ceilDiv(__int128 a, __int128 b)  // REQUIRES: a >= 0, b > 0
 
 QDate budgetYearEnd(QDate curStart) { return curStart.addYears(1).addDays(-1); }
 
-Trends budgetTrends(const QString& location, const BudgetPeriods& periods, Currency annualBudget,
-                    Currency ytdBudget, const std::vector<DatedAmount>& invoices)
+Trends budgetTrends(const QString& location, const BudgetPeriods& periods, Currency annualBudget, Currency ytdBudget,
+                    const std::vector<DatedAmount>& invoices)
 {
     Trends t;
     t.location = location;

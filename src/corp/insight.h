@@ -53,7 +53,7 @@ struct ReleaseOverage {
 struct ReleaseImpact {
     ReleaseLocation location;
     Currency orderTotal;
-    Currency ytdAfter;  // ytdPurchases + orderTotal
+    Currency ytdAfter;                 // ytdPurchases + orderTotal
     std::vector<ReleaseOverage> over;  // in the order of ReleaseLimit, products in item order
 };
 
@@ -91,11 +91,11 @@ struct DatedAmount {
 };
 
 struct TrendMonth {
-    QDate month;                        // first day of the month
-    Currency purchases;                 // invoices of the month up to today
-    Currency lastYearPurchases;         // invoices of the same month a year earlier
-    std::optional<Currency> cumulative; // this year up to the month's end (or today); none for months not begun
-    Currency budgetLine;                // annual budget × the year fraction at the month's end
+    QDate month;                         // first day of the month
+    Currency purchases;                  // invoices of the month up to today
+    Currency lastYearPurchases;          // invoices of the same month a year earlier
+    std::optional<Currency> cumulative;  // this year up to the month's end (or today); none for months not begun
+    Currency budgetLine;                 // annual budget × the year fraction at the month's end
 };
 
 struct Trends {
@@ -111,8 +111,8 @@ struct Trends {
 // `annualBudget` are those of the location calculation (summed for "all");
 // `invoices` are the location's (or every located) invoices; the YTD purchases
 // are those of this year's window.
-Trends budgetTrends(const QString& location, const BudgetPeriods& periods, Currency annualBudget,
-                    Currency ytdBudget, const std::vector<DatedAmount>& invoices);
+Trends budgetTrends(const QString& location, const BudgetPeriods& periods, Currency annualBudget, Currency ytdBudget,
+                    const std::vector<DatedAmount>& invoices);
 
 // The last day of the budget year that begins on `curStart`.
 QDate budgetYearEnd(QDate curStart);

@@ -14,8 +14,8 @@ namespace {
 // filter and the cursor back afterwards.
 class AllRows {
 public:
-    explicit AllRows(Table& t) : t_(t), links_{&t}, expression_(t.filter()), filtered_(t.filtered()),
-                                 row_(t.currentRow())
+    explicit AllRows(Table& t)
+        : t_(t), links_{&t}, expression_(t.filter()), filtered_(t.filtered()), row_(t.currentRow())
     {
         if (filtered_)
             t_.setFiltered(false);
@@ -44,8 +44,8 @@ std::vector<OrderLine> orderLines(Connection& connection, const QString& orderNu
 {
     RemoteQuery q(u"qryReleaseLines"_qs, &connection);
     q.setSql({u"SELECT T.\"Prod Code\", T.\"Size Code\", T.\"## Ordered\""_qs, u"FROM OB_ORDET T"_qs,
-              u"WHERE T.\"Order #\" = :OrderNum"_qs,
-              u"   and (T.\"Line Type\" = 'I' OR T.\"Line Type\" = 'R')"_qs, u"ORDER BY T.\"Line #\""_qs});
+              u"WHERE T.\"Order #\" = :OrderNum"_qs, u"   and (T.\"Line Type\" = 'I' OR T.\"Line Type\" = 'R')"_qs,
+              u"ORDER BY T.\"Line #\""_qs});
     q.setDeclaredFields({{u"ProductCode"_qs, FieldType::String, 8},
                          {u"SizeCode"_qs, FieldType::String, 5},
                          {u"OrderQty"_qs, FieldType::Float, 0}});
@@ -53,7 +53,8 @@ std::vector<OrderLine> orderLines(Connection& connection, const QString& orderNu
     q.open();
     std::vector<OrderLine> lines;
     for (int r = 0; r < q.visibleCount(); ++r)
-        lines.push_back({q.valueAt(r, 0).toText(), q.valueAt(r, 1).toText(), Currency::fromDouble(q.valueAt(r, 2).toDouble())});
+        lines.push_back(
+            {q.valueAt(r, 0).toText(), q.valueAt(r, 1).toText(), Currency::fromDouble(q.valueAt(r, 2).toDouble())});
     q.close();
     return lines;
 }

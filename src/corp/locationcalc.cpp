@@ -150,9 +150,9 @@ void calcLocationPurchInfo(Table& dbLocations, Table& dbInvoices, const Table& c
 void sumLocations(const Table& locations, PurchaseSummary& s)
 {
     const int fields[] = {
-        locations.requireField(u"YTDPurchases"),     locations.requireField(u"YTDBudget"),
-        locations.requireField(u"AnnualBudget"),     locations.requireField(u"LastYTDPurchases"),
-        locations.requireField(u"LastYTDBudget"),    locations.requireField(u"LastYearBudget"),
+        locations.requireField(u"YTDPurchases"),  locations.requireField(u"YTDBudget"),
+        locations.requireField(u"AnnualBudget"),  locations.requireField(u"LastYTDPurchases"),
+        locations.requireField(u"LastYTDBudget"), locations.requireField(u"LastYearBudget"),
     };
     const int n = locations.visibleCount();
     for (int row = 0; row < n; ++row) {

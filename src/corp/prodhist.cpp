@@ -155,7 +155,11 @@ private:
 class HistoryJoin final : public RowSink {
 public:
     HistoryJoin(Table& invoices, Table& products, Table& hist, const BudgetPeriods& p)
-        : inv_(invoices), prod_(products), hist_(hist), p_(p), invoiceRow_(std::size_t(invoices.visibleCount())),
+        : inv_(invoices),
+          prod_(products),
+          hist_(hist),
+          p_(p),
+          invoiceRow_(std::size_t(invoices.visibleCount())),
           productRow_(std::size_t(products.visibleCount()))
     {
         invNo_ = inv_.requireField(u"Invoice");
@@ -182,8 +186,8 @@ public:
         // Cells are copied as stored, so each must have its history field's type.
         const auto same = [&](const Table& from, int f, int to) {
             if (from.fields()[std::size_t(f)].type != hist_.fields()[std::size_t(to)].type)
-                throw DataError(u"%1 of %2 does not have the type of the product history's"_qs
-                                    .arg(from.fields()[std::size_t(f)].name, from.name()));
+                throw DataError(u"%1 of %2 does not have the type of the product history's"_qs.arg(
+                    from.fields()[std::size_t(f)].name, from.name()));
         };
         if (hist_.fieldCount() != 10)
             throw DataError(u"The product history table has %1 fields, not 10"_qs.arg(hist_.fieldCount()));
@@ -200,7 +204,7 @@ public:
     std::vector<QtyTotals> cur, last;
     std::uint64_t received = 0;
     std::function<void(qint64)> onRows;  // the count so far, after each chunk
-    bool begun = false;  // the server opened the query and the old rows are gone
+    bool begun = false;                  // the server opened the query and the old rows are gone
 
     void begin(const std::vector<proto::Column>& columns) override
     {

@@ -15,10 +15,7 @@ void countAgainstBudget(Currency purchases, Currency budget, int& over, int& und
         ++under;
 }
 
-QString isoDate(QDate d)
-{
-    return d.toString(Qt::ISODate);
-}
+QString isoDate(QDate d) { return d.toString(Qt::ISODate); }
 }  // namespace
 
 void PurchaseSummary::add(const LocationFigures& loc)
@@ -38,13 +35,10 @@ QString summaryDateText(QDate date, const QLocale& locale)
     if (!date.isValid())
         return {};
     return QString::number(date.day()) + u'-' + locale.monthName(date.month(), QLocale::ShortFormat) + u'-'
-         + QString::number(date.year());
+           + QString::number(date.year());
 }
 
-QString summaryMoneyText(Currency amount, const QLocale& locale)
-{
-    return amount.toMoney(locale);
-}
+QString summaryMoneyText(Currency amount, const QLocale& locale) { return amount.toMoney(locale); }
 
 std::vector<std::pair<QString, QString>> summaryLabelTexts(const PurchaseSummary& s, const QLocale& locale)
 {

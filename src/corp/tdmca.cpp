@@ -35,10 +35,18 @@ void setUpQuery(RemoteQuery& q, Connection& c, const QStringList& sql, std::vect
 }  // namespace
 
 TdmCA::TdmCA()
-    : qrecArCorps(u"qrecArCorps"_qs), qryCorpDefaults(u"qryCorpDefaults"_qs), qryArCusts(u"qryArCusts"_qs),
-      qryObInHst(u"qryObInHst"_qs), qryArCProd(u"qryArCProd"_qs), qryObLnHst(u"qryObLnHst"_qs),
-      qryObOrCtl(u"qryObOrCtl"_qs), qryArInCtl(u"qryArInCtl"_qs), dbLocations(u"dbLocations"_qs),
-      dbInvoices(u"dbInvoices"_qs), dbOrders(u"dbOrders"_qs), dbProducts(u"dbProducts"_qs),
+    : qrecArCorps(u"qrecArCorps"_qs),
+      qryCorpDefaults(u"qryCorpDefaults"_qs),
+      qryArCusts(u"qryArCusts"_qs),
+      qryObInHst(u"qryObInHst"_qs),
+      qryArCProd(u"qryArCProd"_qs),
+      qryObLnHst(u"qryObLnHst"_qs),
+      qryObOrCtl(u"qryObOrCtl"_qs),
+      qryArInCtl(u"qryArInCtl"_qs),
+      dbLocations(u"dbLocations"_qs),
+      dbInvoices(u"dbInvoices"_qs),
+      dbOrders(u"dbOrders"_qs),
+      dbProducts(u"dbProducts"_qs),
       dbProdHist(u"dbProdHist"_qs)
 {
     setUpQuery(qrecArCorps, AstaClientSocket1, corp::corpRecordSql(), corp::corpRecordFields());
@@ -98,10 +106,7 @@ void TdmCA::pointAtSession(RemoteQuery& query) const
     query.setSqlLine(FindWhereLine(query.sql()), BuildCorpWhere(CorpAcctCode, CorpDeptCode));
 }
 
-QDate TdmCA::historyStart() const
-{
-    return today().addDays(-qrecArCorps.value(u"CAInvcHistoryDays").toInt());
-}
+QDate TdmCA::historyStart() const { return today().addDays(-qrecArCorps.value(u"CAInvcHistoryDays").toInt()); }
 
 void TdmCA::CAStartup(WindowPort& port, TdmSY& sy)
 {
@@ -148,9 +153,10 @@ int TdmCA::budgetStartMonth()
     const int used = usableStartMonth(stored);
     if (used != stored && stored != warnedStartMonth_) {
         warnedStartMonth_ = stored;
-        port().showWarning(u"The account's budget start month (%1) is not a month from 1 to 12.\n"
-                           u"Budget figures are calculated for a budget year starting in January "
-                           u"until the start month is corrected."_qs.arg(stored));
+        port().showWarning(
+            u"The account's budget start month (%1) is not a month from 1 to 12.\n"
+            u"Budget figures are calculated for a budget year starting in January "
+            u"until the start month is corrected."_qs.arg(stored));
     }
     return used;
 }
@@ -165,10 +171,7 @@ BudgetPeriods TdmCA::CASetYTDBudgetDates(int startMonth) const
     return budgetPeriods(usableStartMonth(startMonth), today());
 }
 
-bool TdmCA::CACheckInDateRange(QDate date, QDate from, QDate to)
-{
-    return inDateRange(date, from, to);
-}
+bool TdmCA::CACheckInDateRange(QDate date, QDate from, QDate to) { return inDateRange(date, from, to); }
 
 void TdmCA::CACalcLocationPurchInfo()
 {

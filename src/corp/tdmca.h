@@ -26,8 +26,7 @@ namespace davu {
 class TdmSY;
 class WindowPort;
 
-inline constexpr char16_t kReleaseOnlyHeldOrders[] =
-    u"You can only Release an order with a Status of 'Davu Hold'.";
+inline constexpr char16_t kReleaseOnlyHeldOrders[] = u"You can only Release an order with a Status of 'Davu Hold'.";
 inline constexpr char16_t kHeldStatus[] = u"Davu Hold";
 
 class TdmCA {
@@ -39,14 +38,14 @@ public:
 
     Connection AstaClientSocket1;  // the session connection; every query is bound to it
 
-    RemoteQuery qrecArCorps;       // the login's AR_CORPS row; cached updates, key CorpAcctLogin
-    RemoteQuery qryCorpDefaults;   // location defaults of every corporate account
-    RemoteQuery qryArCusts;        // locations
-    RemoteQuery qryObInHst;        // invoice history; parameter HistDate
-    RemoteQuery qryArCProd;        // contracted products
-    RemoteQuery qryObLnHst;        // product history; parameter HistDate
-    RemoteQuery qryObOrCtl;        // pending orders
-    RemoteQuery qryArInCtl;        // open invoices (shown by the main window directly)
+    RemoteQuery qrecArCorps;      // the login's AR_CORPS row; cached updates, key CorpAcctLogin
+    RemoteQuery qryCorpDefaults;  // location defaults of every corporate account
+    RemoteQuery qryArCusts;       // locations
+    RemoteQuery qryObInHst;       // invoice history; parameter HistDate
+    RemoteQuery qryArCProd;       // contracted products
+    RemoteQuery qryObLnHst;       // product history; parameter HistDate
+    RemoteQuery qryObOrCtl;       // pending orders
+    RemoteQuery qryArInCtl;       // open invoices (shown by the main window directly)
 
     Table dbLocations;
     Table dbInvoices;
@@ -83,8 +82,8 @@ public:
     void CADownloadProducts();
     void CADownloadProductHistory();
     // Sets MaxOrderQty of every history line of that location and item.
-    void CAUpdateProdHistCPMaxQty(const QString& custAcct, const QString& productCode,
-                                  const QString& sizeCode, int maxQty);
+    void CAUpdateProdHistCPMaxQty(const QString& custAcct, const QString& productCode, const QString& sizeCode,
+                                  int maxQty);
     void CADownloadPendingOrders();
 
     // The budget start month of the corporate-account record as the calculations

@@ -16,10 +16,7 @@ constexpr int kKeepAliveCode = 8000;
 // not leave "Downloading..." behind in the status bar.
 class ProgressText {
 public:
-    ProgressText(WindowPort* port, const QString& text) : port_(port)
-    {
-        show(text);
-    }
+    ProgressText(WindowPort* port, const QString& text) : port_(port) { show(text); }
     ~ProgressText() { show({}); }
 
 private:
@@ -60,8 +57,8 @@ Connection* TdmSY::connection() const { return qrecSyMaster.connection(); }
 
 void TdmSY::OvInitSYData(Connection* c)
 {
-    for (RemoteQuery* q : {&qrecSyMaster, &qrecSyUsers, &qrecObCBOpt, &qrecArOpts,
-                           &qrecCustomer, &qryICWHous, &qryMisc})
+    for (RemoteQuery* q :
+         {&qrecSyMaster, &qrecSyUsers, &qrecObCBOpt, &qrecArOpts, &qrecCustomer, &qryICWHous, &qryMisc})
         q->setConnection(c);
     qrecSyMaster.close();
     qrecSyMaster.open();
@@ -121,13 +118,11 @@ QString TdmSY::OvGetEmailAddress(const QString& mailId)
 {
     const QString id = mailId.toUpper();
     resetMisc();
-    qryMisc.setSql({QStringLiteral("Select T.\"Mail Address\""),
-                    QStringLiteral("From EM_USERS T"),
+    qryMisc.setSql({QStringLiteral("Select T.\"Mail Address\""), QStringLiteral("From EM_USERS T"),
                     QStringLiteral("Where T.\"Mail ID\" = ") + QuoteSqlText(id)});
     qryMisc.open();
-    const QString address = qryMisc.isEmpty()
-        ? id.toLower() + u'@' + qrecSyMaster.value(u"Domain_Name").toText()
-        : qryMisc.value(u"Mail Address").toText();
+    const QString address = qryMisc.isEmpty() ? id.toLower() + u'@' + qrecSyMaster.value(u"Domain_Name").toText()
+                                              : qryMisc.value(u"Mail Address").toText();
     qryMisc.close();
     return address;
 }
@@ -141,8 +136,7 @@ bool TdmSY::OvGetCustInfo(const QString& custAcct)
     return !qrecCustomer.isEmpty();
 }
 
-bool TdmSY::OvSetOrderStatus(const QString& orderNo, const QString& statusCode,
-                             const QString& statusText)
+bool TdmSY::OvSetOrderStatus(const QString& orderNo, const QString& statusCode, const QString& statusText)
 {
     resetMisc();
     qryMisc.setSql({QStringLiteral("SELECT T.\"Order #\", T.\"Status Code\", T.\"Status\", T.\"Locked?\""),
@@ -186,10 +180,13 @@ void TdmSY::timerKeepAliveTimer()
         // Never inside a wait for the server: once, when the wait is over.
         if (!keepAliveDeferred_) {
             keepAliveDeferred_ = true;
-            connect(c, &Connection::waitFinished, this, [this] {
-                keepAliveDeferred_ = false;
-                timerKeepAliveTimer();
-            }, Qt::SingleShotConnection);
+            connect(
+                c, &Connection::waitFinished, this,
+                [this] {
+                    keepAliveDeferred_ = false;
+                    timerKeepAliveTimer();
+                },
+                Qt::SingleShotConnection);
         }
         return;
     }

@@ -58,9 +58,9 @@ public:
     // The connection the system master is bound to (null before OvInitSYData).
     Connection* connection() const;
 
-    QString OvGetUserName() const;     // the name typed at the prompt, upper-cased
-    QString OvGetAppName() const;      // "ZCORPACCT"
-    QString OvGetAppVersion() const;   // "3.21", as stored
+    QString OvGetUserName() const;    // the name typed at the prompt, upper-cased
+    QString OvGetAppName() const;     // "ZCORPACCT"
+    QString OvGetAppVersion() const;  // "3.21", as stored
     // The mail address of a mail ID (EM_USERS), else id@Domain_Name in lower case.
     QString OvGetEmailAddress(const QString& mailId);
 
@@ -69,8 +69,7 @@ public:
     bool OvGetCustInfo(const QString& custAcct);
     // Writes status code and text to the order unless it is unknown or locked
     // ("Locked?" exactly "Y"); true when the order was updated.
-    bool OvSetOrderStatus(const QString& orderNo, const QString& statusCode,
-                          const QString& statusText);
+    bool OvSetOrderStatus(const QString& orderNo, const QString& statusCode, const QString& statusText);
 
     // The keep-alive: coded message 8000 "KeepAlive", one-way. When it falls due
     // inside a wait for the server, it is sent as soon as the wait has finished.

@@ -49,33 +49,33 @@ const QStringList kSyMasterSql = {
 std::vector<FieldDef> syMasterFields()
 {
     std::vector<FieldDef> f = {
-        str("Comp_Name", 30), str("Comp_Addrs_1", 30), str("Comp_Addrs_2", 30),
-        str("Comp_City", 19), str("Comp_State", 2), str("Comp_Zip", 10),
+        str("Comp_Name", 30),      str("Comp_Addrs_1", 30),
+        str("Comp_Addrs_2", 30),   str("Comp_City", 19),
+        str("Comp_State", 2),      str("Comp_Zip", 10),
         str("Comp_Telephone", 30), str("Comp_FAX", 30),
-        str("Version Number", 8), typed("Version Date", FieldType::Date),
-        str("System Ctrl", 6), str("Sales Office ID", 8), str("PSMan Code", 8),
+        str("Version Number", 8),  typed("Version Date", FieldType::Date),
+        str("System Ctrl", 6),     str("Sales Office ID", 8),
+        str("PSMan Code", 8),
     };
-    add(f, flags({"PSman_Allow_Cust_Modify?", "PSman_Allow_Cost_Info?",
-                  "PSman_Allow_Vendor_Info?", "PSman_Allow_CustPrcMgr?"}));
+    add(f, flags({"PSman_Allow_Cust_Modify?", "PSman_Allow_Cost_Info?", "PSman_Allow_Vendor_Info?",
+                  "PSman_Allow_CustPrcMgr?"}));
     f.push_back(str("Network Ctrl", 10));
     f.push_back(str("Custom Code", 3));
     add(f, flags({"LT_Sys_Flag", "CPM_Sys_Flag", "POSSysFlag", "CASysFlag", "CSRSysFlag"}));
     f.push_back(typed("CSRInvcHistoryDays", FieldType::SmallInt));
-    add(f, flags({"CSRShowAllItemsFlag", "CSRShowSaleItemsFlag", "CSRShowReordersDueFlag",
-                  "CSRShowStockStatusFlag", "CSRStockStatusAlwaysOK"}));
+    add(f, flags({"CSRShowAllItemsFlag", "CSRShowSaleItemsFlag", "CSRShowReordersDueFlag", "CSRShowStockStatusFlag",
+                  "CSRStockStatusAlwaysOK"}));
     f.push_back(str("CSRStockStatusOKMsg", 60));
     f.push_back(str("CSRShowNewsFlag", 1));
     f.push_back(typed("CSRNewsMemo", FieldType::Memo));
-    add(f, flags({"WebCatSysFlag", "WebCatShowItemComments", "WebCatShowItemVendorInfo",
-                  "WebCatShowItemNotes", "Check To-Do List?"}));
+    add(f, flags({"WebCatSysFlag", "WebCatShowItemComments", "WebCatShowItemVendorInfo", "WebCatShowItemNotes",
+                  "Check To-Do List?"}));
     add(f, {str("Domain_Name", 30), str("CompanyWebAddress", 60), str("Internet_Ctrl", 6),
-            str("LocalIPNetworkMask", 20), str("SysAllowRemoteAccessFlag", 1),
-            str("WebCatLocalSysFlag", 1), str("WebCat_Intranet_Server", 60),
-            str("WebCatServerLANAddress", 60), str("WebCat_Public_Server", 60),
-            str("WebCat_Root_Dir", 40), str("Mail_Ctrl", 6), str("Mail_Server_Address", 40),
-            str("Fax Ctrl", 6), str("Fax_Printer_Name", 30), str("FaxAddress", 30),
-            str("System Locked?", 1), typed("Cur_Post_Period", FieldType::SmallInt),
-            typed("Nxt_Post_Period", FieldType::SmallInt)});
+            str("LocalIPNetworkMask", 20), str("SysAllowRemoteAccessFlag", 1), str("WebCatLocalSysFlag", 1),
+            str("WebCat_Intranet_Server", 60), str("WebCatServerLANAddress", 60), str("WebCat_Public_Server", 60),
+            str("WebCat_Root_Dir", 40), str("Mail_Ctrl", 6), str("Mail_Server_Address", 40), str("Fax Ctrl", 6),
+            str("Fax_Printer_Name", 30), str("FaxAddress", 30), str("System Locked?", 1),
+            typed("Cur_Post_Period", FieldType::SmallInt), typed("Nxt_Post_Period", FieldType::SmallInt)});
     return f;
 }
 
@@ -89,10 +89,16 @@ const QStringList kICWHousSql = {
 
 std::vector<FieldDef> icWHousFields()
 {
-    return {str("W/H Code", 8), str("W/H Description", 30), str("W/H Ship Name", 30),
-            str("W/H Ship Address 1", 30), str("W/H Ship Address 2", 30),
-            str("W/H Ship City", 19), str("W/H Ship State", 2), str("W/H Ship Zip", 10),
-            str("W/H Ship Attention", 30), str("W/H Ship Telephone", 30)};
+    return {str("W/H Code", 8),
+            str("W/H Description", 30),
+            str("W/H Ship Name", 30),
+            str("W/H Ship Address 1", 30),
+            str("W/H Ship Address 2", 30),
+            str("W/H Ship City", 19),
+            str("W/H Ship State", 2),
+            str("W/H Ship Zip", 10),
+            str("W/H Ship Attention", 30),
+            str("W/H Ship Telephone", 30)};
 }
 
 const QStringList kSyUsersSql = {
@@ -110,15 +116,14 @@ const QStringList kSyUsersSql = {
 
 std::vector<FieldDef> syUsersFields()
 {
-    std::vector<FieldDef> f = {str("User Name", 8), str("Type", 8), str("Full Name", 24),
-                               str("Rights", 1), str("Supervisor?", 1),
-                               str("AllowRemoteAccessFlag", 1), str("UserWHCode", 8)};
+    std::vector<FieldDef> f = {str("User Name", 8), str("Type", 8),        str("Full Name", 24),
+                               str("Rights", 1),    str("Supervisor?", 1), str("AllowRemoteAccessFlag", 1),
+                               str("UserWHCode", 8)};
     add(f, flags({"ARUseODCustListOpt", "TaskListMgrFlag", "POSSysFlag", "ODCustListOpt"}));
     f.push_back(str("ODCustListCode", 12));
-    add(f, flags({"ODUseWHCode", "ODShowLeadsTab", "ODAllowCostProfitInfo", "ODAllowCustSetup",
-                  "ODAllowCustModify", "ODAllowCustNotesModify", "ODAllowCustCreditModify",
-                  "ODAllowCustOptsModify", "ODAllowOrderVoid", "ODAllowPickedOrderModify",
-                  "ODAllowShippedOrderModify", "ODUseWHAddressFlag"}));
+    add(f, flags({"ODUseWHCode", "ODShowLeadsTab", "ODAllowCostProfitInfo", "ODAllowCustSetup", "ODAllowCustModify",
+                  "ODAllowCustNotesModify", "ODAllowCustCreditModify", "ODAllowCustOptsModify", "ODAllowOrderVoid",
+                  "ODAllowPickedOrderModify", "ODAllowShippedOrderModify", "ODUseWHAddressFlag"}));
     return f;
 }
 

@@ -40,7 +40,10 @@ inline std::string_view textOf(const Filter::Operand& o, const ColumnStore& rows
 }
 
 template <class T>
-inline int order(T a, T b) { return (a > b) - (a < b); }
+inline int order(T a, T b)
+{
+    return (a > b) - (a < b);
+}
 
 inline bool test(Filter::Op op, int c)
 {

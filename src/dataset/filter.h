@@ -60,10 +60,10 @@ public:
     enum class Op : std::uint8_t { Eq, Ne, Lt, Gt, Le, Ge };
     enum class Domain : std::uint8_t { Exact, Real, Time, Text };
     struct Operand {
-        int field = -1;          // -1: a constant
-        std::int64_t num = 0;    // Exact (ten-thousandths) and Time (ms) constants
-        double real = 0;         // Real constants
-        std::string text;        // Text constants, UTF-8
+        int field = -1;        // -1: a constant
+        std::int64_t num = 0;  // Exact (ten-thousandths) and Time (ms) constants
+        double real = 0;       // Real constants
+        std::string text;      // Text constants, UTF-8
     };
     enum class Kind : std::uint8_t { And, Or, Not, IsNull, NotNull, Compare };
     struct Node {

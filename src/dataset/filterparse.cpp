@@ -145,8 +145,7 @@ class FilterParser {
 public:
     FilterParser(QStringView text, const std::vector<FieldDef>& fields, const FilterOptions& options)
         : toks_(tokenize(text)), fields_(fields), options_(options)
-    {
-    }
+    {}
 
     Filter run()
     {
@@ -282,12 +281,27 @@ private:
             switch (detail::cellKindOf(def.type)) {
             case CellKind::Int:
             case CellKind::Flag:
-            case CellKind::Money: s.sort = Sort::Exact; s.what = QStringLiteral("number field '%1'").arg(def.name); break;
-            case CellKind::Real: s.sort = Sort::Real; s.what = QStringLiteral("number field '%1'").arg(def.name); break;
+            case CellKind::Money:
+                s.sort = Sort::Exact;
+                s.what = QStringLiteral("number field '%1'").arg(def.name);
+                break;
+            case CellKind::Real:
+                s.sort = Sort::Real;
+                s.what = QStringLiteral("number field '%1'").arg(def.name);
+                break;
             case CellKind::Day:
-            case CellKind::Stamp: s.sort = Sort::Time; s.what = QStringLiteral("date field '%1'").arg(def.name); break;
-            case CellKind::Text: s.sort = Sort::Text; s.what = QStringLiteral("text field '%1'").arg(def.name); break;
-            case CellKind::Bytes: s.sort = Sort::Bytes; s.what = QStringLiteral("binary field '%1'").arg(def.name); break;
+            case CellKind::Stamp:
+                s.sort = Sort::Time;
+                s.what = QStringLiteral("date field '%1'").arg(def.name);
+                break;
+            case CellKind::Text:
+                s.sort = Sort::Text;
+                s.what = QStringLiteral("text field '%1'").arg(def.name);
+                break;
+            case CellKind::Bytes:
+                s.sort = Sort::Bytes;
+                s.what = QStringLiteral("binary field '%1'").arg(def.name);
+                break;
             }
             return s;
         }
@@ -304,8 +318,7 @@ private:
             s.op.text = t.text.toStdString();
             s.what = QStringLiteral("the text '%1'").arg(t.text);
             return s;
-        default:
-            break;
+        default: break;
         }
         if (!after)
             fail(QStringLiteral("Expected a comparison, found %1").arg(show(t)));
@@ -365,7 +378,9 @@ private:
                 negated = true;
             }
             if (!isKeyword(peek(), "null"))
-                fail(QStringLiteral("Expected 'null' after 'is' at position %1, found %2").arg(opTok.pos + 1).arg(show(peek())));
+                fail(QStringLiteral("Expected 'null' after 'is' at position %1, found %2")
+                         .arg(opTok.pos + 1)
+                         .arg(show(peek())));
             take();
             return nullTest(left, negated, opTok);
         }
@@ -385,8 +400,12 @@ private:
         Filter::Node n;
         n.kind = Filter::Kind::Compare;
         const QString& o = opTok.text;
-        n.op = o == u"=" ? Filter::Op::Eq : o == u"<>" ? Filter::Op::Ne : o == u"<" ? Filter::Op::Lt
-             : o == u">" ? Filter::Op::Gt : o == u"<=" ? Filter::Op::Le : Filter::Op::Ge;
+        n.op = o == u"="    ? Filter::Op::Eq
+               : o == u"<>" ? Filter::Op::Ne
+               : o == u"<"  ? Filter::Op::Lt
+               : o == u">"  ? Filter::Op::Gt
+               : o == u"<=" ? Filter::Op::Le
+                            : Filter::Op::Ge;
         n.domain = resolve(left, right);
         n.left = std::move(left.op);
         n.right = std::move(right.op);

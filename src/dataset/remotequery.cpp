@@ -30,8 +30,8 @@ bool fitsAsIs(const Value& v, const FieldDef& f)
     case ValueType::Date: return f.type == FieldType::Date;
     case ValueType::DateTime: return f.type == FieldType::DateTime;
     case ValueType::Text:
-        return f.type == FieldType::Memo ||
-               (f.type == FieldType::String && (f.size <= 0 || std::get<QString>(v.storage()).size() <= f.size));
+        return f.type == FieldType::Memo
+               || (f.type == FieldType::String && (f.size <= 0 || std::get<QString>(v.storage()).size() <= f.size));
     case ValueType::Bytes: return f.type == FieldType::Binary;
     case ValueType::Bool: return f.type == FieldType::Boolean;
     }
@@ -71,7 +71,8 @@ struct RemoteQuery::Impl {
             ParamSlot slot{name, {}};
             if (keepValues)
                 for (const auto& old : params)
-                    if (old.name.compare(name, Qt::CaseInsensitive) == 0) slot.value = old.value;
+                    if (old.name.compare(name, Qt::CaseInsensitive) == 0)
+                        slot.value = old.value;
             next.push_back(std::move(slot));
         }
         params = std::move(next);
@@ -80,7 +81,8 @@ struct RemoteQuery::Impl {
     ParamSlot* findParam(QStringView name)
     {
         for (auto& p : params)
-            if (QStringView(p.name).compare(name, Qt::CaseInsensitive) == 0) return &p;
+            if (QStringView(p.name).compare(name, Qt::CaseInsensitive) == 0)
+                return &p;
         return nullptr;
     }
 
@@ -94,7 +96,8 @@ struct RemoteQuery::Impl {
             if (!declared_) {
                 std::vector<FieldDef> fields;
                 fields.reserve(columns.size());
-                for (const auto& c : columns) fields.push_back({c.name, c.type, c.size});
+                for (const auto& c : columns)
+                    fields.push_back({c.name, c.type, c.size});
                 q_.setFields(std::move(fields));
             }
             q_.Table::open();
@@ -120,7 +123,8 @@ struct RemoteQuery::Impl {
                 q_.appendRaw(row_);
             }
             received_ += rows;
-            if (q_.q->rowsReceived) q_.q->rowsReceived(received_);
+            if (q_.q->rowsReceived)
+                q_.q->rowsReceived(received_);
         }
 
     private:
@@ -145,17 +149,20 @@ struct RemoteQuery::Impl {
                     c.num = v.num;
                     break;
                 case ValueType::Double:
-                    if (f.type != FieldType::Float) return false;
+                    if (f.type != FieldType::Float)
+                        return false;
                     c.real = v.real;
                     break;
                 case ValueType::Currency:
                 case ValueType::Date:
-                    if (f.type != (v.type == ValueType::Currency ? FieldType::Currency : FieldType::Date)) return false;
+                    if (f.type != (v.type == ValueType::Currency ? FieldType::Currency : FieldType::Date))
+                        return false;
                     c.num = v.num;
                     break;
                 case ValueType::Text:
                     // ASCII: one character per byte, so the size is its length.
-                    if (!(f.type == FieldType::Memo || (f.type == FieldType::String && (f.size <= 0 || v.bytes.size() <= std::size_t(f.size))))
+                    if (!(f.type == FieldType::Memo
+                          || (f.type == FieldType::String && (f.size <= 0 || v.bytes.size() <= std::size_t(f.size))))
                         || !v.isAsciiText())
                         return false;
                     c.bytes = v.bytes;
@@ -177,8 +184,7 @@ struct RemoteQuery::Impl {
     };
 };
 
-RemoteQuery::RemoteQuery(QString name, Connection* connection)
-    : Table(std::move(name)), q(std::make_unique<Impl>())
+RemoteQuery::RemoteQuery(QString name, Connection* connection) : Table(std::move(name)), q(std::make_unique<Impl>())
 {
     q->connection = connection;
 }
@@ -212,7 +218,8 @@ QString RemoteQuery::sqlText() const { return q->sql.join(u'\n'); }
 QStringList RemoteQuery::paramNames() const
 {
     QStringList names;
-    for (const auto& p : q->params) names << p.name;
+    for (const auto& p : q->params)
+        names << p.name;
     return names;
 }
 
@@ -222,14 +229,16 @@ void RemoteQuery::refreshParams() { q->rebuildParams(sqlText(), true); }
 void RemoteQuery::setParam(QStringView name, const Value& v)
 {
     ParamSlot* p = q->findParam(name);
-    if (!p) throw DataError(QStringLiteral("Parameter '%1' not found in %2").arg(name.toString(), this->name()));
+    if (!p)
+        throw DataError(QStringLiteral("Parameter '%1' not found in %2").arg(name.toString(), this->name()));
     p->value = v;
 }
 
 Value RemoteQuery::param(QStringView name) const
 {
     ParamSlot* p = q->findParam(name);
-    if (!p) throw DataError(QStringLiteral("Parameter '%1' not found in %2").arg(name.toString(), this->name()));
+    if (!p)
+        throw DataError(QStringLiteral("Parameter '%1' not found in %2").arg(name.toString(), this->name()));
     return p->value;
 }
 
@@ -244,18 +253,21 @@ void RemoteQuery::open()
     if (!q->connection)
         throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
     close();
-    if (!q->declared.empty()) setFields(q->declared);
+    if (!q->declared.empty())
+        setFields(q->declared);
 
     proto::Params params;
     params.reserve(q->params.size());
-    for (const auto& p : q->params) params.push_back({p.name, p.value});
+    for (const auto& p : q->params)
+        params.push_back({p.name, p.value});
 
     // Grids see one reset when the rows are in, not one per row.
     disableControls();
     try {
         Impl::Loader loader(*this, !q->declared.empty());
         q->connection->query(sqlText(), params, loader);
-        if (!isOpen()) Table::open();  // an answer without columns
+        if (!isOpen())
+            Table::open();  // an answer without columns
         first();
         notifyReset();
     } catch (...) {
@@ -287,9 +299,11 @@ namespace {
 int rowHolding(const std::vector<Value>& values, int hint, int count,
                const std::function<std::vector<Value>(int)>& rowAt)
 {
-    if (hint >= 0 && hint < count && rowAt(hint) == values) return hint;
+    if (hint >= 0 && hint < count && rowAt(hint) == values)
+        return hint;
     for (int r = 0; r < count; ++r)
-        if (rowAt(r) == values) return r;
+        if (rowAt(r) == values)
+            return r;
     return -1;
 }
 
@@ -304,7 +318,8 @@ void RemoteQuery::post()
     const int rowsBefore = rowCount();
     const int row = currentRow();
     std::vector<Value> after(static_cast<std::size_t>(fieldCount()));
-    for (int i = 0; i < fieldCount(); ++i) after[std::size_t(i)] = value(i);
+    for (int i = 0; i < fieldCount(); ++i)
+        after[std::size_t(i)] = value(i);
     std::vector<Value> before = row >= 0 ? rowValues(row) : std::vector<Value>{};
 
     Table::post();
@@ -320,13 +335,15 @@ void RemoteQuery::post()
     if (!q->cached) {
         try {
             const auto st = buildRowUpdate(q->updateTable, fields(), q->keyFields, before, after);
-            if (!st) return;
+            if (!st)
+                return;
             if (!q->connection)
                 throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
             sendChecked({*st}, {after});
         } catch (...) {
             const int r = rowHolding(after, posted, visibleCount(), rowAt);
-            if (r >= 0) setRowValues(r, before);
+            if (r >= 0)
+                setRowValues(r, before);
             throw;
         }
         return;
@@ -336,15 +353,18 @@ void RemoteQuery::post()
     // by its values as last posted, preferably at the same place.
     auto pendingFor = [&]() -> std::vector<Change>::iterator {
         for (auto it = q->changes.begin(); it != q->changes.end(); ++it)
-            if (it->row == row && it->after == before) return it;
+            if (it->row == row && it->after == before)
+                return it;
         for (auto it = q->changes.begin(); it != q->changes.end(); ++it)
-            if (it->after == before) return it;
+            if (it->after == before)
+                return it;
         return q->changes.end();
     };
     if (auto it = pendingFor(); it != q->changes.end()) {
         it->after = std::move(after);
         it->row = posted;
-        if (it->after == it->before) q->changes.erase(it);
+        if (it->after == it->before)
+            q->changes.erase(it);
     } else if (before != after) {
         q->changes.push_back({posted, std::move(before), std::move(after)});
     }
@@ -352,7 +372,8 @@ void RemoteQuery::post()
 
 void RemoteQuery::applyUpdates()
 {
-    if (isEditing()) post();
+    if (isEditing())
+        post();
     std::vector<proto::Statement> batch;
     for (const auto& c : q->changes)
         if (auto st = buildRowUpdate(q->updateTable, fields(), q->keyFields, c.before, c.after))
@@ -361,11 +382,13 @@ void RemoteQuery::applyUpdates()
         q->changes.clear();
         return;
     }
-    if (!q->connection) throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
+    if (!q->connection)
+        throw ConnectionError(QStringLiteral("Query %1 has no connection").arg(name()));
     // On failure the server has rolled the whole batch back; the changes stay
     // pending so that they can be applied again or cancelled.
     std::vector<std::vector<Value>> afters;
-    for (const auto& c : q->changes) afters.push_back(c.after);
+    for (const auto& c : q->changes)
+        afters.push_back(c.after);
     sendChecked(batch, afters);
     q->changes.clear();
 }
@@ -384,9 +407,11 @@ void RemoteQuery::sendChecked(const std::vector<proto::Statement>& batch, const 
         } catch (const Error&) {
             throw OutcomeUnknownError(
                 QStringLiteral("%1. Whether the change was saved is not known: the server did not answer when "
-                               "asked again.").arg(e.text()));
+                               "asked again.")
+                    .arg(e.text()));
         }
-        if (!held) throw ConnectionError(QStringLiteral("%1. The change was not saved.").arg(e.text()));
+        if (!held)
+            throw ConnectionError(QStringLiteral("%1. The change was not saved.").arg(e.text()));
     }
 }
 
@@ -400,19 +425,23 @@ bool RemoteQuery::serverHolds(const std::vector<std::vector<Value>>& rows)
     const int count = probe.visibleCount();
     for (const auto& row : rows) {
         bool found = false;
-        for (int r = 0; r < count && !found; ++r) found = probe.rowValues(r) == row;
-        if (!found) return false;
+        for (int r = 0; r < count && !found; ++r)
+            found = probe.rowValues(r) == row;
+        if (!found)
+            return false;
     }
     return true;
 }
 
 void RemoteQuery::cancelUpdates()
 {
-    if (isEditing()) cancel();
+    if (isEditing())
+        cancel();
     const auto rowAt = [this](int r) { return rowValues(r); };
     for (auto it = q->changes.rbegin(); it != q->changes.rend(); ++it) {
         const int r = rowHolding(it->after, it->row, visibleCount(), rowAt);
-        if (r >= 0) setRowValues(r, it->before);
+        if (r >= 0)
+            setRowValues(r, it->before);
     }
     q->changes.clear();
 }

@@ -36,9 +36,11 @@ QStringList sqlParamNames(QStringView sql)
             }
             qsizetype j = i + 1;
             if (j < n && isNameStart(sql[j])) {
-                while (j < n && isNameChar(sql[j])) ++j;
+                while (j < n && isNameChar(sql[j]))
+                    ++j;
                 const QString name = sql.mid(i + 1, j - i - 1).toString();
-                if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+                if (!names.contains(name, Qt::CaseInsensitive))
+                    names << name;
             }
             i = j;
         } else {
@@ -63,27 +65,33 @@ std::optional<proto::Statement> buildRowUpdate(const QString& table, const std::
         throw DataError(QStringLiteral("Updates of %1 need key fields").arg(table));
     auto indexOf = [&](const QString& name) {
         for (std::size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+            if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
         throw DataError(QStringLiteral("Key field '%1' not found").arg(name));
     };
     std::vector<int> keys;
-    for (const auto& k : keyFields) keys.push_back(indexOf(k));
+    for (const auto& k : keyFields)
+        keys.push_back(indexOf(k));
 
     proto::Statement st;
     QString set;
     for (std::size_t i = 0; i < fields.size() && i < before.size() && i < after.size(); ++i) {
-        if (before[i] == after[i]) continue;
+        if (before[i] == after[i])
+            continue;
         const QString p = QStringLiteral("p%1").arg(st.params.size() + 1);
-        if (!set.isEmpty()) set += QLatin1String(", ");
+        if (!set.isEmpty())
+            set += QLatin1String(", ");
         set += quoteSqlName(fields[i].name) + QLatin1String(" = :") + p;
         st.params.push_back({p, after[i]});
     }
-    if (set.isEmpty()) return std::nullopt;
+    if (set.isEmpty())
+        return std::nullopt;
 
     QString where;
     int k = 0;
     for (int f : keys) {
-        if (!where.isEmpty()) where += QLatin1String(" and ");
+        if (!where.isEmpty())
+            where += QLatin1String(" and ");
         const Value& v = before[std::size_t(f)];
         if (v.isNull()) {
             where += quoteSqlName(fields[std::size_t(f)].name) + QLatin1String(" IS NULL");
@@ -93,8 +101,8 @@ std::optional<proto::Statement> buildRowUpdate(const QString& table, const std::
             st.params.push_back({p, v});
         }
     }
-    st.sql = QLatin1String("UPDATE ") + quoteSqlName(table) + QLatin1String(" SET ") + set +
-             QLatin1String(" WHERE ") + where;
+    st.sql = QLatin1String("UPDATE ") + quoteSqlName(table) + QLatin1String(" SET ") + set + QLatin1String(" WHERE ")
+             + where;
     return st;
 }
 

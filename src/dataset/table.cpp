@@ -12,10 +12,7 @@ using detail::Cell;
 using detail::CellKind;
 using detail::ColumnStore;
 
-Table::Table(QString name) : d(std::make_unique<Impl>())
-{
-    d->name = std::move(name);
-}
+Table::Table(QString name) : d(std::make_unique<Impl>()) { d->name = std::move(name); }
 
 Table::~Table() = default;
 
@@ -146,8 +143,8 @@ void Table::post()
         return;
     d->dropIndexesOn(d->touched);
     const bool filterReads = d->filterActive()
-        && std::any_of(d->compiled.fieldsUsed().begin(), d->compiled.fieldsUsed().end(),
-                       [&](int f) { return d->touched[std::size_t(f)]; });
+                             && std::any_of(d->compiled.fieldsUsed().begin(), d->compiled.fieldsUsed().end(),
+                                            [&](int f) { return d->touched[std::size_t(f)]; });
     if (filterReads && !d->compiled.matches(d->store, id)) {
         // The row no longer passes the filter: it leaves the view and the cursor
         // stays at its index, as after a delete.
@@ -504,7 +501,8 @@ void Table::appendRawCells(const RawCell* cells)
             // Sizes count characters; bytes never undercount them, so only a
             // long text needs the character count.
             if (def.type == FieldType::String && def.size > 0 && c.bytes.size() > std::size_t(def.size)) {
-                const QByteArray cut = QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size())).left(def.size).toUtf8();
+                const QByteArray cut =
+                    QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size())).left(def.size).toUtf8();
                 d->store.setText(id, int(f), std::string_view(cut.constData(), std::size_t(cut.size())));
             } else {
                 d->store.setText(id, int(f), c.bytes);

@@ -38,9 +38,17 @@ public:
     // Rows, order, filter or fields changed: re-read everything.
     virtual void reset(Table& table) = 0;
     // One visible row's values changed (edit posted).
-    virtual void rowChanged(Table& table, int visibleRow) { (void)visibleRow; reset(table); }
+    virtual void rowChanged(Table& table, int visibleRow)
+    {
+        (void)visibleRow;
+        reset(table);
+    }
     // The cursor moved.
-    virtual void currentChanged(Table& table, int visibleRow) { (void)table; (void)visibleRow; }
+    virtual void currentChanged(Table& table, int visibleRow)
+    {
+        (void)table;
+        (void)visibleRow;
+    }
 };
 
 struct SortKey {
@@ -91,11 +99,11 @@ public:
     // cancel() drops it. Values are converted to the field's type (DataError);
     // an empty text is stored as null, so `is null` finds it and it sorts first.
     void append();
-    void edit();              // REQUIRES: a current row
+    void edit();  // REQUIRES: a current row
     virtual void post();
     virtual void cancel();
     bool isEditing() const;
-    void deleteRow();         // the current row; the cursor stays at the same index
+    void deleteRow();  // the current row; the cursor stays at the same index
     void removeAll();
 
     void setValue(int field, const Value& v);

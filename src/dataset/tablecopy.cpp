@@ -34,7 +34,10 @@ void Table::appendRowsOf(const Table& source)
     const int nf = source.fieldCount();
     if (nf > fieldCount())
         throw DataError(QStringLiteral("Cannot copy the %1 fields of %2 into the %3 fields of %4")
-                            .arg(nf).arg(source.name()).arg(fieldCount()).arg(d->name));
+                            .arg(nf)
+                            .arg(source.name())
+                            .arg(fieldCount())
+                            .arg(d->name));
 
     std::vector<int> alike, convert;
     for (int f = 0; f < nf; ++f)

@@ -71,8 +71,8 @@ struct TableImpl {
     bool pending = false;
 
     std::vector<LocateIndex> indexes;
-    QString lastLocateNames;           // field names of the last locate
-    std::vector<int> lastLocateKey;    // and their fields (empty: none yet)
+    QString lastLocateNames;         // field names of the last locate
+    std::vector<int> lastLocateKey;  // and their fields (empty: none yet)
 
     bool filterActive() const { return filtered && !compiled.isEmpty(); }
     const std::vector<std::uint32_t>& view() const { return filterActive() ? visible : order; }

@@ -7,8 +7,8 @@ namespace davu {
 
 using detail::Cell;
 using detail::CellKind;
-using detail::LocateIndex;
 using detail::combine;
+using detail::LocateIndex;
 
 bool Table::locate(QStringView fieldNames, const std::vector<Value>& values, LocateOptions opts)
 {
@@ -31,7 +31,9 @@ int Table::findRow(QStringView fieldNames, const std::vector<Value>& values, Loc
     const std::vector<int>& key = d->lastLocateKey;
     if (values.size() != key.size())
         throw DataError(QStringLiteral("Locate on %1 got %2 values for %3 fields")
-                            .arg(fieldNames.toString()).arg(values.size()).arg(key.size()));
+                            .arg(fieldNames.toString())
+                            .arg(values.size())
+                            .arg(key.size()));
     std::vector<Cell> cells(key.size());
     for (std::size_t i = 0; i < key.size(); ++i) {
         const FieldDef& def = d->fields[std::size_t(key[i])];

@@ -125,7 +125,8 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
 }
 
 // Order-preserving ordinals of a key, nulls as 0 (before every value).
-std::vector<std::uint64_t> ordinals(const ColumnStore& store, const std::vector<std::uint32_t>& order, const SortKey& key)
+std::vector<std::uint64_t> ordinals(const ColumnStore& store, const std::vector<std::uint32_t>& order,
+                                    const SortKey& key)
 {
     const int col = key.field;
     std::vector<std::uint64_t> out;

@@ -57,7 +57,10 @@ namespace {
 std::size_t prefixSize(std::size_t len)
 {
     std::size_t n = 1;
-    while (len >= 0x80u) { len >>= 7; ++n; }
+    while (len >= 0x80u) {
+        len >>= 7;
+        ++n;
+    }
     return n;
 }
 
@@ -173,9 +176,9 @@ void ColumnStore::setNum(Column& c, std::uint32_t row, bool null, std::int64_t v
 }
 
 namespace {
-constexpr std::uint32_t kRecentFrom = 256;          // rows before texts are looked up
-constexpr std::size_t kRecentSmall = 4096;         // slots while a table is small
-constexpr std::size_t kRecentLarge = 65536;        // slots from kLargeRows rows on
+constexpr std::uint32_t kRecentFrom = 256;   // rows before texts are looked up
+constexpr std::size_t kRecentSmall = 4096;   // slots while a table is small
+constexpr std::size_t kRecentLarge = 65536;  // slots from kLargeRows rows on
 constexpr std::uint32_t kLargeRows = 1u << 18;
 
 std::string_view textAt(const std::vector<char>& arena, std::uint32_t off)
@@ -268,13 +271,20 @@ void ColumnStore::set(std::uint32_t row, int col, const Value& v)
         break;
     }
     case CellKind::Text: {
-        if (null) { setBytes(c, row, {}); break; }
-        const QByteArray utf8 = v.type() == ValueType::Text ? std::get<QString>(v.storage()).toUtf8() : v.toText().toUtf8();
+        if (null) {
+            setBytes(c, row, {});
+            break;
+        }
+        const QByteArray utf8 =
+            v.type() == ValueType::Text ? std::get<QString>(v.storage()).toUtf8() : v.toText().toUtf8();
         setBytes(c, row, std::string_view(utf8.constData(), std::size_t(utf8.size())));
         break;
     }
     case CellKind::Bytes: {
-        if (null) { setBytes(c, row, {}); break; }
+        if (null) {
+            setBytes(c, row, {});
+            break;
+        }
         const QByteArray b = v.toBytes();
         setBytes(c, row, std::string_view(b.constData(), std::size_t(b.size())));
         break;
@@ -345,14 +355,17 @@ Cell ColumnStore::encode(int col, const Value& v) const
     case CellKind::Real: cell.num = std::bit_cast<std::int64_t>(v.toDouble()); break;
     case CellKind::Day: {
         const QDate d = v.toDate();
-        if (!d.isValid()) cell.null = true;
+        if (!d.isValid())
+            cell.null = true;
         cell.num = d.toJulianDay();
         break;
     }
     case CellKind::Stamp: {
         const QDateTime d = v.toDateTime();
-        if (!d.isValid()) cell.null = true;
-        else cell.num = toStamp(d);
+        if (!d.isValid())
+            cell.null = true;
+        else
+            cell.num = toStamp(d);
         break;
     }
     case CellKind::Text:

@@ -132,12 +132,12 @@ public:
 private:
     struct Column {
         CellKind kind = CellKind::Int;
-        std::vector<std::int64_t> nums;       // numeric kinds
-        std::vector<std::uint64_t> nulls;     // numeric kinds: bit set = null
-        std::vector<std::uint32_t> offsets;   // text kinds: arena offset or kNullOffset
-        std::vector<char> arena;              // text kinds: varint length + bytes
+        std::vector<std::int64_t> nums;          // numeric kinds
+        std::vector<std::uint64_t> nulls;        // numeric kinds: bit set = null
+        std::vector<std::uint32_t> offsets;      // text kinds: arena offset or kNullOffset
+        std::vector<char> arena;                 // text kinds: varint length + bytes
         std::uint32_t lastOffset = kNullOffset;  // text kinds: the last text stored
-        std::vector<std::uint32_t> recent;    // text kinds: offsets of recent texts by hash
+        std::vector<std::uint32_t> recent;       // text kinds: offsets of recent texts by hash
     };
     std::uint32_t findRecent(Column& c, std::string_view data, std::uint64_t& slot);
     void setBytes(Column& c, std::uint32_t row, std::string_view data);

@@ -62,7 +62,7 @@ QString moneyNumberFormat(const QLocale& locale)
         const qsizetype at = text.indexOf(digit);
         const QString before = text.left(at), after = text.mid(at + digit.size());
         return (before.isEmpty() ? QString() : quotedLiteral(before)) + number
-            + (after.isEmpty() ? QString() : quotedLiteral(after));
+               + (after.isEmpty() ? QString() : quotedLiteral(after));
     };
     return form(1.0) + u';' + form(-1.0);
 }
@@ -163,7 +163,8 @@ void writeWorkbook(const QString& path, const std::vector<WorkbookSheet>& sheets
     open.wb = nullptr;
     if (closed != LXW_NO_ERROR) {
         QFile::remove(temp);
-        throw Error(u"Cannot write %1: %2"_qs.arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(closed))));
+        throw Error(
+            u"Cannot write %1: %2"_qs.arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(closed))));
     }
     QFile::remove(path);
     if (!QFile::rename(temp, path)) {

@@ -152,8 +152,8 @@ Parsed parse(const std::vector<Mode>& modes, const QStringList& args)
             if (forms[m].selector != name)
                 continue;
             if (chosen >= 0 && forms[std::size_t(chosen)].selector != name)
-                return usageError(QStringLiteral("%1 and %2 cannot be used together")
-                                      .arg(forms[std::size_t(chosen)].selector, name));
+                return usageError(
+                    QStringLiteral("%1 and %2 cannot be used together").arg(forms[std::size_t(chosen)].selector, name));
             chosen = int(m);
         }
     }
@@ -212,14 +212,8 @@ std::vector<UsageForm> usageForms(const std::vector<Mode>& modes)
 
 }  // namespace
 
-QString usageText(const std::vector<Mode>& modes)
-{
-    return usageLines(QStringLiteral("davu"), usageForms(modes));
-}
+QString usageText(const std::vector<Mode>& modes) { return usageLines(QStringLiteral("davu"), usageForms(modes)); }
 
-QString helpText(const std::vector<Mode>& modes)
-{
-    return usageHelp(QStringLiteral("davu"), usageForms(modes));
-}
+QString helpText(const std::vector<Mode>& modes) { return usageHelp(QStringLiteral("davu"), usageForms(modes)); }
 
 }  // namespace davu::cli

@@ -33,16 +33,16 @@ enum ExitStatus : int {
 
 // The application object a mode needs before it runs.
 enum class AppKind {
-    Console,  // QCoreApplication: no window, no fonts
-    Gui,      // QGuiApplication: fonts, images, PDF; no widgets
-    Widgets,  // QApplication: windows
+    Console,           // QCoreApplication: no window, no fonts
+    Gui,               // QGuiApplication: fonts, images, PDF; no widgets
+    Widgets,           // QApplication: windows
     OffscreenWidgets,  // QApplication drawing offscreen unless a platform is named: widgets as pictures
 };
 
 // What the parser found for the chosen mode.
 struct Invocation {
-    QString programPath;          // as started, made absolute by the caller
-    QString site;                 // the site argument; empty when none was given
+    QString programPath;              // as started, made absolute by the caller
+    QString site;                     // the site argument; empty when none was given
     QHash<QString, QString> options;  // every option given, with its value ("" for a flag)
 
     bool has(const QString& option) const { return options.contains(option); }
@@ -72,9 +72,8 @@ struct Parsed {
 
 // Reads `args` (the arguments after the program) against `modes`. --help and
 // --version win wherever they stand. Options are written "--name VALUE" or
-// "--name=VALUE"; any argument beginning with "-" is an option. An option that no form knows, an option of another form, a
-// missing value or required option, two mode options, or a second site
-// argument give Usage with the reason.
+// "--name=VALUE"; any argument beginning with "-" is an option. An option that no form knows, an option of another
+// form, a missing value or required option, two mode options, or a second site argument give Usage with the reason.
 Parsed parse(const std::vector<Mode>& modes, const QStringList& args);
 
 // "usage: davu FORM" and one "       davu FORM" line per further form, the forms

@@ -20,17 +20,12 @@ QString csvCellText(const Value& value, FieldType type)
     if (value.isNull())
         return {};
     switch (type) {
-    case FieldType::Currency:
-        return value.toCurrency().toString();
-    case FieldType::Date:
-        return value.toDate().toString(Qt::ISODate);
-    case FieldType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Currency: return value.toCurrency().toString();
+    case FieldType::Date: return value.toDate().toString(Qt::ISODate);
+    case FieldType::Float: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case FieldType::SmallInt:
-    case FieldType::Integer:
-        return QString::number(value.toInt());
-    default:
-        return value.toText();
+    case FieldType::Integer: return QString::number(value.toInt());
+    default: return value.toText();
     }
 }
 
@@ -115,7 +110,8 @@ void appendCell(std::string& line, DayCache& days, const Table& table, int row, 
                 break;
             int y = 0, m = 0, day = 0;
             d.getDate(&y, &m, &day);
-            cached = {c.num, true,
+            cached = {c.num,
+                      true,
                       {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
                        char('0' + m / 10), char('0' + m % 10), '-', char('0' + day / 10), char('0' + day % 10)}};
         }

@@ -77,7 +77,8 @@ void writeExport(TdmCA& ca, const ExportOptions& options)
         return;
     }
     for (const auto& [name, table] : tables)
-        writeFile(d.filePath(QString::fromUtf16(name) + u".csv"_qs), [&](QIODevice& out) { writeTableCsv(*table, out); });
+        writeFile(d.filePath(QString::fromUtf16(name) + u".csv"_qs),
+                  [&](QIODevice& out) { writeTableCsv(*table, out); });
     writeFile(d.filePath(u"summary.json"_qs), [&](QIODevice& out) {
         const QByteArray json = summaryJson(ca.purchaseSummary());
         if (out.write(json) != json.size())

@@ -47,10 +47,9 @@ using HeadlessWork = std::function<int(TdmCA& ca, TdmSY& sy, QTextStream& err)>;
 
 // Signs on without a window as the other headless modes do (signOnHeadless in
 // davu/headlessport.h: options.user, the password read from `passwordIn`), then,
-// with options.asOf as today, runs the start-up sequence and `work`; closes the connection afterwards. A refused sign-on
-// gives kExportRefused, a failure (reported as "davu: <failure>: <text>")
-// kExportFailed. Needs a QCoreApplication. `options.dir` is not used.
-// `refusedStatus` is the exit status of a refused sign-on.
+// with options.asOf as today, runs the start-up sequence and `work`; closes the connection afterwards. A refused
+// sign-on gives kExportRefused, a failure (reported as "davu: <failure>: <text>") kExportFailed. Needs a
+// QCoreApplication. `options.dir` is not used. `refusedStatus` is the exit status of a refused sign-on.
 int runHeadless(const QString& programPath, const QStringList& args, const ExportOptions& options,
                 QTextStream& passwordIn, QTextStream& err, const char* failure, const HeadlessWork& work,
                 int refusedStatus = kExportRefused);

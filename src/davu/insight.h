@@ -24,7 +24,7 @@ int runReleasePreview(const QString& programPath, const QStringList& args, const
 struct ForecastOptions {
     QString location;  // "all" or a CustAcct
     QString png;
-    QString json;      // empty: none
+    QString json;  // empty: none
 };
 
 // Needs a QApplication (the chart is drawn offscreen).

@@ -48,12 +48,8 @@ int main(int argc, char* argv[])
     const auto& modes = davu::programModes();
     const davu::cli::Parsed parsed = davu::cli::parse(modes, args);
     switch (parsed.action) {
-    case Action::Help:
-        QTextStream(stdout) << davu::cli::helpText(modes);
-        return davu::cli::kExitOk;
-    case Action::Version:
-        QTextStream(stdout) << "davu " << DAVU_VERSION << '\n';
-        return davu::cli::kExitOk;
+    case Action::Help: QTextStream(stdout) << davu::cli::helpText(modes); return davu::cli::kExitOk;
+    case Action::Version: QTextStream(stdout) << "davu " << DAVU_VERSION << '\n'; return davu::cli::kExitOk;
     case Action::Usage:
         QTextStream(stderr) << "davu: " << parsed.error << '\n' << davu::cli::usageText(modes);
         return davu::cli::kExitUsage;

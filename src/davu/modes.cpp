@@ -87,8 +87,8 @@ int runReleasePreviewMode(const cli::Invocation& inv)
         return cli::kExitUsage;
     QTextStream in(stdin);
     QTextStream out(stdout);
-    return runReleasePreview(inv.programPath, inv.sessionArgs(), *session, inv.value(u"--release-preview"_qs), in,
-                             out, err);
+    return runReleasePreview(inv.programPath, inv.sessionArgs(), *session, inv.value(u"--release-preview"_qs), in, out,
+                             err);
 }
 
 int runForecastMode(const cli::Invocation& inv)

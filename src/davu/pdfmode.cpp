@@ -63,12 +63,8 @@ int runPdf(const QString& programPath, const QStringList& args, const PdfOptions
 
     switch (signOnHeadless(connection, sy, port, programPath, args)) {
     case HeadlessSignOn::Ready: break;
-    case HeadlessSignOn::Refused:
-        reportRefused(port, err, options.user);
-        return kPdfRefused;
-    case HeadlessSignOn::Failed:
-        reportHeadless(port, err, "pdf failed");
-        return kPdfFailed;
+    case HeadlessSignOn::Refused: reportRefused(port, err, options.user); return kPdfRefused;
+    case HeadlessSignOn::Failed: reportHeadless(port, err, "pdf failed"); return kPdfFailed;
     }
 
     bool found = false;

@@ -19,11 +19,11 @@ namespace davu {
 struct PdfOptions {
     enum class Kind { Invoice, Statement };
     Kind kind = Kind::Invoice;
-    QString key;   // invoice number or customer account
+    QString key;  // invoice number or customer account
     QString out;
     QString user;
-    QString app;   // empty: the program's own application name
-    QDate asOf;    // invalid: today
+    QString app;  // empty: the program's own application name
+    QDate asOf;   // invalid: today
 };
 
 // Exit statuses of --pdf: those of every mode, except that 3 means "not on

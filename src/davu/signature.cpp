@@ -49,9 +49,7 @@ int runSignature(const QString& programPath, const QStringList& sessionArgs, con
 
     switch (signOnHeadless(connection, sy, port, programPath, sessionArgs)) {
     case HeadlessSignOn::Ready: break;
-    case HeadlessSignOn::Refused:
-        reportRefused(port, err, options.user);
-        return kSignatureRefused;
+    case HeadlessSignOn::Refused: reportRefused(port, err, options.user); return kSignatureRefused;
     case HeadlessSignOn::Failed: reportHeadless(port, err, "signature failed"); return kSignatureFailed;
     }
 

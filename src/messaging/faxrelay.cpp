@@ -30,8 +30,8 @@ QString relayMailbox(const QString& faxAddress, const QString& domainName)
 FaxCommands printerCommands(const FaxRequest& r, Document document, const QString& key)
 {
     const QString ref = document == Document::Invoice ? u"@@Ref Invc "_qs : u"@@Ref Stmnt "_qs;
-    return {u"@@Number "_qs + r.faxNumber + u"@@"_qs, ref + key + u"@@"_qs, u"@@SenderName "_qs + r.faxFromName + u"@@"_qs,
-            u"@@Addressee "_qs + r.faxToName + u"@@"_qs};
+    return {u"@@Number "_qs + r.faxNumber + u"@@"_qs, ref + key + u"@@"_qs,
+            u"@@SenderName "_qs + r.faxFromName + u"@@"_qs, u"@@Addressee "_qs + r.faxToName + u"@@"_qs};
 }
 
 }  // namespace davu::faxrelay

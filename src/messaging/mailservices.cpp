@@ -15,9 +15,11 @@ namespace davu {
 
 namespace {
 
-Connection& connectionOf(TdmSY& sy) {
+Connection& connectionOf(TdmSY& sy)
+{
     Connection* c = sy.connection();
-    if (!c) throw ConnectionError(QStringLiteral("There is no connection to the server."));
+    if (!c)
+        throw ConnectionError(QStringLiteral("There is no connection to the server."));
     return *c;
 }
 
@@ -30,15 +32,18 @@ public:
     Progress& operator=(const Progress&) = delete;
 
 private:
-    void show(const QString& text) {
-        if (!port_) return;
+    void show(const QString& text)
+    {
+        if (!port_)
+            return;
         port_->setStatusPanel(1, text);
         port_->repaintNow();
     }
     WindowPort* port_;
 };
 
-QByteArray readWhole(const QString& path) {
+QByteArray readWhole(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The attachment %1 cannot be read: %2").arg(path, f.errorString()));
@@ -48,13 +53,15 @@ QByteArray readWhole(const QString& path) {
     return bytes;
 }
 
-bool relay(TdmSY& sy, const QString& subject, const QString& fromAddress, const QString& toAddress,
-           const QString& body, const QStringList& attachments) {
+bool relay(TdmSY& sy, const QString& subject, const QString& fromAddress, const QString& toAddress, const QString& body,
+           const QStringList& attachments)
+{
     std::vector<Value> params;
     params.reserve(2 + size_t(attachments.size()));
     params.emplace_back(relayedMailText(subject, toAddress, fromAddress, body, attachments));
     params.emplace_back(std::int64_t(attachments.size()));
-    for (const QString& path : attachments) params.emplace_back(readWhole(path));
+    for (const QString& path : attachments)
+        params.emplace_back(readWhole(path));
     connectionOf(sy).request(proto::kRelayMail, params);
     return true;
 }
@@ -62,21 +69,25 @@ bool relay(TdmSY& sy, const QString& subject, const QString& fromAddress, const 
 }  // namespace
 
 bool OvZSendMailMsg(TdmSY& sy, const QString& subject, const QString& fromAddress, const QString& toAddress,
-                    const QString& body) {
+                    const QString& body)
+{
     return relay(sy, subject, fromAddress, toAddress, body, {});
 }
 
-bool OvZSendMailMsgWithAtts(TdmSY& sy, const QString& subject, const QString& fromAddress,
-                            const QString& toAddress, const QString& body, const QStringList& attachments) {
+bool OvZSendMailMsgWithAtts(TdmSY& sy, const QString& subject, const QString& fromAddress, const QString& toAddress,
+                            const QString& body, const QStringList& attachments)
+{
     return relay(sy, subject, fromAddress, toAddress, body, attachments);
 }
 
-bool OvZGetInvoiceLogo(TdmSY& sy) {
+bool OvZGetInvoiceLogo(TdmSY& sy)
+{
     Progress progress(sy.windowPort(), QStringLiteral("Downloading Company Logo..."));
     const std::vector<Value> reply =
         connectionOf(sy).request(proto::kGetFile, {Value(QString::fromUtf16(kInvoiceLogoServerPath))});
     const std::optional<QByteArray> logo = invoiceLogoFromReply(reply);
-    if (!logo) return false;
+    if (!logo)
+        return false;
     const QByteArray& bytes = *logo;
     QSaveFile file(QString::fromUtf16(kInvoiceLogoFile));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -85,8 +96,10 @@ bool OvZGetInvoiceLogo(TdmSY& sy) {
     return true;
 }
 
-void EnsureInvoiceLogo(TdmSY& sy) {
-    if (!QFile::exists(QString::fromUtf16(kInvoiceLogoFile))) OvZGetInvoiceLogo(sy);
+void EnsureInvoiceLogo(TdmSY& sy)
+{
+    if (!QFile::exists(QString::fromUtf16(kInvoiceLogoFile)))
+        OvZGetInvoiceLogo(sy);
 }
 
 }  // namespace davu

@@ -26,8 +26,8 @@ bool OvZSendMailMsg(TdmSY& sy, const QString& subject, const QString& fromAddres
 // binary parameter each. Every file is read before anything is sent, so a
 // missing or unreadable file (davu::Error naming it) sends nothing. The files
 // are left where they are.
-bool OvZSendMailMsgWithAtts(TdmSY& sy, const QString& subject, const QString& fromAddress,
-                            const QString& toAddress, const QString& body, const QStringList& attachments);
+bool OvZSendMailMsgWithAtts(TdmSY& sy, const QString& subject, const QString& fromAddress, const QString& toAddress,
+                            const QString& body, const QStringList& attachments);
 
 // The server-side path of the logo and the file it is stored in.
 inline constexpr char16_t kInvoiceLogoServerPath[] = u"\\orvex\\invclogo.jpg";

@@ -2,17 +2,27 @@
 
 namespace davu::send {
 
-RadioEnabling radioEnabling(bool allowEmail, bool allowFax, bool allowPrint, const QString& faxCtrl) {
+RadioEnabling radioEnabling(bool allowEmail, bool allowFax, bool allowPrint, const QString& faxCtrl)
+{
     return {allowEmail, allowFax && faxCtrl == QStringView(kRelayFaxCtrl), allowPrint};
 }
 
-Layout layoutFor(int sendOption) {
+Layout layoutFor(int sendOption)
+{
     switch (sendOption) {
     case TOvSendInfo::Email:
-        return {QStringLiteral("Verify Email Information"), true, false, true, QStringLiteral("Email Comments"),
+        return {QStringLiteral("Verify Email Information"),
+                true,
+                false,
+                true,
+                QStringLiteral("Email Comments"),
                 kOptionBoxHeight + kEmailBoxHeight + kCommentsBoxHeight + kHeightMargin};
     case TOvSendInfo::Fax:
-        return {QStringLiteral("Verify FAX Information"), false, true, true, QStringLiteral("CoverPage Comments"),
+        return {QStringLiteral("Verify FAX Information"),
+                false,
+                true,
+                true,
+                QStringLiteral("CoverPage Comments"),
                 kOptionBoxHeight + kFaxBoxHeight + kCommentsBoxHeight + kHeightMargin};
     default:
         return {QStringLiteral("Verify Print Option"), false, false, false, QString(),
@@ -20,8 +30,10 @@ Layout layoutFor(int sendOption) {
     }
 }
 
-QString mendFaxNumber(const QString& number) {
-    if (!number.startsWith(QStringLiteral("1,"))) return number;
+QString mendFaxNumber(const QString& number)
+{
+    if (!number.startsWith(QStringLiteral("1,")))
+        return number;
     return QStringLiteral("1-") + number.mid(2, 30);
 }
 
@@ -29,20 +41,27 @@ QString mailToMissingText() { return QStringLiteral("You must enter a Mail To-Ad
 QString mailFromMissingText() { return QStringLiteral("You must enter a Mail From-Address!"); }
 QString faxNumberMissingText() { return QStringLiteral("You must enter a FAX Number!"); }
 
-std::vector<Problem> checkEmailInfo(bool emailChecked, const QString& to, const QString& from) {
+std::vector<Problem> checkEmailInfo(bool emailChecked, const QString& to, const QString& from)
+{
     std::vector<Problem> problems;
-    if (!emailChecked) return problems;
-    if (to.isEmpty()) problems.push_back({Box::MailTo, mailToMissingText()});
-    if (from.isEmpty()) problems.push_back({Box::MailFrom, mailFromMissingText()});
+    if (!emailChecked)
+        return problems;
+    if (to.isEmpty())
+        problems.push_back({Box::MailTo, mailToMissingText()});
+    if (from.isEmpty())
+        problems.push_back({Box::MailFrom, mailFromMissingText()});
     return problems;
 }
 
-std::vector<Problem> checkFaxInfo(bool faxChecked, const QString& number) {
-    if (!faxChecked || !number.isEmpty()) return {};
+std::vector<Problem> checkFaxInfo(bool faxChecked, const QString& number)
+{
+    if (!faxChecked || !number.isEmpty())
+        return {};
     return {{Box::FaxNumber, faxNumberMissingText()}};
 }
 
-Controls controlsFor(const TOvSendInfo& info) {
+Controls controlsFor(const TOvSendInfo& info)
+{
     Controls c;
     c.sendOption = info.SendOption;
     c.mailTo = info.MailToAddress;
@@ -59,7 +78,8 @@ Controls controlsFor(const TOvSendInfo& info) {
     return c;
 }
 
-TOvSendInfo savedSendInfo(const Controls& c) {
+TOvSendInfo savedSendInfo(const Controls& c)
+{
     TOvSendInfo info;
     info.SendOption = std::uint8_t(c.sendOption);
     info.MailToAddress = c.mailTo;

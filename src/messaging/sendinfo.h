@@ -67,9 +67,9 @@ RadioEnabling radioEnabling(bool allowEmail, bool allowFax, bool allowPrint, con
 // What the window shows for a send option. Options outside 0..2 show as print
 // (no group of fields, nothing to validate).
 struct Layout {
-    QString caption;          // window caption
-    bool showEmail = false;   // gboxEmailInfo
-    bool showFax = false;     // gboxFaxInfo
+    QString caption;         // window caption
+    bool showEmail = false;  // gboxEmailInfo
+    bool showFax = false;    // gboxFaxInfo
     bool showComments = false;
     QString commentsCaption;  // empty when the comments box is hidden
     int height = 0;           // outer window height
@@ -97,9 +97,9 @@ std::vector<Problem> checkEmailInfo(bool emailChecked, const QString& to, const 
 // The fax check of a number already mended (mendFaxNumber).
 std::vector<Problem> checkFaxInfo(bool faxChecked, const QString& number);
 
-QString mailToMissingText();    // "You must enter a Mail To-Address!"
-QString mailFromMissingText();  // "You must enter a Mail From-Address!"
-QString faxNumberMissingText(); // "You must enter a FAX Number!"
+QString mailToMissingText();     // "You must enter a Mail To-Address!"
+QString mailFromMissingText();   // "You must enter a Mail From-Address!"
+QString faxNumberMissingText();  // "You must enter a FAX Number!"
 
 // What the dialog's controls hold when OK is pressed, hidden ones included.
 struct Controls {

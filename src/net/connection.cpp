@@ -18,8 +18,7 @@ namespace {
 
 const QString kNoConnection = QStringLiteral("No Connection");
 const QString kLost = QStringLiteral("Connection to the server was lost");
-const QString kRecordGone =
-    QStringLiteral("The record was changed or removed on the server since it was read.");
+const QString kRecordGone = QStringLiteral("The record was changed or removed on the server since it was read.");
 
 // One outstanding request. It lives on the stack of the call that waits for it;
 // the connection only holds a pointer while the answer is due.
@@ -37,10 +36,12 @@ struct Pending {
 
     void finish(std::exception_ptr e = {})
     {
-        if (done) return;
+        if (done)
+            return;
         done = true;
         error = std::move(e);
-        if (loop) loop->quit();
+        if (loop)
+            loop->quit();
     }
 };
 
@@ -72,7 +73,7 @@ struct Connection::Impl {
     QString userName;
     QString verdictMessage;
     QString sslErrorText;
-    QString endpointText;     // HOST:PORT of the current attempt
+    QString endpointText;  // HOST:PORT of the current attempt
     // Counts activations, so that an event queued for an earlier connection of
     // this object (the directory lookup reuses it) never reaches a later one.
     int generation = 0;
@@ -83,7 +84,7 @@ struct Connection::Impl {
     int busyDepth = 0;
     QEventLoop* openLoop = nullptr;
     QEventLoop* closeLoop = nullptr;
-    QTimer guard;             // connect and sign-on time limit
+    QTimer guard;  // connect and sign-on time limit
 
     explicit Impl(Connection* owner) : q(owner)
     {
@@ -94,7 +95,8 @@ struct Connection::Impl {
     // ---- state ---------------------------------------------------------------
     void setStateText(const QString& text)
     {
-        if (text == stateText) return;
+        if (text == stateText)
+            return;
         stateText = text;
         later([this, text] { emit q->stateTextChanged(text); });
     }
@@ -102,18 +104,24 @@ struct Connection::Impl {
     // User-visible signals are delivered from the event loop, never from inside
     // the socket's own signal handlers: a handler may show a window or start a
     // wait of its own.
-    template <class F> void later(F f) { QMetaObject::invokeMethod(q, std::move(f), Qt::QueuedConnection); }
+    template <class F>
+    void later(F f)
+    {
+        QMetaObject::invokeMethod(q, std::move(f), Qt::QueuedConnection);
+    }
 
     void failAll(const QString& text)
     {
         auto waiting = std::move(pending);
         pending.clear();
-        for (auto& [id, p] : waiting) p->finish(std::make_exception_ptr(ConnectionError(text)));
+        for (auto& [id, p] : waiting)
+            p->finish(std::make_exception_ptr(ConnectionError(text)));
     }
 
     void dropSocket()
     {
-        if (!socket) return;
+        if (!socket)
+            return;
         socket->disconnect(q);
         socket->abort();
         socket->deleteLater();
@@ -123,7 +131,8 @@ struct Connection::Impl {
     // ---- connecting ----------------------------------------------------------
     void activate()
     {
-        if (state != State::Unconnected) return;
+        if (state != State::Unconnected)
+            return;
         ++generation;
         const QString target = host.isEmpty() ? address : host;
         endpointText = QStringLiteral("%1:%2").arg(target).arg(port);
@@ -157,7 +166,8 @@ struct Connection::Impl {
         QObject::connect(socket, &QSslSocket::readyRead, q, [this] { onReadyRead(); });
         QObject::connect(socket, &QSslSocket::sslErrors, q, [this](const QList<QSslError>& errors) {
             QStringList texts;
-            for (const auto& e : errors) texts << e.errorString();
+            for (const auto& e : errors)
+                texts << e.errorString();
             sslErrorText = QStringLiteral("the server's certificate could not be verified (%1)")
                                .arg(texts.join(QStringLiteral("; ")));
         });
@@ -177,7 +187,8 @@ struct Connection::Impl {
         state = State::Unconnected;
         errorText = text;
         setStateText(kNoConnection);
-        if (openLoop) openLoop->quit();
+        if (openLoop)
+            openLoop->quit();
         later([this, text] { emit q->socketError(text); });
     }
 
@@ -192,7 +203,8 @@ struct Connection::Impl {
 
     void onSocketError()
     {
-        if (!socket) return;
+        if (!socket)
+            return;
         if (state == State::Connecting || state == State::Handshaking) {
             const QString why = !sslErrorText.isEmpty() ? sslErrorText : socket->errorString();
             connectFailed(QStringLiteral("Cannot connect to %1: %2").arg(endpointText, why));
@@ -208,8 +220,7 @@ struct Connection::Impl {
         } else if (state == State::Connected) {
             lost(kLost);
         } else if (state != State::Unconnected) {
-            connectFailed(QStringLiteral("Cannot connect to %1: the server closed the connection")
-                              .arg(endpointText));
+            connectFailed(QStringLiteral("Cannot connect to %1: the server closed the connection").arg(endpointText));
         }
     }
 
@@ -236,8 +247,10 @@ struct Connection::Impl {
         awaitingVerdict = false;
         failAll(QStringLiteral("The connection to the server was closed"));
         setStateText(kNoConnection);
-        if (closeLoop) closeLoop->quit();
-        if (openLoop) openLoop->quit();
+        if (closeLoop)
+            closeLoop->quit();
+        if (openLoop)
+            openLoop->quit();
         later([this] { emit q->disconnected(); });
     }
 
@@ -245,8 +258,7 @@ struct Connection::Impl {
     {
         const QString secs = QString::number(timeout.count() / 1000.0);
         if (state == State::Connecting || state == State::Handshaking) {
-            connectFailed(QStringLiteral("Cannot connect to %1: no answer within %2 seconds")
-                              .arg(endpointText, secs));
+            connectFailed(QStringLiteral("Cannot connect to %1: no answer within %2 seconds").arg(endpointText, secs));
         } else if (awaitingVerdict) {
             lost(QStringLiteral("The server did not answer the sign-on within %1 seconds").arg(secs));
         }
@@ -255,7 +267,8 @@ struct Connection::Impl {
     // ---- sign-on -------------------------------------------------------------
     void afterConnected()
     {
-        if (state != State::Connected) return;
+        if (state != State::Connected)
+            return;
         emit q->connected();
         if (state == State::Connected && signOnMode == SignOnMode::Prompt) {
             if (!signOnRequired) {
@@ -274,7 +287,8 @@ struct Connection::Impl {
             emit q->signOnCancelled();
             return;
         }
-        if (state != State::Connected) return;  // lost while the prompt was up
+        if (state != State::Connected)
+            return;  // lost while the prompt was up
         userName = user;
         awaitingVerdict = true;
         guard.start(timeout);
@@ -284,7 +298,8 @@ struct Connection::Impl {
     // ---- reading -------------------------------------------------------------
     void onReadyRead()
     {
-        if (!socket) return;
+        if (!socket)
+            return;
         try {
             while (socket && socket->bytesAvailable() > 0) {
                 // Whatever arrives belongs to the answers being waited for (the
@@ -292,11 +307,13 @@ struct Connection::Impl {
                 // their inactivity limits start again. A large answer on a slow
                 // link takes as long as it takes.
                 for (auto& [id, p] : pending)
-                    if (p->quiet) p->quiet->start();
+                    if (p->quiet)
+                        p->quiet->start();
                 reader.feed(socket->readAll());
                 while (auto f = reader.next()) {
                     dispatch(f->type, f->body);
-                    if (!socket) return;
+                    if (!socket)
+                        return;
                 }
             }
         } catch (const ProtocolError& e) {
@@ -313,7 +330,8 @@ struct Connection::Impl {
     void finish(std::uint32_t id, std::exception_ptr e = {})
     {
         auto it = pending.find(id);
-        if (it == pending.end()) return;
+        if (it == pending.end())
+            return;
         Pending* p = it->second;
         pending.erase(it);
         p->finish(std::move(e));
@@ -325,27 +343,32 @@ struct Connection::Impl {
         switch (type) {
         case MsgType::HelloReply: {
             const auto m = proto::decodeHelloReply(body);
-            if (state != State::Handshaking) return;
+            if (state != State::Handshaking)
+                return;
             guard.stop();
             state = State::Connected;
             signOnRequired = m.signOnRequired;
             setStateText(QStringLiteral("Connected to %1").arg(endpointText));
-            if (openLoop) openLoop->quit();
+            if (openLoop)
+                openLoop->quit();
             later([this, g = generation] {
-                if (g == generation) afterConnected();
+                if (g == generation)
+                    afterConnected();
             });
             return;
         }
         case MsgType::Verdict: {
             const auto m = proto::decodeVerdict(body);
-            if (!awaitingVerdict) return;
+            if (!awaitingVerdict)
+                return;
             awaitingVerdict = false;
             guard.stop();
             signedOn = m.ok;
             verdictMessage = m.message;
             const bool ok = m.ok;
             later([this, ok, g = generation] {
-                if (g == generation) emit q->signOnVerdict(ok);
+                if (g == generation)
+                    emit q->signOnVerdict(ok);
             });
             return;
         }
@@ -353,24 +376,35 @@ struct Connection::Impl {
             auto m = proto::decodeRowsBegin(body);
             if (Pending* p = find(m.id)) {
                 p->columns = m.columns.size();
-                guarded(m.id, [&] { if (p->sink) p->sink->begin(m.columns); });
+                guarded(m.id, [&] {
+                    if (p->sink)
+                        p->sink->begin(m.columns);
+                });
             }
             return;
         }
         case MsgType::RowsChunk: {
             Pending* p = find(proto::peekRequestId(body));
-            if (!p) return;  // an answer nobody waits for any more
+            if (!p)
+                return;  // an answer nobody waits for any more
             // Taken out while the sink runs, in case it waits for another answer.
             std::vector<proto::RawValue> cells = std::move(rawCells);
             const auto m = proto::decodeRawRowsChunk(body, p->columns, cells);
-            guarded(m.id, [&] { if (p->sink) p->sink->rawRows(cells.data(), m.rows, p->columns); });
+            guarded(m.id, [&] {
+                if (p->sink)
+                    p->sink->rawRows(cells.data(), m.rows, p->columns);
+            });
             rawCells = std::move(cells);
             return;
         }
         case MsgType::RowsEnd: {
             const auto m = proto::decodeRowsEnd(body);
             if (Pending* p = find(m.id)) {
-                if (guarded(m.id, [&] { if (p->sink) p->sink->end(m.total); })) finish(m.id);
+                if (guarded(m.id, [&] {
+                        if (p->sink)
+                            p->sink->end(m.total);
+                    }))
+                    finish(m.id);
             }
             return;
         }
@@ -399,7 +433,8 @@ struct Connection::Impl {
                     guard.stop();
                     verdictMessage = m.text;
                     later([this, g = generation] {
-                        if (g == generation) emit q->signOnVerdict(false);
+                        if (g == generation)
+                            emit q->signOnVerdict(false);
                     });
                 }
                 return;
@@ -420,14 +455,14 @@ struct Connection::Impl {
                 lost(QStringLiteral("The server ended the connection: %1").arg(m.text));
             return;
         }
-        default:
-            throw ProtocolError(QStringLiteral("unexpected message type %1").arg(int(type)));
+        default: throw ProtocolError(QStringLiteral("unexpected message type %1").arg(int(type)));
         }
     }
 
     // Runs sink code; an exception from it ends that request's wait with the
     // exception, and the rest of its answer is skipped.
-    template <class F> bool guarded(std::uint32_t id, F f)
+    template <class F>
+    bool guarded(std::uint32_t id, F f)
     {
         try {
             f();
@@ -442,13 +477,15 @@ struct Connection::Impl {
     void requireConnected() const
     {
         if (state != State::Connected)
-            throw ConnectionError(errorText.isEmpty() ? QStringLiteral("Not connected to the server")
-                                                      : QStringLiteral("Not connected to the server: %1").arg(errorText));
+            throw ConnectionError(errorText.isEmpty()
+                                      ? QStringLiteral("Not connected to the server")
+                                      : QStringLiteral("Not connected to the server: %1").arg(errorText));
     }
 
     std::uint32_t newId()
     {
-        if (nextId == 0) nextId = 1;
+        if (nextId == 0)
+            nextId = 1;
         return nextId++;
     }
 
@@ -471,8 +508,7 @@ struct Connection::Impl {
             QObject::connect(&quiet, &QTimer::timeout, &loop, [this, id, &p] {
                 pending.erase(id);  // a late answer is dropped
                 p.finish(std::make_exception_ptr(ConnectionError(
-                    QStringLiteral("The server sent nothing for %1 seconds")
-                        .arg(timeout.count() / 1000.0))));
+                    QStringLiteral("The server sent nothing for %1 seconds").arg(timeout.count() / 1000.0))));
             });
             p.loop = &loop;
             p.quiet = &quiet;
@@ -484,18 +520,21 @@ struct Connection::Impl {
             endBusy();
         }
         emit q->waitFinished();
-        if (p.error) std::rethrow_exception(p.error);
+        if (p.error)
+            std::rethrow_exception(p.error);
     }
 
     void beginBusy()
     {
         ++busyDepth;
-        if (busyHook) busyHook(true);
+        if (busyHook)
+            busyHook(true);
     }
     void endBusy()
     {
         --busyDepth;
-        if (busyHook) busyHook(false);
+        if (busyHook)
+            busyHook(false);
     }
 };
 
@@ -547,7 +586,8 @@ void Connection::activate() { d->activate(); }
 
 bool Connection::openAndWait(std::chrono::milliseconds limit)
 {
-    if (d->state == State::Unconnected) d->activate();
+    if (d->state == State::Unconnected)
+        d->activate();
     if (d->state != State::Connected && d->state != State::Unconnected) {
         QEventLoop loop;
         QTimer timer;
@@ -571,7 +611,8 @@ bool Connection::openAndWait(std::chrono::milliseconds limit)
 
 void Connection::closeAndWait()
 {
-    if (!d->socket) return;
+    if (!d->socket)
+        return;
     if (d->state == State::Connecting || d->state == State::Handshaking) {
         d->connectFailed(QStringLiteral("Cannot connect to %1: closed before connecting").arg(d->endpointText));
         return;
@@ -583,7 +624,10 @@ void Connection::closeAndWait()
         QTimer timer;
         timer.setSingleShot(true);
         // A peer that never acknowledges the close is cut off.
-        QObject::connect(&timer, &QTimer::timeout, &loop, [this] { if (d->socket) d->closed(); });
+        QObject::connect(&timer, &QTimer::timeout, &loop, [this] {
+            if (d->socket)
+                d->closed();
+        });
         d->closeLoop = &loop;
         timer.start(std::min(d->timeout, std::chrono::milliseconds(5000)));
         d->beginBusy();
@@ -592,12 +636,14 @@ void Connection::closeAndWait()
         d->closeLoop = nullptr;
         emit waitFinished();
     }
-    if (d->state == State::Closing) d->closed();
+    if (d->state == State::Closing)
+        d->closed();
 }
 
 void Connection::retrySignOn()
 {
-    if (d->state != State::Connected) return;
+    if (d->state != State::Connected)
+        return;
     d->promptAndSend();
 }
 
@@ -649,7 +695,8 @@ std::vector<Value> Connection::request(std::int32_t code, const std::vector<Valu
 
 void Connection::send(std::int32_t code, const std::vector<Value>& params)
 {
-    if (d->state != State::Connected || !d->socket) return;
+    if (d->state != State::Connected || !d->socket)
+        return;
     d->socket->write(proto::encode(proto::Coded{d->newId(), 0, code, params}));
 }
 

@@ -37,7 +37,11 @@ public:
     // during the call only. The default makes Values of them for rows().
     virtual void rawRows(const proto::RawValue* cells, std::uint32_t rows, std::size_t columns);
     // `values` holds `rows` rows of columns.size() values each, row-major.
-    virtual void rows(std::vector<Value>&& values, std::uint32_t rows) { (void)values; (void)rows; }
+    virtual void rows(std::vector<Value>&& values, std::uint32_t rows)
+    {
+        (void)values;
+        (void)rows;
+    }
     virtual void end(std::uint64_t total) { (void)total; }
 };
 
@@ -64,11 +68,11 @@ public:
 
     // PEM file with extra trusted CAs (INI key "ZelmarcCAFile"); empty: system store only.
     void setCaFile(const QString& path);
-    void setAppName(const QString& name);       // default "ZCorpAcct"
-    void setAppVersion(const QString& version); // default "3.21"
+    void setAppName(const QString& name);        // default "ZCorpAcct"
+    void setAppVersion(const QString& version);  // default "3.21"
     QString appName() const;
     QString appVersion() const;
-    void setSignOnMode(SignOnMode mode);        // default Prompt
+    void setSignOnMode(SignOnMode mode);  // default Prompt
     SignOnMode signOnMode() const;
     void setConnectAction(ConnectAction a);
     ConnectAction connectAction() const;
@@ -92,12 +96,12 @@ public:
     // arrives as signOnVerdict(). A cancelled prompt emits signOnCancelled().
     void retrySignOn();
 
-    bool isConnected() const;   // TLS up and hello exchanged
+    bool isConnected() const;  // TLS up and hello exchanged
     bool isSignedOn() const;
-    bool isBusy() const;        // a wait is running
-    QString stateText() const;  // "No Connection" until connected
-    QString errorText() const;  // last connection error
-    QString userName() const;   // as typed at the prompt
+    bool isBusy() const;            // a wait is running
+    QString stateText() const;      // "No Connection" until connected
+    QString errorText() const;      // last connection error
+    QString userName() const;       // as typed at the prompt
     QString signOnMessage() const;  // the server's text with the last verdict
 
     // Requests. All throw ConnectionError when not connected, lost or timed out,

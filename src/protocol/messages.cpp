@@ -11,9 +11,21 @@ namespace davu::proto {
 
 // ---- Writer ----------------------------------------------------------------
 
-void Writer::u16(std::uint16_t v) { u8(v >> 8); u8(v & 0xff); }
-void Writer::u32(std::uint32_t v) { u16(v >> 16); u16(v & 0xffff); }
-void Writer::u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)); u32(std::uint32_t(v)); }
+void Writer::u16(std::uint16_t v)
+{
+    u8(v >> 8);
+    u8(v & 0xff);
+}
+void Writer::u32(std::uint32_t v)
+{
+    u16(v >> 16);
+    u16(v & 0xffff);
+}
+void Writer::u64(std::uint64_t v)
+{
+    u32(std::uint32_t(v >> 32));
+    u32(std::uint32_t(v));
+}
 
 namespace {
 // The LEB128 bytes of `v` in `out`; returns how many (at most 10).
@@ -23,7 +35,8 @@ int putVarint(char* out, std::uint64_t v)
     do {
         std::uint8_t b = v & 0x7f;
         v >>= 7;
-        if (v) b |= 0x80;
+        if (v)
+            b |= 0x80;
         out[n++] = char(b);
     } while (v);
     return n;
@@ -120,7 +133,10 @@ QByteArray Writer::takeFrame(MsgType t)
 {
     const std::uint32_t len = std::uint32_t(buf_.size() - kFrameHeader + 1);
     char* p = buf_.data();
-    p[0] = char(len >> 24); p[1] = char(len >> 16); p[2] = char(len >> 8); p[3] = char(len);
+    p[0] = char(len >> 24);
+    p[1] = char(len >> 16);
+    p[2] = char(len >> 8);
+    p[3] = char(len);
     p[4] = char(t);
     return std::exchange(buf_, QByteArray());
 }
@@ -133,10 +149,27 @@ void Reader::need(qsizetype n) const
         throw ProtocolError(QStringLiteral("insufficient data left in message"));
 }
 
-std::uint8_t Reader::u8() { need(1); --left_; return std::uint8_t(*p_++); }
-std::uint16_t Reader::u16() { std::uint16_t hi = u8(); return std::uint16_t(hi << 8 | u8()); }
-std::uint32_t Reader::u32() { std::uint32_t hi = u16(); return hi << 16 | u16(); }
-std::uint64_t Reader::u64() { std::uint64_t hi = u32(); return hi << 32 | u32(); }
+std::uint8_t Reader::u8()
+{
+    need(1);
+    --left_;
+    return std::uint8_t(*p_++);
+}
+std::uint16_t Reader::u16()
+{
+    std::uint16_t hi = u8();
+    return std::uint16_t(hi << 8 | u8());
+}
+std::uint32_t Reader::u32()
+{
+    std::uint32_t hi = u16();
+    return hi << 16 | u16();
+}
+std::uint64_t Reader::u64()
+{
+    std::uint64_t hi = u32();
+    return hi << 32 | u32();
+}
 
 std::uint64_t Reader::varint()
 {
@@ -213,7 +246,8 @@ RawValue Reader::rawValue()
     }
     case ValueType::Date:
         v.num = zvarint();
-        if (!QDate::fromJulianDay(v.num).isValid()) throw ProtocolError(QStringLiteral("invalid date value"));
+        if (!QDate::fromJulianDay(v.num).isValid())
+            throw ProtocolError(QStringLiteral("invalid date value"));
         return v;
     case ValueType::Text:
     case ValueType::Bytes: {
@@ -229,7 +263,8 @@ RawValue Reader::rawValue()
     }
     case ValueType::Bool:
         v.num = u8();
-        if (v.num > 1) throw ProtocolError(QStringLiteral("invalid bool value"));
+        if (v.num > 1)
+            throw ProtocolError(QStringLiteral("invalid bool value"));
         return v;
     }
     throw ProtocolError(QStringLiteral("unknown value tag %1").arg(tag));
@@ -284,7 +319,10 @@ std::uint64_t readCount(Reader& r, std::size_t itemSize)
 void writeParams(Writer& w, const Params& ps)
 {
     w.varint(ps.size());
-    for (const auto& p : ps) { w.str(p.name); w.value(p.value); }
+    for (const auto& p : ps) {
+        w.str(p.name);
+        w.value(p.value);
+    }
 }
 
 Params readParams(Reader& r)
@@ -304,7 +342,8 @@ Params readParams(Reader& r)
 void writeValues(Writer& w, const std::vector<Value>& vs)
 {
     w.varint(vs.size());
-    for (const auto& v : vs) w.value(v);
+    for (const auto& v : vs)
+        w.value(v);
 }
 
 std::vector<Value> readValues(Reader& r)
@@ -312,56 +351,90 @@ std::vector<Value> readValues(Reader& r)
     const std::uint64_t n = readCount(r, sizeof(Value));
     std::vector<Value> vs;
     vs.reserve(n);
-    for (std::uint64_t i = 0; i < n; ++i) vs.push_back(r.value());
+    for (std::uint64_t i = 0; i < n; ++i)
+        vs.push_back(r.value());
     return vs;
 }
 }  // namespace
 
 QByteArray encode(const Hello& m)
 {
-    Writer w; w.u16(m.version); w.str(m.appName); w.str(m.appVersion);
+    Writer w;
+    w.u16(m.version);
+    w.str(m.appName);
+    w.str(m.appVersion);
     return w.frame(MsgType::Hello);
 }
 Hello decodeHello(const QByteArray& body)
 {
-    Reader r(body); Hello m; m.version = r.u16(); m.appName = r.str(); m.appVersion = r.str(); r.end();
+    Reader r(body);
+    Hello m;
+    m.version = r.u16();
+    m.appName = r.str();
+    m.appVersion = r.str();
+    r.end();
     return m;
 }
 
 QByteArray encode(const SignOn& m)
 {
-    Writer w; w.str(m.user); w.str(m.password);
+    Writer w;
+    w.str(m.user);
+    w.str(m.password);
     return w.frame(MsgType::SignOn);
 }
 SignOn decodeSignOn(const QByteArray& body)
 {
-    Reader r(body); SignOn m; m.user = r.str(); m.password = r.str(); r.end();
+    Reader r(body);
+    SignOn m;
+    m.user = r.str();
+    m.password = r.str();
+    r.end();
     return m;
 }
 
 QByteArray encode(const Query& m)
 {
-    Writer w; w.u32(m.id); w.str(m.sql); writeParams(w, m.params);
+    Writer w;
+    w.u32(m.id);
+    w.str(m.sql);
+    writeParams(w, m.params);
     return w.frame(MsgType::Query);
 }
 Query decodeQuery(const QByteArray& body)
 {
-    Reader r(body); Query m; m.id = r.u32(); m.sql = r.str(); m.params = readParams(r); r.end();
+    Reader r(body);
+    Query m;
+    m.id = r.u32();
+    m.sql = r.str();
+    m.params = readParams(r);
+    r.end();
     return m;
 }
 
 QByteArray encode(const Execute& m)
 {
-    Writer w; w.u32(m.id); w.u8(m.requireRows ? 1 : 0); w.varint(m.statements.size());
-    for (const auto& s : m.statements) { w.str(s.sql); writeParams(w, s.params); }
+    Writer w;
+    w.u32(m.id);
+    w.u8(m.requireRows ? 1 : 0);
+    w.varint(m.statements.size());
+    for (const auto& s : m.statements) {
+        w.str(s.sql);
+        writeParams(w, s.params);
+    }
     return w.frame(MsgType::Execute);
 }
 Execute decodeExecute(const QByteArray& body)
 {
-    Reader r(body); Execute m; m.id = r.u32(); m.requireRows = r.u8() != 0;
+    Reader r(body);
+    Execute m;
+    m.id = r.u32();
+    m.requireRows = r.u8() != 0;
     const std::uint64_t n = readCount(r, sizeof(Statement));
     for (std::uint64_t i = 0; i < n; ++i) {
-        Statement s; s.sql = r.str(); s.params = readParams(r);
+        Statement s;
+        s.sql = r.str();
+        s.params = readParams(r);
         m.statements.push_back(std::move(s));
     }
     r.end();
@@ -370,53 +443,89 @@ Execute decodeExecute(const QByteArray& body)
 
 QByteArray encode(const Coded& m)
 {
-    Writer w; w.u32(m.id); w.u8(m.flags); w.u32(std::uint32_t(m.code)); writeValues(w, m.params);
+    Writer w;
+    w.u32(m.id);
+    w.u8(m.flags);
+    w.u32(std::uint32_t(m.code));
+    writeValues(w, m.params);
     return w.frame(MsgType::Coded);
 }
 Coded decodeCoded(const QByteArray& body)
 {
-    Reader r(body); Coded m; m.id = r.u32(); m.flags = r.u8(); m.code = std::int32_t(r.u32());
-    m.params = readValues(r); r.end();
+    Reader r(body);
+    Coded m;
+    m.id = r.u32();
+    m.flags = r.u8();
+    m.code = std::int32_t(r.u32());
+    m.params = readValues(r);
+    r.end();
     return m;
 }
 
 QByteArray encode(const HelloReply& m)
 {
-    Writer w; w.u16(m.version); w.str(m.serverName); w.u8(m.signOnRequired ? 1 : 0);
+    Writer w;
+    w.u16(m.version);
+    w.str(m.serverName);
+    w.u8(m.signOnRequired ? 1 : 0);
     return w.frame(MsgType::HelloReply);
 }
 HelloReply decodeHelloReply(const QByteArray& body)
 {
-    Reader r(body); HelloReply m; m.version = r.u16(); m.serverName = r.str(); m.signOnRequired = r.u8() != 0; r.end();
+    Reader r(body);
+    HelloReply m;
+    m.version = r.u16();
+    m.serverName = r.str();
+    m.signOnRequired = r.u8() != 0;
+    r.end();
     return m;
 }
 
 QByteArray encode(const Verdict& m)
 {
-    Writer w; w.u8(m.ok ? 1 : 0); w.str(m.message); w.str(m.user);
+    Writer w;
+    w.u8(m.ok ? 1 : 0);
+    w.str(m.message);
+    w.str(m.user);
     return w.frame(MsgType::Verdict);
 }
 Verdict decodeVerdict(const QByteArray& body)
 {
-    Reader r(body); Verdict m; m.ok = r.u8() != 0; m.message = r.str(); m.user = r.str(); r.end();
+    Reader r(body);
+    Verdict m;
+    m.ok = r.u8() != 0;
+    m.message = r.str();
+    m.user = r.str();
+    r.end();
     return m;
 }
 
 QByteArray encode(const RowsBegin& m)
 {
-    Writer w; w.u32(m.id); w.varint(m.columns.size());
-    for (const auto& c : m.columns) { w.str(c.name); w.u8(std::uint8_t(c.type)); w.u32(std::uint32_t(c.size)); }
+    Writer w;
+    w.u32(m.id);
+    w.varint(m.columns.size());
+    for (const auto& c : m.columns) {
+        w.str(c.name);
+        w.u8(std::uint8_t(c.type));
+        w.u32(std::uint32_t(c.size));
+    }
     return w.frame(MsgType::RowsBegin);
 }
 RowsBegin decodeRowsBegin(const QByteArray& body)
 {
-    Reader r(body); RowsBegin m; m.id = r.u32();
+    Reader r(body);
+    RowsBegin m;
+    m.id = r.u32();
     const std::uint64_t n = readCount(r, sizeof(Column));
     for (std::uint64_t i = 0; i < n; ++i) {
-        Column c; c.name = r.str();
+        Column c;
+        c.name = r.str();
         const std::uint8_t t = r.u8();
-        if (t > std::uint8_t(FieldType::Boolean)) throw ProtocolError(QStringLiteral("unknown field type %1").arg(t));
-        c.type = FieldType(t); c.size = std::int32_t(r.u32());
+        if (t > std::uint8_t(FieldType::Boolean))
+            throw ProtocolError(QStringLiteral("unknown field type %1").arg(t));
+        c.type = FieldType(t);
+        c.size = std::int32_t(r.u32());
         m.columns.push_back(std::move(c));
     }
     r.end();
@@ -425,8 +534,11 @@ RowsBegin decodeRowsBegin(const QByteArray& body)
 
 QByteArray encode(const RowsChunk& m)
 {
-    Writer w; w.u32(m.id); w.u32(m.rows);
-    for (const auto& v : m.values) w.value(v);
+    Writer w;
+    w.u32(m.id);
+    w.u32(m.rows);
+    for (const auto& v : m.values)
+        w.value(v);
     return w.frame(MsgType::RowsChunk);
 }
 namespace {
@@ -437,9 +549,11 @@ std::uint32_t readChunk(Reader& r, std::uint32_t& id, std::size_t columns, std::
     id = r.u32();
     const std::uint32_t rows = r.u32();
     const std::uint64_t n = std::uint64_t(rows) * columns;
-    if (n > std::uint64_t(r.left())) throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    if (n > std::uint64_t(r.left()))
+        throw ProtocolError(QStringLiteral("insufficient data left in message"));
     r.charge(n, decodedSize);
-    for (std::uint64_t i = 0; i < n; ++i) read(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        read(n);
     r.end();
     return rows;
 }
@@ -447,9 +561,11 @@ std::uint32_t readChunk(Reader& r, std::uint32_t& id, std::size_t columns, std::
 
 RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns)
 {
-    Reader r(body); RowsChunk m;
+    Reader r(body);
+    RowsChunk m;
     m.rows = readChunk(r, m.id, columns, sizeof(Value), [&](std::uint64_t n) {
-        if (m.values.empty()) m.values.reserve(n);
+        if (m.values.empty())
+            m.values.reserve(n);
         m.values.push_back(r.value());
     });
     return m;
@@ -458,10 +574,12 @@ RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns)
 RawRowsChunk decodeRawRowsChunk(const QByteArray& body, std::size_t columns, std::vector<RawValue>& values)
 {
     // Charged as decodeRowsChunk charges, so that both refuse the same bodies.
-    Reader r(body); RawRowsChunk m;
+    Reader r(body);
+    RawRowsChunk m;
     values.clear();
     m.rows = readChunk(r, m.id, columns, sizeof(Value), [&](std::uint64_t n) {
-        if (values.empty()) values.reserve(n);
+        if (values.empty())
+            values.reserve(n);
         values.push_back(r.rawValue());
     });
     return m;
@@ -469,60 +587,88 @@ RawRowsChunk decodeRawRowsChunk(const QByteArray& body, std::size_t columns, std
 
 QByteArray encode(const RowsEnd& m)
 {
-    Writer w; w.u32(m.id); w.u64(m.total);
+    Writer w;
+    w.u32(m.id);
+    w.u64(m.total);
     return w.frame(MsgType::RowsEnd);
 }
 RowsEnd decodeRowsEnd(const QByteArray& body)
 {
-    Reader r(body); RowsEnd m; m.id = r.u32(); m.total = r.u64(); r.end();
+    Reader r(body);
+    RowsEnd m;
+    m.id = r.u32();
+    m.total = r.u64();
+    r.end();
     return m;
 }
 
 QByteArray encode(const ExecResult& m)
 {
-    Writer w; w.u32(m.id); w.varint(m.changed.size());
-    for (auto c : m.changed) w.zvarint(c);
+    Writer w;
+    w.u32(m.id);
+    w.varint(m.changed.size());
+    for (auto c : m.changed)
+        w.zvarint(c);
     return w.frame(MsgType::ExecResult);
 }
 ExecResult decodeExecResult(const QByteArray& body)
 {
-    Reader r(body); ExecResult m; m.id = r.u32();
+    Reader r(body);
+    ExecResult m;
+    m.id = r.u32();
     const std::uint64_t n = readCount(r, sizeof(std::int64_t));
-    for (std::uint64_t i = 0; i < n; ++i) m.changed.push_back(r.zvarint());
+    for (std::uint64_t i = 0; i < n; ++i)
+        m.changed.push_back(r.zvarint());
     r.end();
     return m;
 }
 
 QByteArray encode(const CodedReply& m)
 {
-    Writer w; w.u32(m.id); writeValues(w, m.params);
+    Writer w;
+    w.u32(m.id);
+    writeValues(w, m.params);
     return w.frame(MsgType::CodedReply);
 }
 CodedReply decodeCodedReply(const QByteArray& body)
 {
-    Reader r(body); CodedReply m; m.id = r.u32(); m.params = readValues(r); r.end();
+    Reader r(body);
+    CodedReply m;
+    m.id = r.u32();
+    m.params = readValues(r);
+    r.end();
     return m;
 }
 
 QByteArray encode(const ErrorMsg& m)
 {
-    Writer w; w.u32(m.id); w.str(m.text);
+    Writer w;
+    w.u32(m.id);
+    w.str(m.text);
     return w.frame(MsgType::Error);
 }
 ErrorMsg decodeError(const QByteArray& body)
 {
-    Reader r(body); ErrorMsg m; m.id = r.u32(); m.text = r.str(); r.end();
+    Reader r(body);
+    ErrorMsg m;
+    m.id = r.u32();
+    m.text = r.str();
+    r.end();
     return m;
 }
 
 QByteArray encode(const ProtocolErrorMsg& m)
 {
-    Writer w; w.str(m.text);
+    Writer w;
+    w.str(m.text);
     return w.frame(MsgType::ProtocolError);
 }
 ProtocolErrorMsg decodeProtocolError(const QByteArray& body)
 {
-    Reader r(body); ProtocolErrorMsg m; m.text = r.str(); r.end();
+    Reader r(body);
+    ProtocolErrorMsg m;
+    m.text = r.str();
+    r.end();
     return m;
 }
 
@@ -538,7 +684,10 @@ std::optional<FrameReader::Frame> FrameReader::next()
 {
     const qsizetype avail = buf_.size() - pos_;
     if (avail < 4) {
-        if (pos_ > 0 && avail == 0) { buf_.clear(); pos_ = 0; }
+        if (pos_ > 0 && avail == 0) {
+            buf_.clear();
+            pos_ = 0;
+        }
         return std::nullopt;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(buf_.constData() + pos_);

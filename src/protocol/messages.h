@@ -114,48 +114,117 @@ struct Column {
     std::int32_t size = 0;
 };
 
-struct Hello { std::uint16_t version = kProtocolVersion; QString appName; QString appVersion; };
-struct SignOn { QString user; QString password; };
-struct Query { std::uint32_t id = 0; QString sql; Params params; };
-struct Statement { QString sql; Params params; };
+struct Hello {
+    std::uint16_t version = kProtocolVersion;
+    QString appName;
+    QString appVersion;
+};
+struct SignOn {
+    QString user;
+    QString password;
+};
+struct Query {
+    std::uint32_t id = 0;
+    QString sql;
+    Params params;
+};
+struct Statement {
+    QString sql;
+    Params params;
+};
 // With requireRows, a statement that changes no row makes the server roll the
 // whole batch back and answer with an Error whose text begins "no row changed".
-struct Execute { std::uint32_t id = 0; bool requireRows = false; std::vector<Statement> statements; };
-struct Coded { std::uint32_t id = 0; std::uint8_t flags = 0; std::int32_t code = 0; std::vector<Value> params; };
+struct Execute {
+    std::uint32_t id = 0;
+    bool requireRows = false;
+    std::vector<Statement> statements;
+};
+struct Coded {
+    std::uint32_t id = 0;
+    std::uint8_t flags = 0;
+    std::int32_t code = 0;
+    std::vector<Value> params;
+};
 
-struct HelloReply { std::uint16_t version = kProtocolVersion; QString serverName; bool signOnRequired = true; };
-struct Verdict { bool ok = false; QString message; QString user; };
-struct RowsBegin { std::uint32_t id = 0; std::vector<Column> columns; };
+struct HelloReply {
+    std::uint16_t version = kProtocolVersion;
+    QString serverName;
+    bool signOnRequired = true;
+};
+struct Verdict {
+    bool ok = false;
+    QString message;
+    QString user;
+};
+struct RowsBegin {
+    std::uint32_t id = 0;
+    std::vector<Column> columns;
+};
 // Rows of a chunk are flattened row-major: values.size() == rows * columns.
-struct RowsChunk { std::uint32_t id = 0; std::uint32_t rows = 0; std::vector<Value> values; };
-struct RowsEnd { std::uint32_t id = 0; std::uint64_t total = 0; };
-struct ExecResult { std::uint32_t id = 0; std::vector<std::int64_t> changed; };
-struct CodedReply { std::uint32_t id = 0; std::vector<Value> params; };
-struct ErrorMsg { std::uint32_t id = 0; QString text; };
-struct ProtocolErrorMsg { QString text; };
+struct RowsChunk {
+    std::uint32_t id = 0;
+    std::uint32_t rows = 0;
+    std::vector<Value> values;
+};
+struct RowsEnd {
+    std::uint32_t id = 0;
+    std::uint64_t total = 0;
+};
+struct ExecResult {
+    std::uint32_t id = 0;
+    std::vector<std::int64_t> changed;
+};
+struct CodedReply {
+    std::uint32_t id = 0;
+    std::vector<Value> params;
+};
+struct ErrorMsg {
+    std::uint32_t id = 0;
+    QString text;
+};
+struct ProtocolErrorMsg {
+    QString text;
+};
 
 // Each encode returns a whole frame; each decode takes the body of a frame of the
 // matching type and throws ProtocolError on malformed input.
-QByteArray encode(const Hello&);        Hello decodeHello(const QByteArray& body);
-QByteArray encode(const SignOn&);       SignOn decodeSignOn(const QByteArray& body);
-QByteArray encode(const Query&);        Query decodeQuery(const QByteArray& body);
-QByteArray encode(const Execute&);      Execute decodeExecute(const QByteArray& body);
-QByteArray encode(const Coded&);        Coded decodeCoded(const QByteArray& body);
-QByteArray encode(const HelloReply&);   HelloReply decodeHelloReply(const QByteArray& body);
-QByteArray encode(const Verdict&);      Verdict decodeVerdict(const QByteArray& body);
-QByteArray encode(const RowsBegin&);    RowsBegin decodeRowsBegin(const QByteArray& body);
-QByteArray encode(const RowsChunk&);    RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns);
-QByteArray encode(const RowsEnd&);      RowsEnd decodeRowsEnd(const QByteArray& body);
-QByteArray encode(const ExecResult&);   ExecResult decodeExecResult(const QByteArray& body);
-QByteArray encode(const CodedReply&);   CodedReply decodeCodedReply(const QByteArray& body);
-QByteArray encode(const ErrorMsg&);     ErrorMsg decodeError(const QByteArray& body);
-QByteArray encode(const ProtocolErrorMsg&); ProtocolErrorMsg decodeProtocolError(const QByteArray& body);
+QByteArray encode(const Hello&);
+Hello decodeHello(const QByteArray& body);
+QByteArray encode(const SignOn&);
+SignOn decodeSignOn(const QByteArray& body);
+QByteArray encode(const Query&);
+Query decodeQuery(const QByteArray& body);
+QByteArray encode(const Execute&);
+Execute decodeExecute(const QByteArray& body);
+QByteArray encode(const Coded&);
+Coded decodeCoded(const QByteArray& body);
+QByteArray encode(const HelloReply&);
+HelloReply decodeHelloReply(const QByteArray& body);
+QByteArray encode(const Verdict&);
+Verdict decodeVerdict(const QByteArray& body);
+QByteArray encode(const RowsBegin&);
+RowsBegin decodeRowsBegin(const QByteArray& body);
+QByteArray encode(const RowsChunk&);
+RowsChunk decodeRowsChunk(const QByteArray& body, std::size_t columns);
+QByteArray encode(const RowsEnd&);
+RowsEnd decodeRowsEnd(const QByteArray& body);
+QByteArray encode(const ExecResult&);
+ExecResult decodeExecResult(const QByteArray& body);
+QByteArray encode(const CodedReply&);
+CodedReply decodeCodedReply(const QByteArray& body);
+QByteArray encode(const ErrorMsg&);
+ErrorMsg decodeError(const QByteArray& body);
+QByteArray encode(const ProtocolErrorMsg&);
+ProtocolErrorMsg decodeProtocolError(const QByteArray& body);
 
 // decodeRowsChunk for readers that take cells as they lie in the body: fills
 // `values` (rows × columns, row-major, pointing into `body`) and returns the
 // request id and row count. Accepts and refuses exactly the bodies that
 // decodeRowsChunk does.
-struct RawRowsChunk { std::uint32_t id = 0; std::uint32_t rows = 0; };
+struct RawRowsChunk {
+    std::uint32_t id = 0;
+    std::uint32_t rows = 0;
+};
 RawRowsChunk decodeRawRowsChunk(const QByteArray& body, std::size_t columns, std::vector<RawValue>& values);
 
 // Request id of a server->client frame body (the leading u32 of RowsBegin..Error).
@@ -169,7 +238,10 @@ public:
     explicit FrameReader(std::uint32_t maxFrame = kDefaultMaxFrame) : max_(maxFrame) {}
     void feed(const char* data, qsizetype size) { buf_.append(data, size); }
     void feed(const QByteArray& b) { buf_.append(b); }
-    struct Frame { MsgType type; QByteArray body; };
+    struct Frame {
+        MsgType type;
+        QByteArray body;
+    };
     std::optional<Frame> next();
     qsizetype buffered() const { return buf_.size() - pos_; }
     // The maximum applies to frames not yet taken.

@@ -7,8 +7,7 @@ namespace davu::reports {
 QString familyFor(FontFace face)
 {
     switch (face) {
-    case FontFace::Arial:
-        return u"Liberation Sans"_qs;
+    case FontFace::Arial: return u"Liberation Sans"_qs;
     case FontFace::LucidaConsole:
     case FontFace::FaxCommand:
         // The fax printer's own command font is not installed here; commands stay

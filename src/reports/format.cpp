@@ -20,8 +20,7 @@ QString groupedTwoDecimals(const Value& v, const QLocale& locale, bool& negative
 QString plain(const Value& v, const QLocale& locale)
 {
     switch (v.type()) {
-    case ValueType::Int:
-        return QString::number(v.toInt());
+    case ValueType::Int: return QString::number(v.toInt());
     case ValueType::Double:
         // Quantities are kept to four decimals: the binary residue of a sum
         // (0.1 + 0.2) is not part of the value.
@@ -34,26 +33,21 @@ QString plain(const Value& v, const QLocale& locale)
             t.chop(1);
         return t;
     }
-    case ValueType::Date:
-        return locale.toString(v.toDate(), u"M/d/yyyy");
-    default:
-        return v.toText();
+    case ValueType::Date: return locale.toString(v.toDate(), u"M/d/yyyy");
+    default: return v.toText();
     }
 }
 
 }  // namespace
 
-QLocale documentLocale()
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
+QLocale documentLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 
 QString formatValue(const Value& value, QStringView format, const QLocale& locale)
 {
     if (value.isNull())
         return {};
-    const bool numeric = value.type() == ValueType::Int || value.type() == ValueType::Double ||
-                         value.type() == ValueType::Currency || value.type() == ValueType::Text;
+    const bool numeric = value.type() == ValueType::Int || value.type() == ValueType::Double
+                         || value.type() == ValueType::Currency || value.type() == ValueType::Text;
     if ((format == kFormatMoney || format == kFormatAmount) && numeric) {
         bool negative = false;
         const QString digits = groupedTwoDecimals(value, locale, negative);
@@ -67,8 +61,8 @@ QString formatValue(const Value& value, QStringView format, const QLocale& local
     }
     if (format == kFormatDate && (value.type() == ValueType::Date || value.type() == ValueType::DateTime)) {
         const QDate d = value.toDate();
-        return QString::number(d.day()) + u'-' + locale.monthName(d.month(), QLocale::ShortFormat) + u'-' +
-               QString::number(d.year());
+        return QString::number(d.day()) + u'-' + locale.monthName(d.month(), QLocale::ShortFormat) + u'-'
+               + QString::number(d.year());
     }
     return plain(value, locale);
 }

@@ -48,7 +48,7 @@ enum class Source { Main, Line, Options };
 struct Element {
     QString name;  // component name where the system names it ("rvarInvcLogo"), else empty
     ElementKind kind = ElementKind::Text;
-    QString key;   // text, field name, variable or picture name
+    QString key;  // text, field name, variable or picture name
     Source source = Source::Main;
     QString format;
     FontSpec font;
@@ -56,8 +56,8 @@ struct Element {
     RectMm box;
     bool isText() const
     {
-        return kind == ElementKind::Text || kind == ElementKind::Field || kind == ElementKind::Variable ||
-               kind == ElementKind::PageInfo;
+        return kind == ElementKind::Text || kind == ElementKind::Field || kind == ElementKind::Variable
+               || kind == ElementKind::PageInfo;
     }
 };
 
@@ -67,9 +67,9 @@ struct Band {
 };
 
 struct PageSetup {
-    double width = 215.9;   // US Letter, portrait
+    double width = 215.9;  // US Letter, portrait
     double height = 279.4;
-    double margin = 6.35;   // on every side
+    double margin = 6.35;  // on every side
     double printableWidth() const { return width - 2 * margin; }
     double printableHeight() const { return height - 2 * margin; }
 };
@@ -77,12 +77,12 @@ struct PageSetup {
 struct Template {
     QString documentName;
     PageSetup page;
-    Band header;      // top of every page
+    Band header;              // top of every page
     double detailOffset = 0;  // where the sub-report starts below the header
-    Band line;        // one per row of the line source
-    Band footer;      // bottom of every page
+    Band line;                // one per row of the line source
+    Band footer;              // bottom of every page
     bool hasSummary = false;
-    Band summary;     // once after the last line
+    Band summary;  // once after the last line
 };
 
 // How far a text element may run past the left and the right edge of its box:

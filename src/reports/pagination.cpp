@@ -10,10 +10,7 @@ namespace {
 constexpr double kSlack = 1e-6;
 }  // namespace
 
-double footerTop(const Template& t)
-{
-    return t.page.printableHeight() - t.footer.height;
-}
+double footerTop(const Template& t) { return t.page.printableHeight() - t.footer.height; }
 
 std::vector<PagePlan> planPages(const Template& t, int lines)
 {

@@ -12,9 +12,9 @@
 namespace davu::reports {
 
 struct PagePlan {
-    int firstLine = 0;   // index of the first line on this page
-    int lineCount = 0;   // lines on this page
-    double linesTop = 0; // top of the first line, mm inside the margins
+    int firstLine = 0;    // index of the first line on this page
+    int lineCount = 0;    // lines on this page
+    double linesTop = 0;  // top of the first line, mm inside the margins
     bool summary = false;
     double summaryTop = 0;
 };

@@ -87,21 +87,21 @@ bool printsWhole(const Element& e, const ReportContent& c, int line)
     return t != ValueType::Text && t != ValueType::Null;
 }
 
-void drawText(QPainter& p, const Scale& s, const Element& e, const FreeRoom& free, double bandTop,
-              const QString& text, bool whole)
+void drawText(QPainter& p, const Scale& s, const Element& e, const FreeRoom& free, double bandTop, const QString& text,
+              bool whole)
 {
     if (text.isEmpty())
         return;
     const QRectF box = s.rect(e.box, bandTop);
     const double before = s.x(e.align == Align::Left ? 0 : free.before);
     const double after = s.x(e.align == Align::Right ? 0 : free.after);
-    const double room = e.align == Align::Centre ? box.width() + 2 * std::min(before, after)
-                                                 : box.width() + before + after;
+    const double room =
+        e.align == Align::Centre ? box.width() + 2 * std::min(before, after) : box.width() + before + after;
     QFont font(documentFont(e.font), p.device());
     QFontMetricsF fm(font, p.device());
     if (whole) {
         // Smaller until it fits; the aligned edge and the top stay where they are.
-        for (double pt = e.font.points; fm.horizontalAdvance(text) > room && pt > 1; ) {
+        for (double pt = e.font.points; fm.horizontalAdvance(text) > room && pt > 1;) {
             pt *= kShrinkStep;
             font.setPointSizeF(pt);
             fm = QFontMetricsF(font, p.device());
@@ -116,7 +116,8 @@ void drawText(QPainter& p, const Scale& s, const Element& e, const FreeRoom& fre
     else if (e.align == Align::Centre)
         x = box.left() + (box.width() - w) / 2;
     p.save();
-    p.setClipRect(QRectF(x, box.top(), w, box.height()).united(box).adjusted(-s.x(0.05), -s.y(0.5), s.x(0.05), s.y(0.5)));
+    p.setClipRect(
+        QRectF(x, box.top(), w, box.height()).united(box).adjusted(-s.x(0.05), -s.y(0.5), s.x(0.05), s.y(0.5)));
     p.setPen(Qt::black);
     p.drawText(QPointF(x, box.top() + fm.ascent()), shown);
     p.restore();
@@ -133,8 +134,8 @@ void drawPicture(QPainter& p, const Scale& s, const Element& e, double bandTop, 
     p.drawImage(target, image);
 }
 
-void drawBand(QPainter& p, const Scale& s, const Band& band, double bandTop, const ReportContent& c, int line,
-              int page, int pageCount)
+void drawBand(QPainter& p, const Scale& s, const Band& band, double bandTop, const ReportContent& c, int line, int page,
+              int pageCount)
 {
     const QPen outline(Qt::black, s.points(0.5));
     // Shapes first, so that texts lie above them.
@@ -168,25 +169,19 @@ void drawBand(QPainter& p, const Scale& s, const Band& band, double bandTop, con
 QString elementText(const Element& e, const ReportContent& c, int line, int page, int pageCount)
 {
     switch (e.kind) {
-    case ElementKind::Text:
-        return e.key;
-    case ElementKind::Variable:
-        return c.variables.value(e.key);
-    case ElementKind::PageInfo:
-        return u"Page %1 of %2"_qs.arg(page).arg(pageCount);
-    case ElementKind::Field:
-        return formatValue(fieldValue(e, c, line), e.format, c.locale);
-    default:
-        return {};
+    case ElementKind::Text: return e.key;
+    case ElementKind::Variable: return c.variables.value(e.key);
+    case ElementKind::PageInfo: return u"Page %1 of %2"_qs.arg(page).arg(pageCount);
+    case ElementKind::Field: return formatValue(fieldValue(e, c, line), e.format, c.locale);
+    default: return {};
     }
 }
 
 void applyPageSetup(QPagedPaintDevice& device, const PageSetup& page)
 {
-    const QPageLayout layout(QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(),
-                                       QPageSize::ExactMatch),
-                             QPageLayout::Portrait, QMarginsF(page.margin, page.margin, page.margin, page.margin),
-                             QPageLayout::Millimeter);
+    const QPageLayout layout(
+        QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, QMarginsF(page.margin, page.margin, page.margin, page.margin), QPageLayout::Millimeter);
     device.setPageLayout(layout);
 }
 

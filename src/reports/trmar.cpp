@@ -78,7 +78,10 @@ Value recordField(const Table& record, QStringView field)
 }
 
 TrmAR::TrmAR(TdmSY& sy)
-    : qrecObInHst(u"qrecObInHst"_qs), qryObLnHst(u"qryObLnHst"_qs), qryArInCtl(u"qryArInCtl"_qs), sy_(sy),
+    : qrecObInHst(u"qrecObInHst"_qs),
+      qryObLnHst(u"qryObLnHst"_qs),
+      qryArInCtl(u"qryArInCtl"_qs),
+      sy_(sy),
       folder_(QDir::currentPath())
 {
     qrecObInHst.setSql({u"SELECT *"_qs, u"FROM OB_INHST T"_qs, u"WHERE T.\"Invoice #\" = :InvcNum"_qs});
@@ -150,13 +153,14 @@ void TrmAR::rbSetCompanyNameHeading(TppReport& report, const reports::HeadingLab
         warehouse = sy_.qryICWHous.locate(u"W/H Code"_qs, {Value(whCode)});
     if (warehouse) {
         const Table& w = sy_.qryICWHous;
-        a = {text(w, u"W/H Ship Name"), text(w, u"W/H Ship Address 1"), text(w, u"W/H Ship Address 2"),
-             text(w, u"W/H Ship City"), text(w, u"W/H Ship State"), text(w, u"W/H Ship Zip"),
+        a = {text(w, u"W/H Ship Name"),      text(w, u"W/H Ship Address 1"),
+             text(w, u"W/H Ship Address 2"), text(w, u"W/H Ship City"),
+             text(w, u"W/H Ship State"),     text(w, u"W/H Ship Zip"),
              text(w, u"W/H Ship Telephone"), QString()};
     } else {
         const Table& m = sy_.qrecSyMaster;
-        a = {text(m, u"Comp_Name"), text(m, u"Comp_Addrs_1"), text(m, u"Comp_Addrs_2"), text(m, u"Comp_City"),
-             text(m, u"Comp_State"), text(m, u"Comp_Zip"), text(m, u"Comp_Telephone"), text(m, u"Comp_FAX")};
+        a = {text(m, u"Comp_Name"),  text(m, u"Comp_Addrs_1"), text(m, u"Comp_Addrs_2"),   text(m, u"Comp_City"),
+             text(m, u"Comp_State"), text(m, u"Comp_Zip"),     text(m, u"Comp_Telephone"), text(m, u"Comp_FAX")};
     }
     const reports::CompanyHeading h = reports::makeHeading(a);
     report.variables[labels.name] = h.name;

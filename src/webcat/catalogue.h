@@ -13,12 +13,12 @@ namespace davu::webcat {
 
 // What the system master says about the catalogue.
 struct Settings {
-    QString webCatSysFlag;          // "Y": the public catalogue is on
-    QString webCatLocalSysFlag;     // "Y": the intranet catalogue is on
-    QString intranetServer;         // WebCat_Intranet_Server
-    QString serverLanAddress;       // WebCatServerLANAddress
-    QString publicServer;           // WebCat_Public_Server
-    QString localIPNetworkMask;     // LocalIPNetworkMask
+    QString webCatSysFlag;       // "Y": the public catalogue is on
+    QString webCatLocalSysFlag;  // "Y": the intranet catalogue is on
+    QString intranetServer;      // WebCat_Intranet_Server
+    QString serverLanAddress;    // WebCatServerLANAddress
+    QString publicServer;        // WebCat_Public_Server
+    QString localIPNetworkMask;  // LocalIPNetworkMask
 };
 
 struct Roots {
@@ -40,8 +40,8 @@ QString documentPath(const QString& supplier, const QString& part, const QString
 // the intranet one when the intranet catalogue is on and its root is set, then
 // the public one when the public catalogue is on and its root is set. The first
 // that exists is the document's address.
-QStringList documentCandidates(const Settings& s, const Roots& roots, const QString& supplier,
-                               const QString& part, const QString& extension);
+QStringList documentCandidates(const Settings& s, const Roots& roots, const QString& supplier, const QString& part,
+                               const QString& extension);
 
 // The safety data sheet's address to try: only when "MSDS Reqd?" is "Y", the
 // MSDS code is not empty and the intranet catalogue is on; the code is used as

@@ -12,7 +12,8 @@ namespace {
 
 constexpr int kPollMs = 5;
 
-void globalInit() {
+void globalInit()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -26,18 +27,21 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     QByteArray line(data, qsizetype(n));
     if (line.startsWith("HTTP/")) {
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
         t->reply.statusLine = QString::fromLatin1(line);
     }
     return n;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     if (t->reply.body.size() + qsizetype(n) > t->maxBody) {
@@ -59,7 +63,8 @@ struct HttpClient::Impl {
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::vector<std::unique_ptr<Transfer>> failedAtStart;
 
-    void start(const QString& url, bool headOnly, Done done) {
+    void start(const QString& url, bool headOnly, Done done)
+    {
         auto t = std::make_unique<Transfer>();
         t->done = std::move(done);
         t->maxBody = maxBody;
@@ -76,7 +81,8 @@ struct HttpClient::Impl {
             // The catalogue's rule reads an HTTP/1.1 status line; over TLS libcurl
             // would otherwise agree on HTTP/2, whose status line is "HTTP/2 200".
             curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-            if (!caFile.isEmpty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
+            if (!caFile.isEmpty())
+                curl_easy_setopt(e, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());
             curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
             curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
             curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -95,25 +101,29 @@ struct HttpClient::Impl {
                 running.emplace(e, std::move(t));
             }
         }
-        if (!timer.isActive()) timer.start();
+        if (!timer.isActive())
+            timer.start();
     }
 
-    void poll() {
+    void poll()
+    {
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
         std::vector<std::unique_ptr<Transfer>> finished;
         finished.swap(failedAtStart);
         int queued = 0;
         while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
-            if (m->msg != CURLMSG_DONE) continue;
+            if (m->msg != CURLMSG_DONE)
+                continue;
             auto it = running.find(m->easy_handle);
-            if (it == running.end()) continue;
+            if (it == running.end())
+                continue;
             std::unique_ptr<Transfer> t = std::move(it->second);
             running.erase(it);
             if (m->data.result == CURLE_OK) {
                 t->reply.completed = true;
             } else {
-                t->reply.error = t->tooLarge ? QStringLiteral("The document is too large.")
+                t->reply.error = t->tooLarge         ? QStringLiteral("The document is too large.")
                                  : t->errorBuffer[0] ? QString::fromLocal8Bit(t->errorBuffer)
                                                      : QString::fromLatin1(curl_easy_strerror(m->data.result));
                 t->reply.body.clear();
@@ -123,21 +133,25 @@ struct HttpClient::Impl {
             t->easy = nullptr;
             finished.push_back(std::move(t));
         }
-        if (running.empty() && failedAtStart.empty()) timer.stop();
+        if (running.empty() && failedAtStart.empty())
+            timer.stop();
         // Callbacks last: they may start new requests.
         for (auto& t : finished)
-            if (t->done) t->done(t->reply);
+            if (t->done)
+                t->done(t->reply);
     }
 };
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+HttpClient::HttpClient(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
     globalInit();
     d->multi = curl_multi_init();
     d->timer.setInterval(kPollMs);
     connect(&d->timer, &QTimer::timeout, this, [this] { d->poll(); });
 }
 
-HttpClient::~HttpClient() {
+HttpClient::~HttpClient()
+{
     d->timer.stop();
     for (auto& [easy, t] : d->running) {
         curl_multi_remove_handle(d->multi, easy);

@@ -9,7 +9,8 @@
 namespace davu {
 namespace {
 
-TEST(HelpHost, ProgramIniThenDefaultIniThenNone) {
+TEST(HelpHost, ProgramIniThenDefaultIniThenNone)
+{
     test::Folder f;
     const QString program = f.path("DavuACME");
     EXPECT_EQ(ReadHelpHost(program), "");
@@ -30,24 +31,24 @@ struct PageCase {
 
 class HelpPageFor : public ::testing::TestWithParam<PageCase> {};
 
-TEST_P(HelpPageFor, WindowAndTabPage) {
+TEST_P(HelpPageFor, WindowAndTabPage)
+{
     EXPECT_EQ(HelpPage(QStringView(GetParam().window), GetParam().mainPage), GetParam().page);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HelpPageFor,
-    ::testing::Values(
-        PageCase{"MainWindowFirstTab", u"TfrmCAMain", 0, "mainwindow.htm#page-summary"},
-        PageCase{"PendingOrdersTabIsReleasing", u"TfrmCAMain", 3, "releasing.htm"},
-        PageCase{"MainWindowLastTab", u"TfrmCAMain", 6, "mainwindow.htm#page-open-invoices"},
-        PageCase{"TabPastTheLastIsTheContents", u"TfrmCAMain", 7, "helpset.htm"},
-        PageCase{"NoTabIsTheContents", u"TfrmCAMain", -1, "helpset.htm"},
-        PageCase{"EachBudgetDialogItsSection", u"TfrmModCPInfo", 0, "budgets.htm#product-budget"},
-        PageCase{"TabIndexIgnoredForADialog", u"TfrmCustInfo", 5, "location.htm"},
-        PageCase{"ReleaseDialogIsTheBudgetImpact", u"TfrmReleaseOrder", 3, "releasing.htm#budget-impact"},
-        PageCase{"TrendsWindow", u"TfrmTrends", 0, "trends.htm"},
-        PageCase{"UnknownWindowIsTheContents", u"QMessageBox", 0, "helpset.htm"},
-        PageCase{"ClassNamesAreExact", u"tfrmcustinfo", 0, "helpset.htm"}),
+    ::testing::Values(PageCase{"MainWindowFirstTab", u"TfrmCAMain", 0, "mainwindow.htm#page-summary"},
+                      PageCase{"PendingOrdersTabIsReleasing", u"TfrmCAMain", 3, "releasing.htm"},
+                      PageCase{"MainWindowLastTab", u"TfrmCAMain", 6, "mainwindow.htm#page-open-invoices"},
+                      PageCase{"TabPastTheLastIsTheContents", u"TfrmCAMain", 7, "helpset.htm"},
+                      PageCase{"NoTabIsTheContents", u"TfrmCAMain", -1, "helpset.htm"},
+                      PageCase{"EachBudgetDialogItsSection", u"TfrmModCPInfo", 0, "budgets.htm#product-budget"},
+                      PageCase{"TabIndexIgnoredForADialog", u"TfrmCustInfo", 5, "location.htm"},
+                      PageCase{"ReleaseDialogIsTheBudgetImpact", u"TfrmReleaseOrder", 3, "releasing.htm#budget-impact"},
+                      PageCase{"TrendsWindow", u"TfrmTrends", 0, "trends.htm"},
+                      PageCase{"UnknownWindowIsTheContents", u"QMessageBox", 0, "helpset.htm"},
+                      PageCase{"ClassNamesAreExact", u"tfrmcustinfo", 0, "helpset.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

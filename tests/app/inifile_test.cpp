@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AllThreeKeys",
                  "[Zelmarc]\nZelmarcHost=srv.example\nZelmarcHostIP=10.0.0.7\nZelmarcPort=9410\n",
                  {"srv.example", "10.0.0.7", 9410}},
-        ReadCase{"MissingFile", "<none>", {}},
-        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"MissingFile", "<none>", {}}, ReadCase{"EmptyFile", "", {}},
         ReadCase{"FolderInPlaceOfFile", "<folder>", {}},
         ReadCase{"BinaryJunk", QByteArray("\x00\x01", 2) + "[Zelmarc]\nZelmarcPort=9410\n\xff", {}},
         ReadCase{"TextWithoutSection", "ZelmarcHost=srv\nZelmarcPort=9410\n", {}},
@@ -51,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "; the site's server\r\n[ Zelmarc ]\r\n  ZelmarcHost = srv \r\n# port\r\nZelmarcPort= 9410\r\n",
                  {"srv", "", 9410}},
         ReadCase{"QuotedValue", "[Zelmarc]\nZelmarcHost=\"srv\"\nZelmarcPort=9410\n", {"srv", "", 9410}},
-        ReadCase{"FirstSectionWins",
-                 "[Zelmarc]\nZelmarcPort=9410\n[Zelmarc]\nZelmarcPort=9999\n", {"", "", 9410}},
+        ReadCase{"FirstSectionWins", "[Zelmarc]\nZelmarcPort=9410\n[Zelmarc]\nZelmarcPort=9999\n", {"", "", 9410}},
         ReadCase{"HostWithoutPortIsNotFound", "[Zelmarc]\nZelmarcHost=srv\n", {"srv", "", 0}},
         ReadCase{"PortNotANumber", "[Zelmarc]\nZelmarcHost=srv\nZelmarcPort=94x0\n", {"srv", "", 0}},
         ReadCase{"NegativePort", "[Zelmarc]\nZelmarcPort=-5\n", {}},
@@ -87,20 +85,29 @@ TEST_P(WriteServerIniTest, KeepsEverythingElse)
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteServerIniTest,
     ::testing::Values(
-        WriteCase{"NewFileWithoutAddress", "<none>", {"srv", "", 9410},
-                  "[Zelmarc]\nZelmarcHost=srv\nZelmarcPort=9410\n"},
-        WriteCase{"AllThree", "<none>", {"srv", "10.0.0.7", 9410},
+        WriteCase{
+            "NewFileWithoutAddress", "<none>", {"srv", "", 9410}, "[Zelmarc]\nZelmarcHost=srv\nZelmarcPort=9410\n"},
+        WriteCase{"AllThree",
+                  "<none>",
+                  {"srv", "10.0.0.7", 9410},
                   "[Zelmarc]\nZelmarcHost=srv\nZelmarcHostIP=10.0.0.7\nZelmarcPort=9410\n"},
-        WriteCase{"EmptyHostLeavesStoredHost", "[Zelmarc]\nZelmarcHost=old\nZelmarcPort=1\n", {"", "", 9410},
+        WriteCase{"EmptyHostLeavesStoredHost",
+                  "[Zelmarc]\nZelmarcHost=old\nZelmarcPort=1\n",
+                  {"", "", 9410},
                   "[Zelmarc]\nZelmarcHost=old\nZelmarcPort=9410\n"},
-        WriteCase{"OtherSectionsKeysAndComments",
-                  "; written by hand\n[Display]\nWidth=3\n\n[Zelmarc]\nZelmarcCAFile=ca.pem\nzelmarcport=1\n\n[Tail]\nX=1\n",
+        WriteCase{
+            "OtherSectionsKeysAndComments",
+            "; written by hand\n[Display]\nWidth=3\n\n[Zelmarc]\nZelmarcCAFile=ca.pem\nzelmarcport=1\n\n[Tail]\nX=1\n",
+            {"srv", "", 9410},
+            "; written by hand\n[Display]\nWidth=3\n\n[Zelmarc]\nZelmarcCAFile=ca.pem\nZelmarcPort=9410\n"
+            "ZelmarcHost=srv\n\n[Tail]\nX=1\n"},
+        WriteCase{"SectionAddedAtTheEnd",
+                  "[Display]\nWidth=3\n",
                   {"srv", "", 9410},
-                  "; written by hand\n[Display]\nWidth=3\n\n[Zelmarc]\nZelmarcCAFile=ca.pem\nZelmarcPort=9410\n"
-                  "ZelmarcHost=srv\n\n[Tail]\nX=1\n"},
-        WriteCase{"SectionAddedAtTheEnd", "[Display]\nWidth=3\n", {"srv", "", 9410},
                   "[Display]\nWidth=3\n\n[Zelmarc]\nZelmarcHost=srv\nZelmarcPort=9410\n"},
-        WriteCase{"WindowsLineEndsKept", "[Zelmarc]\r\nZelmarcPort=1\r\n", {"srv", "", 9410},
+        WriteCase{"WindowsLineEndsKept",
+                  "[Zelmarc]\r\nZelmarcPort=1\r\n",
+                  {"srv", "", 9410},
                   "[Zelmarc]\r\nZelmarcPort=9410\r\nZelmarcHost=srv\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -147,17 +154,15 @@ TEST_P(ReadCaFileTest, OwnIniBeforeDefault)
     EXPECT_EQ(ca, c.expected.isEmpty() ? QString() : folder.path(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadCaFileTest,
-    ::testing::Values(
-        CaCase{"NoFiles", "<none>", "<none>", {}},
-        CaCase{"OwnIni", "[Zelmarc]\nZelmarcCAFile=own.pem\n", "[Zelmarc]\nZelmarcCAFile=dflt.pem\n",
-               QStringLiteral("own.pem")},
-        CaCase{"DefaultWhenOwnHasNone", "[Zelmarc]\nZelmarcPort=9400\n", "[Zelmarc]\nZelmarcCAFile=dflt.pem\n",
-               QStringLiteral("dflt.pem")},
-        CaCase{"RelativeToProgramFolder", "[Zelmarc]\nZelmarcCAFile=certs/ca.pem\n", "<none>",
-               QStringLiteral("certs/ca.pem")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ReadCaFileTest,
+                         ::testing::Values(CaCase{"NoFiles", "<none>", "<none>", {}},
+                                           CaCase{"OwnIni", "[Zelmarc]\nZelmarcCAFile=own.pem\n",
+                                                  "[Zelmarc]\nZelmarcCAFile=dflt.pem\n", QStringLiteral("own.pem")},
+                                           CaCase{"DefaultWhenOwnHasNone", "[Zelmarc]\nZelmarcPort=9400\n",
+                                                  "[Zelmarc]\nZelmarcCAFile=dflt.pem\n", QStringLiteral("dflt.pem")},
+                                           CaCase{"RelativeToProgramFolder", "[Zelmarc]\nZelmarcCAFile=certs/ca.pem\n",
+                                                  "<none>", QStringLiteral("certs/ca.pem")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace davu

@@ -43,17 +43,19 @@ INSTANTIATE_TEST_SUITE_P(
         SiteCase{"FolderNameDoesNotCount", "Davu", "/opt/DavuXYZ/Orders", {}, ""},
         SiteCase{"NameCutAtSixteen", "Davu", "/opt/DavuABCDEFGHIJKLMNOPQRST.exe", {}, "ABCDEFGHIJKLMNOP"},
         SiteCase{"ArgumentWhenNameHasNone", "Davu", "/opt/davu/Davu.exe", {"demo"}, "DEMO"},
-        SiteCase{"ArgumentIsNotCut", "Davu", "/opt/davu/Davu", {"abcdefghijklmnopqrstuvwxyz"},
-                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+        SiteCase{
+            "ArgumentIsNotCut", "Davu", "/opt/davu/Davu", {"abcdefghijklmnopqrstuvwxyz"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
         SiteCase{"NameBeatsArgument", "Davu", "/opt/davu/DavuABC.exe", {"xyz"}, "ABC"},
         SiteCase{"TcpArgumentMeansNone", "Davu", "/opt/davu/Davu.exe", {"tcp"}, ""},
         SiteCase{"TcpNameMeansNone", "Davu", "/opt/davu/DavuTCP.exe", {}, ""},
         SiteCase{"AddressAndPortArgument", "Davu", "Davu", {"10.0.0.5:9500"}, "10.0.0.5:9500"},
         SiteCase{"OptionsAreNotSites", "Davu", "Davu", {"--password-stdin", "qmx"}, "QMX"},
-        SiteCase{"OptionValuesAreNotSites", "Davu", "Davu",
-                 {"--export", "out", "--user", "bob", "--as-of", "2024-03-15", "--ca", "ca.pem",
-                  "--config", "c.ini", "abc"},
-                 "ABC"},
+        SiteCase{
+            "OptionValuesAreNotSites",
+            "Davu",
+            "Davu",
+            {"--export", "out", "--user", "bob", "--as-of", "2024-03-15", "--ca", "ca.pem", "--config", "c.ini", "abc"},
+            "ABC"},
         SiteCase{"OptionWithEqualsTakesNoValue", "Davu", "Davu", {"--ca=ca.pem", "abc"}, "ABC"},
         SiteCase{"OnlyOptions", "Davu", "Davu", {"--export", "out", "--user", "bob"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -73,13 +75,13 @@ TEST_P(ProgramIniPathTest, ReplacesTheExtension)
     EXPECT_EQ(ProgramIniPath(QString::fromUtf8(GetParam().program)), QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ProgramIniPathTest,
-    ::testing::Values(IniPathCase{"WindowsName", "/opt/davu/DavuABC.exe", "/opt/davu/DavuABC.ini"},
-                      IniPathCase{"NoExtension", "/opt/davu/DavuABC", "/opt/davu/DavuABC.ini"},
-                      IniPathCase{"DotInFolderOnly", "/opt/davu.d/Davu", "/opt/davu.d/Davu.ini"},
-                      IniPathCase{"LastExtensionOnly", "/opt/davu/Davu.x.exe", "/opt/davu/Davu.x.ini"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, ProgramIniPathTest,
+                         ::testing::Values(IniPathCase{"WindowsName", "/opt/davu/DavuABC.exe", "/opt/davu/DavuABC.ini"},
+                                           IniPathCase{"NoExtension", "/opt/davu/DavuABC", "/opt/davu/DavuABC.ini"},
+                                           IniPathCase{"DotInFolderOnly", "/opt/davu.d/Davu", "/opt/davu.d/Davu.ini"},
+                                           IniPathCase{"LastExtensionOnly", "/opt/davu/Davu.x.exe",
+                                                       "/opt/davu/Davu.x.ini"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramPathFromArgv0, KeepsTheLinkNameThatCarriesTheSite)
 {

@@ -65,8 +65,7 @@ struct Session {
     SessionController controller;
 
     explicit Session(const Master& m, const QString& localAddress = QStringLiteral("10.1.4.7"))
-        : server(test::ServerOptions{masterSql(m), false, {}}),
-          controller(connection, sy, port, [this] {
+        : server(test::ServerOptions{masterSql(m), false, {}}), controller(connection, sy, port, [this] {
               ++startups;
               if (onStartup)
                   onStartup();
@@ -146,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"LoopbackAlwaysLocal", {"N", "10.1.", "N"}, "127.0.0.1", {"right"}, true, 1, {}},
         RuleCase{"EmptyMaskAdmitsEveryone", {"N", "", "N"}, "8.8.8.8", {"right"}, true, 1, {}},
         RuleCase{"LowerCaseFlagDoesNotBar", {"n", "10.1.", "N"}, "8.8.8.8", {"right"}, true, 1, {}},
-        RuleCase{"RemoteBarredAfterRetries", {"N", "10.1.", "N"}, "8.8.8.8", {"wrong", "right"}, false, 2,
-                 {kRemote}},
+        RuleCase{"RemoteBarredAfterRetries", {"N", "10.1.", "N"}, "8.8.8.8", {"wrong", "right"}, false, 2, {kRemote}},
         RuleCase{"LockedRefuses", {"Y", "", "Y"}, "10.1.4.7", {"right"}, false, 1, {kLocked}},
         RuleCase{"LowerCaseLockDoesNotLock", {"Y", "", "y"}, "10.1.4.7", {"right"}, true, 1, {}},
         RuleCase{"BothRefusalsShowOnlyRemote", {"N", "10.1.", "Y"}, "8.8.8.8", {"right"}, false, 1, {kRemote}}),

@@ -46,7 +46,10 @@ TEST(SplitAt, InputMayBeItsOwnBeforeOutput)
 
 TEST(AddTrailingSlash, Cases)
 {
-    const struct { const char* name; QString in, out; } cases[] = {
+    const struct {
+        const char* name;
+        QString in, out;
+    } cases[] = {
         {"empty stays empty", "", ""},
         {"slash already there", "x/", "x/"},
         {"slash added", "x", "x/"},
@@ -58,7 +61,10 @@ TEST(AddTrailingSlash, Cases)
 
 TEST(CleanCode, Cases)
 {
-    const struct { const char* name; QString in, out; } cases[] = {
+    const struct {
+        const char* name;
+        QString in, out;
+    } cases[] = {
         {"space and slash dropped, letters upper-cased", "ab-12 /c#", "AB-12C#"},
         {"dollar and underscore kept", "a$_b", "A$_B"},
         {"dots dropped", "x.y.z", "XYZ"},
@@ -71,7 +77,11 @@ TEST(CleanCode, Cases)
 
 TEST(IsRemoteAddress, Cases)
 {
-    const struct { const char* name; QString addr, prefix; bool remote; } cases[] = {
+    const struct {
+        const char* name;
+        QString addr, prefix;
+        bool remote;
+    } cases[] = {
         {"prefix matches as text", "192.168.10.5", "192.168.1", false},
         {"final dot makes it differ", "192.168.10.5", "192.168.1.", true},
         {"loopback is local", "127.0.0.1", "10.", false},
@@ -94,7 +104,8 @@ TEST(MakeTempFileName, FolderPrefixNumberExtension)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString name = MakeTempFileName(dir.path(), "Statement", "pdf");
-    const QRegularExpression shape("^" + QRegularExpression::escape(dir.path() + QDir::separator()) + "Sta(\\d+)\\.pdf$");
+    const QRegularExpression shape("^" + QRegularExpression::escape(dir.path() + QDir::separator())
+                                   + "Sta(\\d+)\\.pdf$");
     const auto m = shape.match(name);
     ASSERT_TRUE(m.hasMatch()) << name.toStdString();
     EXPECT_LT(m.captured(1).toInt(), 65000);

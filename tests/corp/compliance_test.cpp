@@ -20,7 +20,8 @@ struct Account {
     Table products{QStringLiteral("dbProducts")};
     Table prodComp{QStringLiteral("dbProdComp")};
 
-    Account() {
+    Account()
+    {
         locations.setFields(corp::locationFields());
         locations.open();
         products.setFields(corp::productFields());
@@ -28,7 +29,8 @@ struct Account {
         prodComp.setFields(corp::productFields());
         prodComp.setDateFormat(complianceDateFormat(QLatin1Char('/')));
     }
-    Account& location(const char* acct, const char* name, const char* city, const char* state) {
+    Account& location(const char* acct, const char* name, const char* city, const char* state)
+    {
         locations.append();
         locations.setValue(u"CustAcct", Value(acct));
         locations.setValue(u"LocationName", Value(name));
@@ -38,8 +40,8 @@ struct Account {
         locations.post();
         return *this;
     }
-    Account& bought(const char* acct, const char* name, const char* code, const char* size, double ytdQty,
-                    QDate last) {
+    Account& bought(const char* acct, const char* name, const char* code, const char* size, double ytdQty, QDate last)
+    {
         products.append();
         products.setValue(u"CustAcct", Value(acct));
         products.setValue(u"ProductCode", Value(code));
@@ -54,7 +56,8 @@ struct Account {
         return *this;
     }
     // Five locations; Dayton and Toledo bought GLV-100 M.
-    void fiveLocations() {
+    void fiveLocations()
+    {
         Account& a = *this;
         a.location("L5", "Toledo Clinic", "Toledo", "OH")
             .location("L1", "Dayton Clinic", "Dayton", "OH")
@@ -68,16 +71,19 @@ struct Account {
         a.locations.first();
         a.products.first();
     }
-    QStringList column(Table& t, const char* field) {
+    QStringList column(Table& t, const char* field)
+    {
         QStringList out;
-        for (int r = 0; r < t.visibleCount(); ++r) out << t.valueAt(r, t.requireField(QString::fromLatin1(field))).toText();
+        for (int r = 0; r < t.visibleCount(); ++r)
+            out << t.valueAt(r, t.requireField(QString::fromLatin1(field))).toText();
         return out;
     }
 };
 
 const ComplianceItem kGloves{"GLV-100", "M", "Surgical Gloves"};
 
-TEST(ComplianceTable, HoldsEveryLocationOnceSortedByName) {
+TEST(ComplianceTable, HoldsEveryLocationOnceSortedByName)
+{
     Account a;
     a.fiveLocations();
     EXPECT_EQ(GetProdCompInfo(a.products, a.locations, a.prodComp, kGloves), 5);
@@ -96,7 +102,8 @@ TEST(ComplianceTable, HoldsEveryLocationOnceSortedByName) {
     EXPECT_EQ(a.prodComp.value(u"LastYTDBudgetQty").toInt(), 0);
 }
 
-TEST(ComplianceTable, AnEmptySizeCopiesOnlyEmptySizesAndAddsNoDuplicates) {
+TEST(ComplianceTable, AnEmptySizeCopiesOnlyEmptySizesAndAddsNoDuplicates)
+{
     Account a;
     a.fiveLocations();
     a.bought("L3", "Erie Clinic", "MSK-7", "", 2, QDate(2004, 1, 9));
@@ -106,7 +113,8 @@ TEST(ComplianceTable, AnEmptySizeCopiesOnlyEmptySizesAndAddsNoDuplicates) {
     EXPECT_EQ(a.column(a.prodComp, "SizeCode"), (QStringList{"", "", "", "", ""}));
 }
 
-TEST(ComplianceTable, QuotesInTheProductCodeAreQuotedInTheFilter) {
+TEST(ComplianceTable, QuotesInTheProductCodeAreQuotedInTheFilter)
+{
     EXPECT_EQ(productRowsFilter("O'X", "M"), "ProductCode = 'O''X' and SizeCode = 'M'");
     EXPECT_EQ(productRowsFilter("P1", ""), "ProductCode = 'P1' and SizeCode is Null");
     Account a;
@@ -116,7 +124,8 @@ TEST(ComplianceTable, QuotesInTheProductCodeAreQuotedInTheFilter) {
     EXPECT_EQ(a.column(a.prodComp, "YTDQty"), (QStringList{"0", "0", "0", "7", "0"}));
 }
 
-TEST(ComplianceTable, LeavesProductsAndLocationsAsFound) {
+TEST(ComplianceTable, LeavesProductsAndLocationsAsFound)
+{
     Account a;
     a.fiveLocations();
     a.locations.last();  // the main window's location grid on its last row
@@ -134,7 +143,8 @@ TEST(ComplianceTable, LeavesProductsAndLocationsAsFound) {
     EXPECT_EQ(a.locations.currentRow(), 4);
 }
 
-TEST(ComplianceTable, AFilteredLocationTableStillGivesEveryLocation) {
+TEST(ComplianceTable, AFilteredLocationTableStillGivesEveryLocation)
+{
     Account a;
     a.fiveLocations();
     a.locations.setFilter("State = 'MI'");
@@ -143,13 +153,15 @@ TEST(ComplianceTable, AFilteredLocationTableStillGivesEveryLocation) {
     EXPECT_EQ(a.locations.visibleCount(), 1);
 }
 
-TEST(ComplianceFilter, NinetyDaysBeforeTheFifthOfJune) {
+TEST(ComplianceFilter, NinetyDaysBeforeTheFifthOfJune)
+{
     EXPECT_EQ(noPurchasesFilter(QDate(2004, 6, 5), 90, QLatin1Char('/')), "LastOrderDate < '3/07/2004'");
     EXPECT_EQ(noPurchasesFilter(QDate(2004, 6, 5), 0, QLatin1Char('.')), "LastOrderDate < '6.05.2004'");
     EXPECT_EQ(noPurchasesFilter(QDate(2004, 12, 31), 0, QLatin1Char('-')), "LastOrderDate < '12-31-2004'");
 }
 
-TEST(ComplianceFilter, KeepsEarlierOrdersAndLocationsThatNeverOrdered) {
+TEST(ComplianceFilter, KeepsEarlierOrdersAndLocationsThatNeverOrdered)
+{
     Account a;
     a.fiveLocations();
     GetProdCompInfo(a.products, a.locations, a.prodComp, kGloves);
@@ -159,7 +171,8 @@ TEST(ComplianceFilter, KeepsEarlierOrdersAndLocationsThatNeverOrdered) {
               (QStringList{"Akron Clinic", "Dayton Clinic", "Erie Clinic", "Lansing Clinic"}));
 }
 
-TEST(ComplianceFilter, DaysThatAreNotAWholeNumberCountAsZero) {
+TEST(ComplianceFilter, DaysThatAreNotAWholeNumberCountAsZero)
+{
     struct Row {
         const char* text;
         int days;
@@ -168,7 +181,8 @@ TEST(ComplianceFilter, DaysThatAreNotAWholeNumberCountAsZero) {
         EXPECT_EQ(nonComplianceDays(r.text), r.days) << r.text;
 }
 
-TEST(ComplianceTexts, QuantitiesAndDates) {
+TEST(ComplianceTexts, QuantitiesAndDates)
+{
     struct Row {
         double qty;
         const char* text;
@@ -181,7 +195,8 @@ TEST(ComplianceTexts, QuantitiesAndDates) {
     EXPECT_EQ(complianceDateText(QDate(), kUs), "(Never Ordered)");
 }
 
-TEST(ComplianceList, IsWrittenByteForByte) {
+TEST(ComplianceList, IsWrittenByteForByte)
+{
     Account a;
     a.fiveLocations();
     a.location("L6", "Zanesville Clinic", "Zanesville", "OH");
@@ -212,7 +227,8 @@ TEST(ComplianceList, IsWrittenByteForByte) {
     EXPECT_EQ(a.locations.visibleCount(), 3);
 }
 
-TEST(ComplianceList, AnEmptySizeLeavesABlankAfterTheCode) {
+TEST(ComplianceList, AnEmptySizeLeavesABlankAfterTheCode)
+{
     Account a;
     a.fiveLocations();
     GetProdCompInfo(a.products, a.locations, a.prodComp, {"MSK-7", "", "Masks"});
@@ -220,7 +236,8 @@ TEST(ComplianceList, AnEmptySizeLeavesABlankAfterTheCode) {
     EXPECT_TRUE(list.startsWith("Product:  \tMasks\r\nCode:     \tMSK-7 \r\n"));
 }
 
-TEST(ComplianceMail, TheDaysSentenceOnlyForOptionOne) {
+TEST(ComplianceMail, TheDaysSentenceOnlyForOptionOne)
+{
     const QString opening =
         "The following is a list of locations to be contacted regarding Product Non-Compliance.\r\n\r\n";
     EXPECT_EQ(complianceMailComments(false, "90", "LIST"), opening + "LIST");

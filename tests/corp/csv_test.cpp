@@ -10,7 +10,12 @@ namespace {
 
 TEST(CsvCell, EachTypeInItsExportForm)
 {
-    const struct { const char* name; Value value; FieldType type; const char* text; } cases[] = {
+    const struct {
+        const char* name;
+        Value value;
+        FieldType type;
+        const char* text;
+    } cases[] = {
         {"currency_four_places", Value(Currency::fromUnits(12345000)), FieldType::Currency, "1234.5000"},
         {"negative_currency", Value(Currency::fromUnits(-1)), FieldType::Currency, "-0.0001"},
         {"date_iso", Value(QDate(2024, 2, 29)), FieldType::Date, "2024-02-29"},
@@ -26,7 +31,11 @@ TEST(CsvCell, EachTypeInItsExportForm)
 
 TEST(CsvCell, QuotedOnlyWhenNeeded)
 {
-    const struct { const char* name; const char* cell; const char* quoted; } cases[] = {
+    const struct {
+        const char* name;
+        const char* cell;
+        const char* quoted;
+    } cases[] = {
         {"plain", "PO-1", "PO-1"},
         {"comma", "PO,3", "\"PO,3\""},
         {"double_quote_doubled", "PO \"2\"", "\"PO \"\"2\"\"\""},
@@ -61,7 +70,12 @@ TEST(CsvTable, HeaderThenVisibleRowsWithLineFeeds)
 // as written here by hand (nullptr: no rule names the form).
 TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
 {
-    const struct { const char* name; FieldType type; Value value; const char* line; } cases[] = {
+    const struct {
+        const char* name;
+        FieldType type;
+        Value value;
+        const char* line;
+    } cases[] = {
         {"negative_currency_below_one", FieldType::Currency, Value(Currency::fromUnits(-5)), "-0.0005"},
         {"large_currency", FieldType::Currency, Value(Currency::fromUnits(987654321012345)), "98765432101.2345"},
         {"date", FieldType::Date, Value(QDate(1999, 12, 31)), "1999-12-31"},
@@ -99,7 +113,8 @@ TEST(CsvTable, EachRowGetsItsOwnDay)
     t.open();
     const QDate first(2001, 5, 6);
     // Days 4096 apart, repeated, and the year's edges.
-    for (const QDate& d : {first, first.addDays(4096), first, first.addDays(1), QDate(1999, 12, 31), QDate(2000, 1, 1)}) {
+    for (const QDate& d :
+         {first, first.addDays(4096), first, first.addDays(1), QDate(1999, 12, 31), QDate(2000, 1, 1)}) {
         t.append();
         t.setValue(0, Value(d));
         t.post();
@@ -107,7 +122,8 @@ TEST(CsvTable, EachRowGetsItsOwnDay)
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     writeTableCsv(t, out);
-    EXPECT_EQ(out.data().toStdString(), "Day\n2001-05-06\n2012-07-23\n2001-05-06\n2001-05-07\n1999-12-31\n2000-01-01\n");
+    EXPECT_EQ(out.data().toStdString(),
+              "Day\n2001-05-06\n2012-07-23\n2001-05-06\n2001-05-07\n1999-12-31\n2000-01-01\n");
 }
 
 }  // namespace

@@ -57,14 +57,19 @@ TEST_F(ExportTest, WholeSessionFiguresMatchTheHandCalculation)
     //       I107 is dated after today: nothing. 1000 x 0.2027 = 202.70; 800 x 0.2027 = 162.16.
     // L002: WEST row: 0 -> 2000, 0 -> 1500, own max 500. YTD: I105 750.50 on 29 Feb, 1 order.
     //       2000 x 0.2027 = 405.40; 1500 x 0.2027 = 304.05.
-    EXPECT_EQ(fileText(d.filePath(u"locations.csv"_qs)),
-              u"CustAcct,LocationName,City,State,Zip,CorpDeptCode,CustAnnualBudget,CustLastBudget,"
-              u"CustMaxOrderTotal,AnnualBudget,LastYearBudget,MaxOrderTotal,YTDNumOrders,YTDPurchases,"
-              u"YTDBudget,LastYTDNumOrders,LastYTDPurchases,LastYTDBudget\n"
-              u"L004,Credit Only,Turku,TX,75001,,0.0100,0.0000,0.0000,0.0100,800.0000,250.0000,0,-40.0000,0.0020,0,0.0000,162.1600\n"
-              u"L001,North Store,Oslo,OH,44001,,12000.0000,10000.0000,0.0000,12000.0000,10000.0000,250.0000,2,1500.2500,2432.4000,1,100.0000,2027.0000\n"
-              u"L003,North Store,Aarhus,ME,04001,EAST,-5.0000,,,1000.0000,800.0000,250.0000,0,0.0000,202.7000,0,0.0000,162.1600\n"
-              u"L002,West Store,Bergen,WA,98001,WEST,0.0000,0.0000,500.0000,2000.0000,1500.0000,500.0000,1,750.5000,405.4000,0,0.0000,304.0500\n"_qs);
+    EXPECT_EQ(
+        fileText(d.filePath(u"locations.csv"_qs)),
+        u"CustAcct,LocationName,City,State,Zip,CorpDeptCode,CustAnnualBudget,CustLastBudget,"
+        u"CustMaxOrderTotal,AnnualBudget,LastYearBudget,MaxOrderTotal,YTDNumOrders,YTDPurchases,"
+        u"YTDBudget,LastYTDNumOrders,LastYTDPurchases,LastYTDBudget\n"
+        u"L004,Credit "
+        u"Only,Turku,TX,75001,,0.0100,0.0000,0.0000,0.0100,800.0000,250.0000,0,-40.0000,0.0020,0,0.0000,162.1600\n"
+        u"L001,North "
+        u"Store,Oslo,OH,44001,,12000.0000,10000.0000,0.0000,12000.0000,10000.0000,250.0000,2,1500.2500,2432.4000,1,100."
+        u"0000,2027.0000\n"
+        u"L003,North "
+        u"Store,Aarhus,ME,04001,EAST,-5.0000,,,1000.0000,800.0000,250.0000,0,0.0000,202.7000,0,0.0000,162.1600\n"
+        u"L002,West Store,Bergen,WA,98001,WEST,0.0000,0.0000,500.0000,2000.0000,1500.0000,500.0000,1,750.5000,405.4000,0,0.0000,304.0500\n"_qs);
 
     // By location name, then invoice number; each with its location's department and maximum.
     EXPECT_EQ(fileText(d.filePath(u"invoices.csv"_qs)),
@@ -114,26 +119,28 @@ TEST_F(ExportTest, WholeSessionFiguresMatchTheHandCalculation)
               u"I105,P1,EA,10,0,Widget,2024-02-29,L002,West Store,WEST\n"_qs);
 
     const QJsonObject s = QJsonDocument::fromJson(fileText(d.filePath(u"summary.json"_qs)).toUtf8()).object();
-    const struct { const char* key; const char* value; } money[] = {
-        {"CYTDPurchases", "2210.7500"},   // 1500.25 + 750.50 + 0 - 40
-        {"CYTDBudget", "3040.5020"},      // 2432.40 + 405.40 + 202.70 + 0.0020
-        {"CYTDOverUnder", "-829.7520"},   // 2210.75 - 3040.502
-        {"LYTDPurchases", "100.0000"},    // L001 only
-        {"LYTDBudget", "2655.3700"},      // 2027.00 + 304.05 + 162.16 + 162.16
-        {"LYTDOverUnder", "-2555.3700"},
-        {"CTotBudget", "50000.0000"},     // the account's own budgets
-        {"LTotBudget", "40000.0000"},
-        {"CSumBudgets", "15000.0100"},    // 12000 + 2000 + 1000 + 0.01
-        {"LSumBudgets", "13100.0000"},    // 10000 + 1500 + 800 + 800
+    const struct {
+        const char* key;
+        const char* value;
+    } money[] = {
+        {"CYTDPurchases", "2210.7500"},                                  // 1500.25 + 750.50 + 0 - 40
+        {"CYTDBudget", "3040.5020"},                                     // 2432.40 + 405.40 + 202.70 + 0.0020
+        {"CYTDOverUnder", "-829.7520"},                                  // 2210.75 - 3040.502
+        {"LYTDPurchases", "100.0000"},                                   // L001 only
+        {"LYTDBudget", "2655.3700"},                                     // 2027.00 + 304.05 + 162.16 + 162.16
+        {"LYTDOverUnder", "-2555.3700"}, {"CTotBudget", "50000.0000"},   // the account's own budgets
+        {"LTotBudget", "40000.0000"},    {"CSumBudgets", "15000.0100"},  // 12000 + 2000 + 1000 + 0.01
+        {"LSumBudgets", "13100.0000"},                                   // 10000 + 1500 + 800 + 800
     };
     for (const auto& m : money)
         EXPECT_EQ(s[QLatin1String(m.key)].toString(), QLatin1String(m.value)) << m.key;
-    const struct { const char* key; int value; } counts[] = {
+    const struct {
+        const char* key;
+        int value;
+    } counts[] = {
         {"CYTDNumOver", 1},   // L002 750.50 > 405.40
         {"CYTDNumUnder", 3},  // L001, L003, and L004 (-40 < 0.0020)
-        {"LYTDNumOver", 0},
-        {"LYTDNumUnder", 4},
-        {"NumLocations", 4},
+        {"LYTDNumOver", 0},  {"LYTDNumUnder", 4}, {"NumLocations", 4},
     };
     for (const auto& c : counts)
         EXPECT_EQ(s[QLatin1String(c.key)].toInt(-1), c.value) << c.key;
@@ -201,22 +208,23 @@ TEST_F(ExportTest, WorkbookHoldsTypedSheets)
         bool number;
     } cells[] = {
         {1, "A3", "L001", false},
-        {1, "N3", "1500.25", true},    // YTDPurchases of L001
-        {1, "O2", "0.002", true},      // YTDBudget of L004, 0.0020
-        {1, "M3", "2", true},          // YTDNumOrders
-        {2, "C2", "45332", true},      // I106 invoiced 10 Feb 2024
-        {2, "F2", "-40", true},        // its credit
-        {5, "D2", "2", true},          // first product-history line's quantity
+        {1, "N3", "1500.25", true},  // YTDPurchases of L001
+        {1, "O2", "0.002", true},    // YTDBudget of L004, 0.0020
+        {1, "M3", "2", true},        // YTDNumOrders
+        {2, "C2", "45332", true},    // I106 invoiced 10 Feb 2024
+        {2, "F2", "-40", true},      // its credit
+        {5, "D2", "2", true},        // first product-history line's quantity
         {6, "A4", "Total Purchases YTD", false},
         {6, "B4", "2210.75", true},
         {6, "C4", "100", true},
-        {6, "B2", "45292", true},      // this year's window from 1 Jan 2024
-        {6, "B11", "4", true},         // locations
+        {6, "B2", "45292", true},  // this year's window from 1 Jan 2024
+        {6, "B11", "4", true},     // locations
     };
     for (const auto& c : cells) {
         const QString sheet = zipPart(book, u"xl/worksheets/sheet%1.xml"_qs.arg(c.sheet));
         const QString xml = sheetCell(sheet, QString::fromLatin1(c.cell));
-        EXPECT_TRUE(xml.contains(u">%1<"_qs.arg(QString::fromLatin1(c.value)))) << c.sheet << c.cell << ": " << xml.toStdString();
+        EXPECT_TRUE(xml.contains(u">%1<"_qs.arg(QString::fromLatin1(c.value))))
+            << c.sheet << c.cell << ": " << xml.toStdString();
         EXPECT_EQ(xml.contains(u" t=\""_qs), !c.number) << c.sheet << c.cell << ": " << xml.toStdString();
     }
     const QString locations = zipPart(book, u"xl/worksheets/sheet1.xml"_qs);
@@ -227,13 +235,19 @@ TEST_F(ExportTest, WorkbookHoldsTypedSheets)
 
 TEST(ExportArguments, BadCommandLinesAreRefused)
 {
-    const struct { const char* name; QStringList args; const char* message; } cases[] = {
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* message;
+    } cases[] = {
         {"no_user", {u"--export"_qs, u"d"_qs, u"--password-stdin"_qs}, "--user"},
         {"no_password_stdin", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs}, "--password-stdin"},
-        {"bad_date", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--as-of"_qs,
-                      u"2024-02-30"_qs}, "--as-of"},
-        {"bad_format", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--format"_qs,
-                        u"ods"_qs}, "--format"},
+        {"bad_date",
+         {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--as-of"_qs, u"2024-02-30"_qs},
+         "--as-of"},
+        {"bad_format",
+         {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--format"_qs, u"ods"_qs},
+         "--format"},
     };
     for (const auto& c : cases) {
         QProcess p;

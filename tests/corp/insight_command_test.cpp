@@ -123,7 +123,10 @@ TEST_F(InsightCommand, ReleasePreviewPrintsTheFiguresAndEveryLimitPassed)
 
 TEST_F(InsightCommand, ReleasePreviewRefusesWhatThisLoginMayNotRelease)
 {
-    const struct { const char* name; const char* order; } cases[] = {
+    const struct {
+        const char* name;
+        const char* order;
+    } cases[] = {
         {"released_already", "O2"},  // "New Order"
         {"locked", "O3"},            // held, but locked on the server
         {"other_account", "OX"},     // held, of a location of another account
@@ -186,7 +189,12 @@ TEST_F(InsightCommand, ForecastOfTheWholeAccount)
     // 2210.75 / 0.2027 = 10906.5121; 15000.01 x 365 / 10906.5121 = 502 days: after the year's end.
     EXPECT_EQ(j[u"forecast_year_end"].toString(), u"10906.5121"_qs);
     EXPECT_TRUE(j[u"budget_reached_on"].isNull());
-    const struct { int index; const char* purchases; const char* last; const char* cumulative; } rows[] = {
+    const struct {
+        int index;
+        const char* purchases;
+        const char* last;
+        const char* cumulative;
+    } rows[] = {
         {0, "1000.0000", "-100.0000", "1000.0000"},  // I100; last year I104 (CM)
         {1, "710.5000", "0.0000", "1710.5000"},      // I105 750.50 + I106 -40
         {2, "500.2500", "200.0000", "2210.7500"},    // I101; I103; I107 after today

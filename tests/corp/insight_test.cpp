@@ -89,30 +89,54 @@ INSTANTIATE_TEST_SUITE_P(
         ReleaseCase{"within_every_limit", northStore(), "200", {widget("5")}, ""},
         // Each figure exactly at its limit passes nothing: 250, 2182.40 + 250 = 2432.40,
         // 10 ordered, 31 + 10 = 41.
-        ReleaseCase{"at_each_limit", with(northStore(), "2182.40", "2432.40"), "250",
-                    {[] { ReleaseItem i = widget("10"); i.ytdQty = money("31"); return i; }()}, ""},
-        ReleaseCase{"max_order_total", northStore(), "300", {widget("5")},
-                    "over\tmax order total\t300.00\t250.00"},
+        ReleaseCase{"at_each_limit",
+                    with(northStore(), "2182.40", "2432.40"),
+                    "250",
+                    {[] {
+                        ReleaseItem i = widget("10");
+                        i.ytdQty = money("31");
+                        return i;
+                    }()},
+                    ""},
+        ReleaseCase{"max_order_total", northStore(), "300", {widget("5")}, "over\tmax order total\t300.00\t250.00"},
         // 2400 + 40 = 2440 > 2432.40, not past 12000.
-        ReleaseCase{"ytd_budget", with(northStore(), "2400", "2432.40"), "40", {},
-                    "over\tytd budget\t2440.00\t2432.40"},
+        ReleaseCase{
+            "ytd_budget", with(northStore(), "2400", "2432.40"), "40", {}, "over\tytd budget\t2440.00\t2432.40"},
         // 11950 + 100 = 12050: past the budget to date (11990) and the annual budget.
-        ReleaseCase{"annual_budget", with(northStore(), "11950", "11990", "0"), "100", {},
+        ReleaseCase{"annual_budget",
+                    with(northStore(), "11950", "11990", "0"),
+                    "100",
+                    {},
                     "over\tytd budget\t12050.00\t11990.00\nover\tannual budget\t12050.00\t12000.00"},
         // 11 > 10; 7 + 11 = 18 <= 41.
-        ReleaseCase{"product_max_order_qty", northStore(), "100", {widget("11")},
+        ReleaseCase{"product_max_order_qty",
+                    northStore(),
+                    "100",
+                    {widget("11")},
                     "over\tproduct max order qty\tP1\tEA\t11\t10"},
         // 38 + 4 = 42 > 41; 4 <= 10.
-        ReleaseCase{"product_ytd_budget_qty", northStore(), "100", {nearBudget("4")},
+        ReleaseCase{"product_ytd_budget_qty",
+                    northStore(),
+                    "100",
+                    {nearBudget("4")},
                     "over\tproduct ytd budget qty\tP1\tEA\t42\t41"},
         // Half units stay as they are: 38 + 3.5 = 41.5 > 41.
-        ReleaseCase{"fractional_quantity", northStore(), "100", {nearBudget("3.5")},
+        ReleaseCase{"fractional_quantity",
+                    northStore(),
+                    "100",
+                    {nearBudget("3.5")},
                     "over\tproduct ytd budget qty\tP1\tEA\t41.5\t41"},
         // No maximum (0), no budget quantity, or not contracted: nothing to pass.
-        ReleaseCase{"products_without_limits", with(northStore(), "0", "2432.40", "0"), "100",
-                    {unlimited(widget("999"), true), unlimited(widget("999"), false)}, ""},
+        ReleaseCase{"products_without_limits",
+                    with(northStore(), "0", "2432.40", "0"),
+                    "100",
+                    {unlimited(widget("999"), true), unlimited(widget("999"), false)},
+                    ""},
         // A location not in the table: all its figures 0, so any purchase passes both budgets.
-        ReleaseCase{"unknown_location", ReleaseLocation{u"L9"_qs, {}, {}, {}, {}, {}}, "10", {},
+        ReleaseCase{"unknown_location",
+                    ReleaseLocation{u"L9"_qs, {}, {}, {}, {}, {}},
+                    "10",
+                    {},
                     "over\tytd budget\t10.00\t0.00\nover\tannual budget\t10.00\t0.00"}),
     [](const testing::TestParamInfo<ReleaseCase>& i) { return std::string(i.param.name); });
 
@@ -158,9 +182,12 @@ TEST(ReleaseItems, LinesOfOneItemAreAddedUp)
 
 TEST(PlainMoney, TwoDecimalsHalvesToEven)
 {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"0", "0.00"}, {"0.0020", "0.00"}, {"0.0050", "0.00"}, {"0.0150", "0.02"}, {"-40", "-40.00"},
-        {"-0.0040", "0.00"}, {"2432.4", "2432.40"}, {"1234567.8951", "1234567.90"},
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"0", "0.00"},     {"0.0020", "0.00"},  {"0.0050", "0.00"},    {"0.0150", "0.02"},
+        {"-40", "-40.00"}, {"-0.0040", "0.00"}, {"2432.4", "2432.40"}, {"1234567.8951", "1234567.90"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plainMoney2(money(c.in)), QString::fromLatin1(c.out)) << c.in;
@@ -177,9 +204,9 @@ TEST(BudgetTrends, RunRateForecastAndMonths)
     const BudgetPeriods p = budgetPeriods(1, day(2024, 3, 15));
     const Trends t = budgetTrends(u"L002"_qs, p, money("2000"), money("405.40"),
                                   {{day(2024, 2, 29), money("750.50")},
-                                   {day(2024, 3, 16), money("999")},    // after today: not yet
+                                   {day(2024, 3, 16), money("999")},  // after today: not yet
                                    {day(2023, 2, 10), money("300")},
-                                   {day(2023, 3, 20), money("100")},    // after last year's window, in its month
+                                   {day(2023, 3, 20), money("100")},  // after last year's window, in its month
                                    {day(2023, 12, 31), money("50")},
                                    {day(2022, 12, 31), money("77")}});  // before both years
     EXPECT_EQ(t.ytdPurchases, money("750.50"));
@@ -200,7 +227,12 @@ TEST(BudgetTrends, RunRateForecastAndMonths)
     EXPECT_EQ(o[u"budget_reached_on"].toString(), u"2024-07-17"_qs);
     const QJsonArray months = o[u"months"].toArray();
     ASSERT_EQ(months.size(), 12);
-    const struct { const char* month; const char* purchases; const char* last; const char* cumulative; } rows[] = {
+    const struct {
+        const char* month;
+        const char* purchases;
+        const char* last;
+        const char* cumulative;
+    } rows[] = {
         {"2024-01", "0.0000", "0.0000", "0.0000"},
         {"2024-02", "750.5000", "300.0000", "750.5000"},
         {"2024-03", "0.0000", "100.0000", "750.5000"},
@@ -241,7 +273,8 @@ class ForecastTest : public testing::TestWithParam<ForecastCase> {};
 TEST_P(ForecastTest, YearEndAndReachDate)
 {
     const auto& c = GetParam();
-    const Trends t = budgetTrends(u"all"_qs, budgetPeriods(c.startMonth, c.today), money(c.annual), Currency(), c.invoices);
+    const Trends t =
+        budgetTrends(u"all"_qs, budgetPeriods(c.startMonth, c.today), money(c.annual), Currency(), c.invoices);
     EXPECT_EQ(t.forecastYearEnd.has_value(), c.forecast.has_value());
     if (c.forecast && t.forecastYearEnd) {
         EXPECT_EQ(*t.forecastYearEnd, money(*c.forecast)) << t.forecastYearEnd->toString().toStdString();
@@ -250,26 +283,55 @@ TEST_P(ForecastTest, YearEndAndReachDate)
     EXPECT_EQ(t.months.front().month, QDate::fromString(QString::fromLatin1(c.firstMonth), Qt::ISODate));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ForecastTest,
-    testing::Values(
-        // 1500.25 / 0.2027 = 7401.3320, short of 12000: not reached this year.
-        ForecastCase{"short_of_the_budget", 1, day(2024, 3, 15), "12000", {{day(2024, 1, 1), money("1500.25")}},
-                     "7401.3320", std::nullopt, "2024-01-01"},
-        // The budget year's first day: YF 0, no rate to forecast from.
-        ForecastCase{"first_day", 1, day(2024, 1, 1), "12000", {{day(2024, 1, 1), money("500")}}, std::nullopt,
-                     std::nullopt, "2024-01-01"},
-        // From July, 15 Mar 2024: 258 days, YF 0.7068; 1000 / 0.7068 = 1414.8274;
-        // 1000 x 365 / 1414.8274 = 257.98 -> day 258, 15 Mar 2024 itself.
-        ForecastCase{"already_reached", 7, day(2024, 3, 15), "1000", {{day(2023, 7, 1), money("1000")}},
-                     "1414.8274", day(2024, 3, 15), "2023-07-01"},
-        // Credits only: a negative rate never reaches a budget.
-        ForecastCase{"credits_only", 1, day(2024, 3, 15), "100", {{day(2024, 2, 1), money("-40")}}, "-197.3360",
-                     std::nullopt, "2024-01-01"},
-        // No annual budget: nothing to reach.
-        ForecastCase{"no_budget", 1, day(2024, 3, 15), "0", {{day(2024, 2, 1), money("10")}}, "49.3340",
-                     std::nullopt, "2024-01-01"}),
-    [](const testing::TestParamInfo<ForecastCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ForecastTest,
+                         testing::Values(
+                             // 1500.25 / 0.2027 = 7401.3320, short of 12000: not reached this year.
+                             ForecastCase{"short_of_the_budget",
+                                          1,
+                                          day(2024, 3, 15),
+                                          "12000",
+                                          {{day(2024, 1, 1), money("1500.25")}},
+                                          "7401.3320",
+                                          std::nullopt,
+                                          "2024-01-01"},
+                             // The budget year's first day: YF 0, no rate to forecast from.
+                             ForecastCase{"first_day",
+                                          1,
+                                          day(2024, 1, 1),
+                                          "12000",
+                                          {{day(2024, 1, 1), money("500")}},
+                                          std::nullopt,
+                                          std::nullopt,
+                                          "2024-01-01"},
+                             // From July, 15 Mar 2024: 258 days, YF 0.7068; 1000 / 0.7068 = 1414.8274;
+                             // 1000 x 365 / 1414.8274 = 257.98 -> day 258, 15 Mar 2024 itself.
+                             ForecastCase{"already_reached",
+                                          7,
+                                          day(2024, 3, 15),
+                                          "1000",
+                                          {{day(2023, 7, 1), money("1000")}},
+                                          "1414.8274",
+                                          day(2024, 3, 15),
+                                          "2023-07-01"},
+                             // Credits only: a negative rate never reaches a budget.
+                             ForecastCase{"credits_only",
+                                          1,
+                                          day(2024, 3, 15),
+                                          "100",
+                                          {{day(2024, 2, 1), money("-40")}},
+                                          "-197.3360",
+                                          std::nullopt,
+                                          "2024-01-01"},
+                             // No annual budget: nothing to reach.
+                             ForecastCase{"no_budget",
+                                          1,
+                                          day(2024, 3, 15),
+                                          "0",
+                                          {{day(2024, 2, 1), money("10")}},
+                                          "49.3340",
+                                          std::nullopt,
+                                          "2024-01-01"}),
+                         [](const testing::TestParamInfo<ForecastCase>& i) { return std::string(i.param.name); });
 
 TEST(ProgressWithRows, GroupsTheCountAsTheLocaleDoes)
 {

@@ -9,9 +9,8 @@
 namespace davu::test {
 namespace {
 
-const QStringList kLocationFigures = {u"CustAcct"_qs, u"AnnualBudget"_qs, u"LastYearBudget"_qs,
-                                      u"MaxOrderTotal"_qs, u"YTDNumOrders"_qs, u"YTDPurchases"_qs,
-                                      u"YTDBudget"_qs};
+const QStringList kLocationFigures = {u"CustAcct"_qs,     u"AnnualBudget"_qs, u"LastYearBudget"_qs, u"MaxOrderTotal"_qs,
+                                      u"YTDNumOrders"_qs, u"YTDPurchases"_qs, u"YTDBudget"_qs};
 
 class CorpSessionTest : public testing::Test {
 protected:
@@ -65,7 +64,8 @@ TEST_F(CorpSessionTest, RecordsOnlyTheDocumentsReadMayFailWithoutStoppingTheSess
         const std::pair<const RemoteQuery*, const char16_t*> records[] = {
             {&s.sy.qrecSyUsers, u"SY_USERS"}, {&s.sy.qrecObCBOpt, u"OB_CBOPT"}, {&s.sy.qryICWHous, u"IC_WHOUS"}};
         for (const auto& [query, table] : records)
-            EXPECT_EQ(query->isOpen(), !c.dropped.contains(QString::fromUtf16(table))) << c.name << ": " << query->name().toStdString();
+            EXPECT_EQ(query->isOpen(), !c.dropped.contains(QString::fromUtf16(table)))
+                << c.name << ": " << query->name().toStdString();
         EXPECT_TRUE(s.sy.qryICWHous.value(u"W/H Code"_qs).isNull() || !c.dropped.contains(u"IC_WHOUS"_qs)) << c.name;
     }
 }
@@ -158,7 +158,8 @@ TEST_F(CorpSessionTest, RowsPostedAfterStartupDoNotBorrowAnotherInvoicesData)
     ASSERT_TRUE(s.started);
     // A new location with a product, and invoices of it and of L001, all posted
     // after the invoice history was downloaded.
-    server.exec(uR"(
+    server.exec(
+        uR"(
         INSERT INTO AR_CUSTS ("Cust Acct", "Customer Name", CorpAcctCode, CorpDeptCode)
           VALUES ('L005', 'Late Store', 'ACME', 'LATE');
         INSERT INTO AR_CPROD ("Cust Acct", "Prod Code", "Size Code", "Item Description",
@@ -225,16 +226,16 @@ TEST_F(CorpSessionTest, ProductsAndHistoryJoinAndCount)
     // Only L001's Gadget lines (no size) take the new maximum.
     s.ca.CAUpdateProdHistCPMaxQty(u"L001"_qs, u"P2"_qs, QString(), 5);
     EXPECT_EQ(rowsOf(s.ca.dbProdHist, {u"Invoice"_qs, u"ProductCode"_qs, u"MaxOrderQty"_qs}),
-              (QStringList{u"I100|P2|5"_qs, u"I101|P1|10"_qs, u"I100|P1|10"_qs, u"I100|P1|10"_qs,
-                           u"I102|P1|10"_qs, u"I103|P1|10"_qs, u"I105|P1|0"_qs}));
+              (QStringList{u"I100|P2|5"_qs, u"I101|P1|10"_qs, u"I100|P1|10"_qs, u"I100|P1|10"_qs, u"I102|P1|10"_qs,
+                           u"I103|P1|10"_qs, u"I105|P1|0"_qs}));
     EXPECT_EQ(s.port.optionGroupResets.last(), u"radgrpProdHistFilter"_qs);
 
     // Codes match without regard to case, as the filter "CustAcct='l001' and
     // ProductCode='p1' and SizeCode='ea'" would: L001's Widget lines, not L002's.
     s.ca.CAUpdateProdHistCPMaxQty(u"l001"_qs, u"p1"_qs, u"ea"_qs, 7);
     EXPECT_EQ(rowsOf(s.ca.dbProdHist, {u"Invoice"_qs, u"ProductCode"_qs, u"MaxOrderQty"_qs}),
-              (QStringList{u"I100|P2|5"_qs, u"I101|P1|7"_qs, u"I100|P1|7"_qs, u"I100|P1|7"_qs,
-                           u"I102|P1|7"_qs, u"I103|P1|7"_qs, u"I105|P1|0"_qs}));
+              (QStringList{u"I100|P2|5"_qs, u"I101|P1|7"_qs, u"I100|P1|7"_qs, u"I100|P1|7"_qs, u"I102|P1|7"_qs,
+                           u"I103|P1|7"_qs, u"I105|P1|0"_qs}));
 }
 
 TEST_F(CorpSessionTest, ReleaseOnlyHeldUnlockedOrders)
@@ -243,7 +244,12 @@ TEST_F(CorpSessionTest, ReleaseOnlyHeldUnlockedOrders)
     ASSERT_TRUE(s.started);
     s.ca.CADownloadPendingOrders();
     using R = TdmCA::ReleaseResult;
-    const struct { const char* name; const char* order; R result; const char* statusAfter; } cases[] = {
+    const struct {
+        const char* name;
+        const char* order;
+        R result;
+        const char* statusAfter;
+    } cases[] = {
         {"held_order", "O1", R::Released, "New Order"},
         {"same_order_again", "O1", R::NotHeld, "New Order"},
         {"new_order", "O2", R::NotHeld, "New Order"},

@@ -35,8 +35,13 @@ TEST(PurchaseSummary, CountsOverAndUnder)
         {"no_locations", {}, 0, 0, 0, 0, "0"},
         {"purchases_equal_budget_is_neither", {location("100", "100", "0", "0")}, 0, 0, 0, 0, "0"},
         {"first_day_of_year_with_purchases_is_over", {location("5", "0")}, 1, 0, 0, 0, "5"},
-        {"one_over_one_under", {location("150", "100", "10", "20"), location("50", "100", "30", "20")},
-         1, 1, 1, 1, "0"},
+        {"one_over_one_under",
+         {location("150", "100", "10", "20"), location("50", "100", "30", "20")},
+         1,
+         1,
+         1,
+         1,
+         "0"},
         {"under_budget_gives_negative_over_under", {location("10.5", "100.25")}, 0, 1, 0, 0, "-89.75"},
         {"credit_memos_only", {location("-40", "0")}, 0, 1, 0, 0, "-40"},
     };
@@ -64,7 +69,11 @@ TEST(PurchaseSummary, SumsAreExact)
 TEST(SummaryTexts, DatesAndMoneyInTheLocaleForms)
 {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const struct { const char* name; QDate date; const char* text; } dates[] = {
+    const struct {
+        const char* name;
+        QDate date;
+        const char* text;
+    } dates[] = {
         {"single_digit_day", QDate(2024, 1, 1), "1-Jan-2024"},
         {"two_digit_day", QDate(2024, 3, 15), "15-Mar-2024"},
         {"leap_day", QDate(2024, 2, 29), "29-Feb-2024"},
@@ -72,7 +81,11 @@ TEST(SummaryTexts, DatesAndMoneyInTheLocaleForms)
     for (const auto& c : dates)
         EXPECT_EQ(summaryDateText(c.date, us).toStdString(), c.text) << c.name;
 
-    const struct { const char* name; const char* amount; const char* text; } amounts[] = {
+    const struct {
+        const char* name;
+        const char* amount;
+        const char* text;
+    } amounts[] = {
         {"grouping", "2432.40", "$2,432.40"},
         {"zero", "0", "$0.00"},
         {"half_cent_to_even_down", "0.125", "$0.12"},

@@ -46,8 +46,7 @@ struct Bound {
     TdmSY sy;
     RecordingWindowPort port;
 
-    explicit Bound(const QString& extraSql = {})
-        : server(test::ServerOptions{kFixture + extraSql, false, {}})
+    explicit Bound(const QString& extraSql = {}) : server(test::ServerOptions{kFixture + extraSql, false, {}})
     {
         server.setPassword(QStringLiteral("BUYER"), QStringLiteral("right"));
         connection = test::connectSignedOn(server, QStringLiteral("buyer"), QStringLiteral("right"));
@@ -58,9 +57,9 @@ struct Bound {
 
     QStringList order(const QString& number) const
     {
-        const auto rows = server.select(
-            QStringLiteral("SELECT \"Status Code\", Status FROM OB_ORCTL WHERE \"Order #\" = '%1'")
-                .arg(QString(number).replace(u'\'', QStringLiteral("''"))));
+        const auto rows =
+            server.select(QStringLiteral("SELECT \"Status Code\", Status FROM OB_ORCTL WHERE \"Order #\" = '%1'")
+                              .arg(QString(number).replace(u'\'', QStringLiteral("''"))));
         return rows.value(0);
     }
 };
@@ -102,8 +101,9 @@ TEST(TdmSY, UnknownUserGivesAnEmptyUserRecord)
 // shares its name: the record is open and empty, and its fields read as empty.
 TEST(TdmSY, StaffUserOfTheSameNameStaysHiddenFromACorporateLogin)
 {
-    Bound b(QStringLiteral("INSERT INTO SY_USERS (\"User Name\", \"Full Name\", UserWHCode, ODUseWHAddressFlag) "
-                           "VALUES ('BUYER', 'Bea Buyer', 'EAST', 'Y');"));
+    Bound b(
+        QStringLiteral("INSERT INTO SY_USERS (\"User Name\", \"Full Name\", UserWHCode, ODUseWHAddressFlag) "
+                       "VALUES ('BUYER', 'Bea Buyer', 'EAST', 'Y');"));
     EXPECT_TRUE(b.sy.qrecSyUsers.isOpen());
     EXPECT_TRUE(b.sy.qrecSyUsers.isEmpty());
     EXPECT_EQ(b.sy.qrecSyUsers.value(u"Full Name").toText(), u"");
@@ -140,12 +140,11 @@ TEST_P(EmailAddressTest, Resolves)
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, EmailAddressTest,
-    ::testing::Values(
-        MailCase{"StoredAddressAsStored", "BUYER", "", "Purchasing@Acme.test"},
-        MailCase{"LowerCaseIdFindsUpperCaseRow", "buyer", "", "Purchasing@Acme.test"},
-        MailCase{"NoRowGivesIdAtDomain", "Nobody", "", "nobody@kestrel.test"},
-        MailCase{"QuoteInIdIsText", "o'neil", "", "o'neil@kestrel.test"},
-        MailCase{"EmptyDomain", "nobody", "UPDATE SY_Mastr SET Domain_Name = '';", "nobody@"}),
+    ::testing::Values(MailCase{"StoredAddressAsStored", "BUYER", "", "Purchasing@Acme.test"},
+                      MailCase{"LowerCaseIdFindsUpperCaseRow", "buyer", "", "Purchasing@Acme.test"},
+                      MailCase{"NoRowGivesIdAtDomain", "Nobody", "", "nobody@kestrel.test"},
+                      MailCase{"QuoteInIdIsText", "o'neil", "", "o'neil@kestrel.test"},
+                      MailCase{"EmptyDomain", "nobody", "UPDATE SY_Mastr SET Domain_Name = '';", "nobody@"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CustCase {
@@ -173,13 +172,13 @@ TEST_P(CustInfoTest, LooksUp)
               (QStringList{QStringLiteral("Downloading Customer Information..."), QString()}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accounts, CustInfoTest,
-    ::testing::Values(CustCase{"WithBillingRow", "C100", true, "Acme Store 1", "937-555-0199"},
-                      CustCase{"QuoteInAccountWithoutBillingRow", "O'NEIL", true, "O'Neil Corner", ""},
-                      CustCase{"UnknownAccount", "C999", false, "", ""},
-                      CustCase{"AccountThatLooksLikeSql", "C100' OR '1'='1", false, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Accounts, CustInfoTest,
+                         ::testing::Values(CustCase{"WithBillingRow", "C100", true, "Acme Store 1", "937-555-0199"},
+                                           CustCase{"QuoteInAccountWithoutBillingRow", "O'NEIL", true, "O'Neil Corner",
+                                                    ""},
+                                           CustCase{"UnknownAccount", "C999", false, "", ""},
+                                           CustCase{"AccountThatLooksLikeSql", "C100' OR '1'='1", false, "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TdmSY, CustomerRecordKeepsItsFields)
 {
@@ -220,17 +219,15 @@ TEST_P(OrderStatusTest, ReleasesOnlyUnlockedOrders)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, OrderStatusTest,
-    ::testing::Values(StatusCase{"Unlocked", "1001", true},
-                      StatusCase{"Locked", "1002", false},
-                      StatusCase{"LockFlagNull", "1003", true},
-                      StatusCase{"LowerCaseLockIsNotALock", "1004", true},
-                      StatusCase{"QuoteInNumber", "10'4", true},
-                      StatusCase{"NumberThatLooksLikeSql", "X' OR '1", true},
-                      StatusCase{"InjectionMatchesNothing", "1002' OR '1'='1", false},
-                      StatusCase{"Unknown", "9999", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, OrderStatusTest,
+                         ::testing::Values(StatusCase{"Unlocked", "1001", true}, StatusCase{"Locked", "1002", false},
+                                           StatusCase{"LockFlagNull", "1003", true},
+                                           StatusCase{"LowerCaseLockIsNotALock", "1004", true},
+                                           StatusCase{"QuoteInNumber", "10'4", true},
+                                           StatusCase{"NumberThatLooksLikeSql", "X' OR '1", true},
+                                           StatusCase{"InjectionMatchesNothing", "1002' OR '1'='1", false},
+                                           StatusCase{"Unknown", "9999", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TdmSY, OrderLockedAfterItWasReadIsLeftAlone)
 {

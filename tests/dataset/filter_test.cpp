@@ -105,8 +105,7 @@ TEST(Filter, BadExpressionsNameTheFault)
             Filter::compile(QString::fromUtf8(c.expression), testing::invoiceFields());
             ADD_FAILURE() << c.name << ": accepted " << c.expression;
         } catch (const FilterError& e) {
-            EXPECT_NE(e.text().indexOf(QString::fromUtf8(c.says)), -1)
-                << c.name << ": " << e.text().toStdString();
+            EXPECT_NE(e.text().indexOf(QString::fromUtf8(c.says)), -1) << c.name << ": " << e.text().toStdString();
         }
     }
 }
@@ -119,7 +118,10 @@ TEST(Filter, RunawayExpressionsAreRejectedNotOverflowed)
             out += piece;
         return out;
     };
-    const struct { const char* name; QString expression; } cases[] = {
+    const struct {
+        const char* name;
+        QString expression;
+    } cases[] = {
         {"deep parentheses", repeat("(", 100000) + "Lines = 1" + repeat(")", 100000)},
         {"long chain of not", repeat("not ", 100000) + "Lines = 1"},
         {"long chain of and", "Lines = 1" + repeat(" and Lines = 1", 100000)},
@@ -140,13 +142,14 @@ TEST(Filter, RunawayExpressionsAreRejectedNotOverflowed)
 
 TEST(Filter, OtherFieldTypes)
 {
-    auto t = testing::makeTable({{"Stamp", FieldType::DateTime, 0}, {"Note", FieldType::Memo, 0},
-                                 {"Picture", FieldType::Binary, 0}, {"Paid", FieldType::Boolean, 0},
-                                 {"Due", FieldType::Date, 0}},
-                                {{QDateTime(QDate(2004, 3, 5), QTime(9, 0), Qt::UTC), "First Note", QByteArray("x"), true,
-                                  QDate(2004, 3, 5)},
-                                 {QDateTime(QDate(2004, 3, 4), QTime(23, 59), Qt::UTC), Value(), Value(), false,
-                                  QDate(2004, 3, 6)}});
+    auto t = testing::makeTable(
+        {{"Stamp", FieldType::DateTime, 0},
+         {"Note", FieldType::Memo, 0},
+         {"Picture", FieldType::Binary, 0},
+         {"Paid", FieldType::Boolean, 0},
+         {"Due", FieldType::Date, 0}},
+        {{QDateTime(QDate(2004, 3, 5), QTime(9, 0), Qt::UTC), "First Note", QByteArray("x"), true, QDate(2004, 3, 5)},
+         {QDateTime(QDate(2004, 3, 4), QTime(23, 59), Qt::UTC), Value(), Value(), false, QDate(2004, 3, 6)}});
     const Passes cases[] = {
         {"date-time after a date's midnight", "Stamp > '3/05/2004'", "2004-03-05T09:00:00Z"},
         {"date-time in ISO form", "Stamp < '2004-03-05T00:00:00'", "2004-03-04T23:59:00Z"},

@@ -11,7 +11,11 @@ using testing::column0;
 
 TEST(FindWhereLine, Cases)
 {
-    const struct { const char* name; QStringList lines; int index; } cases[] = {
+    const struct {
+        const char* name;
+        QStringList lines;
+        int index;
+    } cases[] = {
         {"lower-case where found", {"SELECT *", "FROM T", "where X = 1"}, 2},
         {"indented where not found", {"SELECT *", "FROM T", "  WHERE X = 1"}, -1},
         {"first of two", {"WHERE A", "WHERE B"}, 0},
@@ -25,13 +29,18 @@ TEST(FindWhereLine, Cases)
 
 TEST(BuildWhere, Lines)
 {
-    const struct { const char* name; QString line, expected; } cases[] = {
+    const struct {
+        const char* name;
+        QString line, expected;
+    } cases[] = {
         {"account and department", BuildCorpWhere("ACME", "D1"), "Where CorpAcctCode = 'ACME' and CorpDeptCode = 'D1'"},
         {"empty department", BuildCorpWhere("ACME", ""), "Where CorpAcctCode = 'ACME'"},
         {"quote in the account", BuildCorpWhere("O'NEIL", ""), "Where CorpAcctCode = 'O''NEIL'"},
         {"item with a size", BuildItemWhere("P100", "XL"), "Where T.\"Prod Code\" = 'P100' and T.\"Size Code\" = 'XL'"},
-        {"item without a size", BuildItemWhere("P100", ""), "Where T.\"Prod Code\" = 'P100' and T.\"Size Code\" IS NULL"},
-        {"quote in the product", BuildItemWhere("12'X", ""), "Where T.\"Prod Code\" = '12''X' and T.\"Size Code\" IS NULL"},
+        {"item without a size", BuildItemWhere("P100", ""),
+         "Where T.\"Prod Code\" = 'P100' and T.\"Size Code\" IS NULL"},
+        {"quote in the product", BuildItemWhere("12'X", ""),
+         "Where T.\"Prod Code\" = '12''X' and T.\"Size Code\" IS NULL"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.line, c.expected) << c.name;
@@ -40,8 +49,10 @@ TEST(BuildWhere, Lines)
 // A source shaped like a query result: fewer, looser fields than the table.
 std::unique_ptr<Table> querySource(const std::vector<std::vector<Value>>& rows)
 {
-    return testing::makeTable({{"Invoice #", FieldType::Memo, 0}, {"Order Date", FieldType::DateTime, 0},
-                               {"P.O. Number", FieldType::String, 0}, {"Merch Total", FieldType::Float, 0}},
+    return testing::makeTable({{"Invoice #", FieldType::Memo, 0},
+                               {"Order Date", FieldType::DateTime, 0},
+                               {"P.O. Number", FieldType::String, 0},
+                               {"Merch Total", FieldType::Float, 0}},
                               rows, "qryObInHst");
 }
 
@@ -118,7 +129,12 @@ TEST(CountRecords, CountsVisibleRowsAndReturnsToTheFirst)
 
 TEST(SumCurrencyField, Cases)
 {
-    const struct { const char* name; const char* filter; const char* field; const char* sum; } cases[] = {
+    const struct {
+        const char* name;
+        const char* filter;
+        const char* field;
+        const char* sum;
+    } cases[] = {
         {"all rows, empty adds nothing", "", "OrderTotal", "330.0000"},
         {"filtered rows only", "Type = 'IN'", "OrderTotal", "250.0000"},
         {"float field with four decimals", "", "Qty", "2.0000"},

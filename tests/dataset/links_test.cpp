@@ -34,13 +34,34 @@ TEST(TableLinks, EachChangeIsReported)
     const LinkCase cases[] = {
         {"cursor move", [](Table& t) { t.next(); }, "current 1"},
         {"move to where it is already", [](Table& t) { t.first(); }, ""},
-        {"edit posted", [](Table& t) { t.edit(); t.setValue("Type", "CM"); t.post(); }, "row 0"},
-        {"edit posted without changes", [](Table& t) { t.edit(); t.post(); }, ""},
+        {"edit posted",
+         [](Table& t) {
+             t.edit();
+             t.setValue("Type", "CM");
+             t.post();
+         },
+         "row 0"},
+        {"edit posted without changes",
+         [](Table& t) {
+             t.edit();
+             t.post();
+         },
+         ""},
         {"append", [](Table& t) { testing::addRow(t, {"A9"}); }, "reset"},
         {"delete", [](Table& t) { t.deleteRow(); }, "reset"},
         {"sort", [](Table& t) { t.sort("Invoice", {true}); }, "reset"},
-        {"filter", [](Table& t) { t.setFilter("Type = 'CM'"); t.setFiltered(true); }, "reset"},
-        {"rejected filter", [](Table& t) { t.setFiltered(true); t.setFilter("Nope = 1"); }, "reset"},
+        {"filter",
+         [](Table& t) {
+             t.setFilter("Type = 'CM'");
+             t.setFiltered(true);
+         },
+         "reset"},
+        {"rejected filter",
+         [](Table& t) {
+             t.setFiltered(true);
+             t.setFilter("Nope = 1");
+         },
+         "reset"},
         {"locate", [](Table& t) { t.locate(u"Invoice", {"A3"}); }, "current 2"},
         {"locate that misses", [](Table& t) { t.locate(u"Invoice", {"Z"}); }, ""},
         {"remove all", [](Table& t) { t.removeAll(); }, "reset"},
@@ -51,8 +72,7 @@ TEST(TableLinks, EachChangeIsReported)
         t->addLink(&rec);
         try {
             c.action(*t);
-        } catch (const FilterError&) {
-        }
+        } catch (const FilterError&) {}
         EXPECT_EQ(rec.joined(), c.calls) << c.name;
     }
 }

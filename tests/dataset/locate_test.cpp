@@ -9,22 +9,26 @@ namespace {
 
 std::vector<FieldDef> productFields()
 {
-    return {{"CustAcct", FieldType::String, 10}, {"ProductCode", FieldType::String, 8},
-            {"SizeCode", FieldType::String, 5}, {"MaxOrderQty", FieldType::SmallInt, 0},
+    return {{"CustAcct", FieldType::String, 10},
+            {"ProductCode", FieldType::String, 8},
+            {"SizeCode", FieldType::String, 5},
+            {"MaxOrderQty", FieldType::SmallInt, 0},
             {"LastOrderDate", FieldType::Date, 0}};
 }
 
 // Products of three locations, with repeated keys so that "first" matters.
 std::unique_ptr<Table> products()
 {
-    return testing::makeTable(productFields(), {
-        {"C1", "P100", "L", 5, QDate(2004, 1, 5)},
-        {"C2", "P100", Value(), 0, Value()},
-        {"C1", "P200", "", 3, QDate(2004, 2, 1)},
-        {"c1", "p100", "l", 9, QDate(2004, 3, 1)},
-        {"C2", "P100", Value(), 7, QDate(2004, 1, 5)},
-        {"C3", "P300", "XL", 1, QDate(2004, 1, 5)},
-    }, "dbProducts");
+    return testing::makeTable(productFields(),
+                              {
+                                  {"C1", "P100", "L", 5, QDate(2004, 1, 5)},
+                                  {"C2", "P100", Value(), 0, Value()},
+                                  {"C1", "P200", "", 3, QDate(2004, 2, 1)},
+                                  {"c1", "p100", "l", 9, QDate(2004, 3, 1)},
+                                  {"C2", "P100", Value(), 7, QDate(2004, 1, 5)},
+                                  {"C3", "P300", "XL", 1, QDate(2004, 1, 5)},
+                              },
+                              "dbProducts");
 }
 
 // The first visible row whose fields equal the values, found by reading rows.
@@ -87,7 +91,8 @@ TEST(TableLocate, IndexAgreesWithAScanAfterEveryChange)
             std::vector<Value> values;
             for (int f : key)
                 values.push_back(t->valueAt(r, f));
-            EXPECT_EQ(t->findRow(u"CustAcct;ProductCode;SizeCode", values), scan(*t, key, values)) << when << " row " << r;
+            EXPECT_EQ(t->findRow(u"CustAcct;ProductCode;SizeCode", values), scan(*t, key, values))
+                << when << " row " << r;
         }
     };
     agree("as loaded");

@@ -9,18 +9,19 @@ namespace {
 
 std::vector<FieldDef> lineFields()
 {
-    return {{"Invoice", FieldType::String, 4}, {"Qty", FieldType::Float, 0},     {"Max", FieldType::SmallInt, 0},
+    return {{"Invoice", FieldType::String, 4}, {"Qty", FieldType::Float, 0},      {"Max", FieldType::SmallInt, 0},
             {"Day", FieldType::Date, 0},       {"Price", FieldType::Currency, 0}, {"Note", FieldType::Memo, 0}};
 }
 
 TEST(TableRawCells, ReadBackWhatTheEditProtocolStored)
 {
-    auto t = testing::makeTable(lineFields(), {
-        {"A1", 2.5, 7, QDate(2004, 3, 1), testing::money("-1.25"), QString::fromUtf8("caf\xC3\xA9")},
-        {Value(), Value(), Value(), Value(), Value(), ""},
-    });
-    const Table::RawCell full[] = {t->rawAt(0, 0), t->rawAt(0, 1), t->rawAt(0, 2), t->rawAt(0, 3), t->rawAt(0, 4),
-                                   t->rawAt(0, 5)};
+    auto t = testing::makeTable(
+        lineFields(), {
+                          {"A1", 2.5, 7, QDate(2004, 3, 1), testing::money("-1.25"), QString::fromUtf8("caf\xC3\xA9")},
+                          {Value(), Value(), Value(), Value(), Value(), ""},
+                      });
+    const Table::RawCell full[] = {t->rawAt(0, 0), t->rawAt(0, 1), t->rawAt(0, 2),
+                                   t->rawAt(0, 3), t->rawAt(0, 4), t->rawAt(0, 5)};
     EXPECT_EQ(full[0].bytes, "A1");
     EXPECT_EQ(full[1].real, 2.5);
     EXPECT_EQ(full[2].num, 7);
@@ -38,10 +39,11 @@ TEST(TableRawCells, ReadBackWhatTheEditProtocolStored)
 // A whole row at once reads as its cells one by one, past the last row too.
 TEST(TableRawCells, ARowReadsAsItsCells)
 {
-    auto t = testing::makeTable(lineFields(), {
-        {"A1", 2.5, 7, QDate(2004, 3, 1), testing::money("-1.25"), QString::fromUtf8("caf\xC3\xA9")},
-        {Value(), Value(), Value(), Value(), Value(), ""},
-    });
+    auto t = testing::makeTable(
+        lineFields(), {
+                          {"A1", 2.5, 7, QDate(2004, 3, 1), testing::money("-1.25"), QString::fromUtf8("caf\xC3\xA9")},
+                          {Value(), Value(), Value(), Value(), Value(), ""},
+                      });
     for (int row = 0; row < 3; ++row) {
         Table::RawCell cells[6];
         cells[0].null = false;  // overwritten even past the last row
@@ -64,8 +66,18 @@ TEST(TableRawCells, AppendedCellsReadAsValues)
         int field;
         Value expected;
     };
-    auto text = [](std::string_view s) { Table::RawCell c; c.null = false; c.bytes = s; return c; };
-    auto num = [](std::int64_t n) { Table::RawCell c; c.null = false; c.num = n; return c; };
+    auto text = [](std::string_view s) {
+        Table::RawCell c;
+        c.null = false;
+        c.bytes = s;
+        return c;
+    };
+    auto num = [](std::int64_t n) {
+        Table::RawCell c;
+        c.null = false;
+        c.num = n;
+        return c;
+    };
     Table::RawCell real;
     real.null = false;
     real.real = -0.75;

@@ -13,8 +13,12 @@ using testing::column0;
 std::unique_ptr<Table> locations()
 {
     return testing::makeTable(
-        {{"Id", FieldType::String, 4}, {"LocationName", FieldType::String, 35}, {"Invoice", FieldType::String, 10},
-         {"YTDQty", FieldType::Float, 0}, {"InvoiceDate", FieldType::Date, 0}, {"Budget", FieldType::Currency, 0}},
+        {{"Id", FieldType::String, 4},
+         {"LocationName", FieldType::String, 35},
+         {"Invoice", FieldType::String, 10},
+         {"YTDQty", FieldType::Float, 0},
+         {"InvoiceDate", FieldType::Date, 0},
+         {"Budget", FieldType::Currency, 0}},
         {
             {"r1", "store b", "9", 5.0, QDate(2004, 1, 2), testing::money("10")},
             {"r2", "Store A", "10", Value(), QDate(2004, 1, 1), Value()},
@@ -35,8 +39,7 @@ struct SortCase {
 TEST(TableSort, OrdersStablyOnEachKeyAndDirection)
 {
     const SortCase cases[] = {
-        {"text ignores case, equal names keep their order, null first", "LocationName", {},
-         "r4,r2,r5,r1,r3,r6"},
+        {"text ignores case, equal names keep their order, null first", "LocationName", {}, "r4,r2,r5,r1,r3,r6"},
         {"descending reverses the key but not the ties", "LocationName", {true}, "r6,r1,r3,r2,r5,r4"},
         {"second key breaks ties", "LocationName;Invoice", {}, "r4,r5,r2,r3,r1,r6"},
         {"mixed directions", "LocationName;Invoice", {false, true}, "r4,r2,r5,r1,r3,r6"},
@@ -46,7 +49,9 @@ TEST(TableSort, OrdersStablyOnEachKeyAndDirection)
         {"dates, empty first", "InvoiceDate", {}, "r3,r5,r2,r1,r4,r6"},
         {"currency with negatives and zero", "Budget", {}, "r2,r3,r5,r1,r4,r6"},
         {"newest first then name", "InvoiceDate;LocationName", {true, false}, "r4,r1,r6,r2,r5,r3"},
-        {"three keys as the product grid sorts", "YTDQty;InvoiceDate;LocationName", {true, false, false},
+        {"three keys as the product grid sorts",
+         "YTDQty;InvoiceDate;LocationName",
+         {true, false, false},
          "r3,r4,r1,r6,r5,r2"},
     };
     for (const auto& c : cases) {
@@ -94,7 +99,11 @@ TEST(TableSort, UnknownFieldIsAnErrorAndAnEmptyTableSortsQuietly)
 // equal keys, whether the keys are narrow (names, dates) or wide (any float).
 TEST(TableSort, ManyRowsWithRepeatedKeysKeepTheirOrderWithinEqualKeys)
 {
-    const struct { const char* name; const char* fields; std::vector<bool> descending; } cases[] = {
+    const struct {
+        const char* name;
+        const char* fields;
+        std::vector<bool> descending;
+    } cases[] = {
         {"name and date", "LocationName;InvoiceDate", {false, true}},
         {"date, then float with both signs", "InvoiceDate;YTDQty", {false, false}},
         {"float descending then name", "YTDQty;LocationName", {true, false}},

@@ -106,9 +106,16 @@ TEST(TableEdit, ValuesAreConvertedToTheFieldType)
 TEST(TableEdit, EveryFieldTypeReadsBackAsStored)
 {
     const QDateTime stamp(QDate(2004, 3, 5), QTime(14, 30, 15, 250), Qt::UTC);
-    const struct { const char* name; FieldDef field; Value in, out; } cases[] = {
+    const struct {
+        const char* name;
+        FieldDef field;
+        Value in, out;
+    } cases[] = {
         {"string", {"F", FieldType::String, 5}, "abc", "abc"},
-        {"accented string", {"F", FieldType::String, 5}, QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
+        {"accented string",
+         {"F", FieldType::String, 5},
+         QString::fromUtf8("\xC3\xA9t\xC3\xA9"),
+         QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
         {"small integer", {"F", FieldType::SmallInt, 0}, -32768, std::int64_t(-32768)},
         {"integer", {"F", FieldType::Integer, 0}, 2147483647, std::int64_t(2147483647)},
         {"float", {"F", FieldType::Float, 0}, 0.1, 0.1},

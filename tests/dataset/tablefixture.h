@@ -13,11 +13,16 @@ namespace davu::testing {
 inline std::vector<FieldDef> invoiceFields()
 {
     return {
-        {"Invoice", FieldType::String, 10},     {"OrderDate", FieldType::Date, 0},
-        {"PONumber", FieldType::String, 20},    {"OrderTotal", FieldType::Currency, 0},
-        {"Type", FieldType::String, 2},         {"MaxOrderTotal", FieldType::Currency, 0},
-        {"Qty", FieldType::Float, 0},           {"Lines", FieldType::SmallInt, 0},
-        {"LocationName", FieldType::String, 35}, {"SizeCode", FieldType::String, 5},
+        {"Invoice", FieldType::String, 10},
+        {"OrderDate", FieldType::Date, 0},
+        {"PONumber", FieldType::String, 20},
+        {"OrderTotal", FieldType::Currency, 0},
+        {"Type", FieldType::String, 2},
+        {"MaxOrderTotal", FieldType::Currency, 0},
+        {"Qty", FieldType::Float, 0},
+        {"Lines", FieldType::SmallInt, 0},
+        {"LocationName", FieldType::String, 35},
+        {"SizeCode", FieldType::String, 5},
     };
 }
 
@@ -48,12 +53,15 @@ inline std::unique_ptr<Table> makeTable(const std::vector<FieldDef>& fields,
 // quote in a P.O. number, names that differ only in case.
 inline std::unique_ptr<Table> fourInvoices()
 {
-    return makeTable(invoiceFields(), {
-        {"A1", QDate(2004, 3, 1), "po-1", money("150.00"), "IN", money("100"), 2.5, 3, "Store 12", "L"},
-        {"A2", QDate(2004, 3, 7), "PO-2", money("80"), "CM", money("100"), -1.0, 1, "store 12", Value()},
-        {"A3", Value(), Value(), Value(), "in", Value(), Value(), Value(), "Depot", ""},
-        {"A4", QDate(2004, 3, 8), "O'Brien", money("100"), "IN", money("100"), 0.5, 2, "Annex", "XL"},
-    }, "dbInvoices");
+    return makeTable(
+        invoiceFields(),
+        {
+            {"A1", QDate(2004, 3, 1), "po-1", money("150.00"), "IN", money("100"), 2.5, 3, "Store 12", "L"},
+            {"A2", QDate(2004, 3, 7), "PO-2", money("80"), "CM", money("100"), -1.0, 1, "store 12", Value()},
+            {"A3", Value(), Value(), Value(), "in", Value(), Value(), Value(), "Depot", ""},
+            {"A4", QDate(2004, 3, 8), "O'Brien", money("100"), "IN", money("100"), 0.5, 2, "Annex", "XL"},
+        },
+        "dbInvoices");
 }
 
 // The first field of every visible row, in order, joined by ",".

@@ -13,12 +13,12 @@
 namespace davu {
 namespace {
 
+using test::sheetCell;
+using test::zipPart;
 using testing::addRow;
 using testing::invoiceFields;
 using testing::makeTable;
 using testing::money;
-using test::sheetCell;
-using test::zipPart;
 
 class WorkbookTest : public ::testing::Test {
 protected:
@@ -30,8 +30,8 @@ TEST_F(WorkbookTest, CellsAreTypedAndTheHeaderStaysInView)
 {
     auto t = makeTable(invoiceFields(), {});
     // Invoice, OrderDate, PONumber, OrderTotal, Type, MaxOrderTotal, Qty, Lines, LocationName, SizeCode
-    addRow(*t, {"I100", QDate(2024, 1, 1), "PO,\"1\"", money("1234.5678"), "IN", money("-40"), 1.5, 3,
-                "North Store", Value()});
+    addRow(*t, {"I100", QDate(2024, 1, 1), "PO,\"1\"", money("1234.5678"), "IN", money("-40"), 1.5, 3, "North Store",
+                Value()});
     addRow(*t, {"I101", QDate(2024, 2, 29), Value(), money("0"), "CM", Value(), -1.0, 0, "A much longer location name",
                 "EA"});
     const QString path = dir.filePath(u"t.xlsx"_qs);
@@ -45,15 +45,17 @@ TEST_F(WorkbookTest, CellsAreTypedAndTheHeaderStaysInView)
     EXPECT_TRUE(sheet.contains(u"<autoFilter ref=\"A1:J3\"/>"_qs));
     EXPECT_TRUE(sheet.contains(u"<cols>"_qs));
 
-    const struct { const char* ref; const char* value; bool number; } cells[] = {
-        {"D2", "1234.5678", true},  // money: a number
-        {"F2", "-40", true},
-        {"D3", "0", true},
-        {"G2", "1.5", true},        // quantity
-        {"H2", "3", true},          // small integer
-        {"B2", "45292", true},      // 1 Jan 2024 as a day serial
-        {"B3", "45351", true},      // 29 Feb 2024
-        {"A2", "I100", false},      // text
+    const struct {
+        const char* ref;
+        const char* value;
+        bool number;
+    } cells[] = {
+        {"D2", "1234.5678", true},                                          // money: a number
+        {"F2", "-40", true},       {"D3", "0", true}, {"G2", "1.5", true},  // quantity
+        {"H2", "3", true},                                                  // small integer
+        {"B2", "45292", true},                                              // 1 Jan 2024 as a day serial
+        {"B3", "45351", true},                                              // 29 Feb 2024
+        {"A2", "I100", false},                                              // text
         {"C2", "PO,\"1\"", false},
     };
     for (const auto& c : cells) {
@@ -67,7 +69,8 @@ TEST_F(WorkbookTest, CellsAreTypedAndTheHeaderStaysInView)
 
     // The money and date cells carry the formats of the locale.
     const QString styles = zipPart(path, u"xl/styles.xml"_qs);
-    EXPECT_TRUE(styles.contains(u"formatCode=\"&quot;$&quot;#,##0.00;&quot;($&quot;#,##0.00&quot;)&quot;\""_qs)) << styles.toStdString();
+    EXPECT_TRUE(styles.contains(u"formatCode=\"&quot;$&quot;#,##0.00;&quot;($&quot;#,##0.00&quot;)&quot;\""_qs))
+        << styles.toStdString();
     EXPECT_TRUE(styles.contains(u"formatCode=\"m/d/yyyy\""_qs));
     const QRegularExpression style(u" s=\"(\\d+)\""_qs);
     EXPECT_NE(style.match(sheetCell(sheet, u"D2"_qs)).captured(1), style.match(sheetCell(sheet, u"B2"_qs)).captured(1));
@@ -75,7 +78,11 @@ TEST_F(WorkbookTest, CellsAreTypedAndTheHeaderStaysInView)
 
 TEST(WorkbookFormats, MoneyAndDatesFollowTheLocale)
 {
-    const struct { QLocale locale; const char* money; const char* date; } cases[] = {
+    const struct {
+        QLocale locale;
+        const char* money;
+        const char* date;
+    } cases[] = {
         // Negative amounts in parentheses, as the locale writes them: ($1.00).
         {QLocale(QLocale::English, QLocale::UnitedStates), "\"$\"#,##0.00;\"($\"#,##0.00\")\"", "m/d/yyyy"},
         {QLocale(QLocale::German, QLocale::Germany), "#,##0.00\"\u00a0€\";\"-\"#,##0.00\"\u00a0€\"", "dd.mm.yyyy"},

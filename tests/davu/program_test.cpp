@@ -26,8 +26,8 @@ Outcome davu(const QStringList& args)
         p.kill();
         p.waitForFinished();
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
 // The usage part of --help: the lines up to the first empty one.
@@ -80,7 +80,9 @@ const BadCase kBad[] = {
     {"UnknownOption", {u"--no-such-option"_qs}, "davu: unknown option --no-such-option"},
     {"UnknownShortOption", {u"-h"_qs}, "davu: unknown option -h"},
     {"SecondSite", {u"abc"_qs, u"def"_qs}, "davu: unexpected argument \"def\""},
-    {"ExportWithoutPassword", {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs}, "davu: --export needs --password-stdin"},
+    {"ExportWithoutPassword",
+     {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs},
+     "davu: --export needs --password-stdin"},
     {"ExportBadDate",
      {u"--export"_qs, u"d"_qs, u"--user"_qs, u"u"_qs, u"--password-stdin"_qs, u"--as-of"_qs, u"2024-13-01"_qs},
      "davu: --as-of needs a date as YYYY-MM-DD, not \"2024-13-01\"."},

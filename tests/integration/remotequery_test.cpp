@@ -28,12 +28,9 @@ INSERT INTO OB_ORCTL ("Order #", "Cust Acct", "Status Code", Status, "Locked?")
   VALUES ('1001', 'A001', 'H', 'Davu Hold', 'N'), ('1002', 'A002', 'H', 'Davu Hold', 'N');
 )sql";
 
-const QStringList kCustSql{
-    "SELECT C.\"Cust Acct\", \"Customer Name\", CorpCurrentBudget, CorpLastBudget,",
-    "   CorpMaxOrderTotal",
-    "FROM AR_CUSTS C",
-    "WHERE C.CorpAcctCode = :Corp",
-    "ORDER BY C.\"Cust Acct\""};
+const QStringList kCustSql{"SELECT C.\"Cust Acct\", \"Customer Name\", CorpCurrentBudget, CorpLastBudget,",
+                           "   CorpMaxOrderTotal", "FROM AR_CUSTS C", "WHERE C.CorpAcctCode = :Corp",
+                           "ORDER BY C.\"Cust Acct\""};
 
 class RemoteQueryTest : public ::testing::Test {
 protected:
@@ -85,10 +82,8 @@ TEST_F(RemoteQueryTest, OpenTakesTheServersColumnsAndEndsOnTheFirstRow)
 TEST_F(RemoteQueryTest, ParametersFollowTheSqlText)
 {
     RemoteQuery q("qrecArCProd", conn.get());
-    q.setSql({"SELECT T.\"Cust Acct\", T.\"Prod Code\", T.\"Size Code\", CorpMaxOrderQty",
-              "FROM AR_CPROD T",
-              "WHERE T.\"Prod Code\" = 'XXX' and T.\"Size Code\" = 'YYY'",
-              "   and T.\"Cust Acct\" = :CustAcct"});
+    q.setSql({"SELECT T.\"Cust Acct\", T.\"Prod Code\", T.\"Size Code\", CorpMaxOrderQty", "FROM AR_CPROD T",
+              "WHERE T.\"Prod Code\" = 'XXX' and T.\"Size Code\" = 'YYY'", "   and T.\"Cust Acct\" = :CustAcct"});
     EXPECT_EQ(q.paramNames(), QStringList{"CustAcct"});
     q.setParam(u"CustAcct", "A001");
 
@@ -123,9 +118,9 @@ TEST_F(RemoteQueryTest, DeclaredFieldsTakeColumnsByPosition)
     q.open();
     ASSERT_EQ(q.fieldCount(), 6);
     EXPECT_EQ(q.fields()[0].name, "Acct");
-    EXPECT_EQ(q.value(0), Value("A00"));    // cut to the declared size
-    EXPECT_EQ(q.value(2), Value(1000.0));   // converted to the declared type
-    EXPECT_TRUE(q.value(5).isNull());       // no column for it
+    EXPECT_EQ(q.value(0), Value("A00"));   // cut to the declared size
+    EXPECT_EQ(q.value(2), Value(1000.0));  // converted to the declared type
+    EXPECT_TRUE(q.value(5).isNull());      // no column for it
 }
 
 // Cells that arrive in their field's type are stored as sent; the others are
@@ -144,8 +139,13 @@ TEST_F(RemoteQueryTest, CellsAreStoredAsTheirFieldsTakeThem)
                          {"Acct", FieldType::Memo, 0}});
     q.open();
     ASSERT_EQ(q.rowCount(), 1);
-    const Value expected[] = {Value(QStringLiteral("Grüße")), Value(QStringLiteral("Grüß")), Value("abc"),
-                              Value(70000.0), Value(std::int64_t(7)), Value(), Value("A001")};
+    const Value expected[] = {Value(QStringLiteral("Grüße")),
+                              Value(QStringLiteral("Grüß")),
+                              Value("abc"),
+                              Value(70000.0),
+                              Value(std::int64_t(7)),
+                              Value(),
+                              Value("A001")};
     for (int f = 0; f < 7; ++f)
         EXPECT_EQ(q.value(f), expected[f]) << q.fields()[std::size_t(f)].name.toStdString();
 }
@@ -202,12 +202,15 @@ TEST_F(RemoteQueryTest, CachedChangesWaitForApplyAndGoAsOneBatch)
     q->setValue(u"CorpMaxOrderTotal", Currency::fromWhole(0));
     q->post();
     EXPECT_TRUE(q->updatesPending());
-    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1000.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"),
+              "1000.00");
 
     q->applyUpdates();
     EXPECT_FALSE(q->updatesPending());
-    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1500.00");
-    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpMaxOrderTotal) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A002'"), "0.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"),
+              "1500.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpMaxOrderTotal) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A002'"),
+              "0.00");
 }
 
 TEST_F(RemoteQueryTest, RowPostedTwiceIsOneUpdateFromItsValuesAsRead)
@@ -220,7 +223,8 @@ TEST_F(RemoteQueryTest, RowPostedTwiceIsOneUpdateFromItsValuesAsRead)
     q->setValue(u"CorpCurrentBudget", Currency::fromWhole(1200));
     q->post();
     q->applyUpdates();
-    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1200.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"),
+              "1200.00");
 }
 
 TEST_F(RemoteQueryTest, ApplyIsAllOrNothing)
@@ -236,7 +240,8 @@ TEST_F(RemoteQueryTest, ApplyIsAllOrNothing)
     server->exec("UPDATE AR_CUSTS SET \"Cust Acct\" = 'Z002' WHERE \"Cust Acct\" = 'A002'");
 
     EXPECT_THROW(q->applyUpdates(), RecordGoneError);
-    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "1000.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpCurrentBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"),
+              "1000.00");
     EXPECT_TRUE(q->updatesPending());
     q->cancelUpdates();
     EXPECT_EQ(q->valueAt(0, 2), Value(Currency::fromWhole(1000)));
@@ -253,7 +258,8 @@ TEST_F(RemoteQueryTest, CancelRestoresValuesAsReadAndWritesNothing)
     EXPECT_FALSE(q->updatesPending());
     EXPECT_EQ(q->value(u"CorpLastBudget"), Value(Currency::fromWhole(900)));
     q->applyUpdates();  // nothing left to send
-    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpLastBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"), "900.00");
+    EXPECT_EQ(serverValue("SELECT printf('%.2f', CorpLastBudget) FROM AR_CUSTS WHERE \"Cust Acct\" = 'A001'"),
+              "900.00");
 }
 
 TEST_F(RemoteQueryTest, AppendedRowIsRefusedAndRemoved)
@@ -304,7 +310,9 @@ TEST_F(RemoteQueryTest, WriteWhoseAnswerNeverCameIsCheckedOnTheServer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server->exec("UPDATE AR_CUSTS SET \"Cust Acct\" = 'A002', CorpCurrentBudget = 2000 WHERE \"Customer Name\" = 'Acme South'");
+        server->exec(
+            "UPDATE AR_CUSTS SET \"Cust Acct\" = 'A002', CorpCurrentBudget = 2000 WHERE \"Customer Name\" = 'Acme "
+            "South'");
         SlowLink link(server->port(), 1 << 20, 1ms);
         auto slow = connectSignedOn(*server, "ACME", "acme-pw", "ZCorpAcct", link.port());
         ASSERT_TRUE(slow);
@@ -321,7 +329,8 @@ TEST_F(RemoteQueryTest, WriteWhoseAnswerNeverCameIsCheckedOnTheServer)
         slow->setTimeout(300ms);
         link.stall();
         QObject::connect(slow.get(), &Connection::waitFinished, &link, [&] {
-            if (c.lineBack) link.resume();
+            if (c.lineBack)
+                link.resume();
         });
         Outcome outcome = Outcome::Saved;
         QString text;

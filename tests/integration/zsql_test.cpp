@@ -57,9 +57,10 @@ protected:
     }
     static QStringList base(const QString& user, bool withCa = true)
     {
-        QStringList a{"--host", "127.0.0.1", "--port", QString::number(server->port()), "--user", user,
+        QStringList a{"--host",           "127.0.0.1", "--port", QString::number(server->port()), "--user", user,
                       "--password-stdin", "--timeout", "60"};
-        if (withCa) a << "--ca" << server->caFile();
+        if (withCa)
+            a << "--ca" << server->caFile();
         return a;
     }
     static TestServer* server;
@@ -83,7 +84,8 @@ TEST_P(ZsqlReads, SignsOnAndPrintsRows)
 {
     const auto& c = GetParam();
     QStringList args = base(c.user);
-    if (!c.app.isEmpty()) args << "--app" << c.app;
+    if (!c.app.isEmpty())
+        args << "--app" << c.app;
     const ZsqlRun r = zsql(args + c.request, c.password);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, c.out);
@@ -93,26 +95,44 @@ TEST_P(ZsqlReads, SignsOnAndPrintsRows)
 INSTANTIATE_TEST_SUITE_P(
     Logins, ZsqlReads,
     ::testing::Values(
-        ReadCase{"CorporateLoginReadsSystemMaster", "ACME", "acme-pw", "",
+        ReadCase{"CorporateLoginReadsSystemMaster",
+                 "ACME",
+                 "acme-pw",
+                 "",
                  {"-c", "SELECT Comp_Name, Cur_Post_Period FROM SY_Mastr"},
                  "Comp_Name\tCur_Post_Period\nNorthwind Supply\t7\n"},
-        ReadCase{"LoginInLowerCase", "acme", "acme-pw", "",
+        ReadCase{"LoginInLowerCase",
+                 "acme",
+                 "acme-pw",
+                 "",
                  {"-c", "SELECT Domain_Name FROM SY_Mastr"},
                  "Domain_Name\nnorthwind.example\n"},
-        ReadCase{"StaffUserWithOtherApplication", "ADMIN", "admin-pw", "ZonveyAR",
+        ReadCase{"StaffUserWithOtherApplication",
+                 "ADMIN",
+                 "admin-pw",
+                 "ZonveyAR",
                  {"-c", "SELECT Comp_Name FROM SY_Mastr"},
                  "Comp_Name\nNorthwind Supply\n"},
-        ReadCase{"TypedValuesNullsAndEscapes", "ACME", "acme-pw", "",
+        ReadCase{"TypedValuesNullsAndEscapes",
+                 "ACME",
+                 "acme-pw",
+                 "",
                  {"-c",
                   "SELECT \"Cust Acct\", \"Customer Name\", CorpCurrentBudget FROM AR_CUSTS "
                   "WHERE CorpAcctCode = :Corp ORDER BY \"Cust Acct\"",
                   "--param", "Corp=ACME"},
                  "Cust Acct\tCustomer Name\tCorpCurrentBudget\nA001\tAcme North\\tYard\t1000.0000\nA002\t\t\n"},
-        ReadCase{"DateAndCurrencyColumns", "ACME", "acme-pw", "",
+        ReadCase{"DateAndCurrencyColumns",
+                 "ACME",
+                 "acme-pw",
+                 "",
                  {"-c", "SELECT CACurrentBudget, CAFirstLoginDate FROM AR_CORPS WHERE CAFirstLoginDate >= :Since",
                   "--param", "Since=date:2023-01-01"},
                  "CACurrentBudget\tCAFirstLoginDate\n125000.5000\t2023-04-01\n"},
-        ReadCase{"NoRowsPrintsTheHeader", "ACME", "acme-pw", "",
+        ReadCase{"NoRowsPrintsTheHeader",
+                 "ACME",
+                 "acme-pw",
+                 "",
                  {"-c", "SELECT Comp_Name FROM SY_Mastr WHERE Cur_Post_Period = :P", "--param", "P=int:99"},
                  "Comp_Name\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -144,11 +164,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"WrongPassword", "ACME", "wrong", {"-c", "SELECT Comp_Name FROM SY_Mastr"}, true, 2, "refused"},
         FailCase{"UnknownLogin", "NOBODY", "acme-pw", {"-c", "SELECT Comp_Name FROM SY_Mastr"}, true, 2, "refused"},
-        FailCase{"CorporateLoginUnderStaffApplication", "ACME", "acme-pw",
-                 {"--app", "ZonveyAR", "-c", "SELECT Comp_Name FROM SY_Mastr"}, true, 2, "refused"},
-        FailCase{"ServerCertificateNotTrusted", "ACME", "acme-pw", {"-c", "SELECT Comp_Name FROM SY_Mastr"}, false, 1,
+        FailCase{"CorporateLoginUnderStaffApplication",
+                 "ACME",
+                 "acme-pw",
+                 {"--app", "ZonveyAR", "-c", "SELECT Comp_Name FROM SY_Mastr"},
+                 true,
+                 2,
+                 "refused"},
+        FailCase{"ServerCertificateNotTrusted",
+                 "ACME",
+                 "acme-pw",
+                 {"-c", "SELECT Comp_Name FROM SY_Mastr"},
+                 false,
+                 1,
                  "certificate"},
-        FailCase{"SqlErrorCarriesServerText", "ACME", "acme-pw", {"-c", "SELECT NoSuchColumn FROM SY_Mastr"}, true, 1,
+        FailCase{"SqlErrorCarriesServerText",
+                 "ACME",
+                 "acme-pw",
+                 {"-c", "SELECT NoSuchColumn FROM SY_Mastr"},
+                 true,
+                 1,
                  "NoSuchColumn"},
         FailCase{"WritingIsRefused", "ACME", "acme-pw", {"-c", "DELETE FROM AR_CUSTS"}, true, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -159,8 +194,8 @@ TEST(ZsqlUnreachable, ClosedPortEndsAtOnceWithTheEndpointInTheMessage)
     probe.listen(QHostAddress::LocalHost, 0);
     const QString port = QString::number(probe.serverPort());
     probe.close();
-    const ZsqlRun r = zsql({"--host", "127.0.0.1", "--port", port, "--user", "ACME", "--password-stdin", "-c", "SELECT 1"},
-                       "pw");
+    const ZsqlRun r =
+        zsql({"--host", "127.0.0.1", "--port", port, "--user", "ACME", "--password-stdin", "-c", "SELECT 1"}, "pw");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("127.0.0.1:" + port)) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
@@ -169,16 +204,16 @@ TEST(ZsqlUnreachable, ClosedPortEndsAtOnceWithTheEndpointInTheMessage)
 TEST_F(Zsql, PasswordIsNeverAnArgument)
 {
     const ZsqlRun r = zsql({"--host", "127.0.0.1", "--port", QString::number(server->port()), "--user", "ACME",
-                        "--password", "acme-pw", "-c", "SELECT 1"},
-                       "");
+                            "--password", "acme-pw", "-c", "SELECT 1"},
+                           "");
     EXPECT_EQ(r.exitCode, 64);
     EXPECT_TRUE(r.err.contains("standard input")) << r.err.toStdString();
 }
 
 TEST_F(Zsql, PasswordColumnReadsEmpty)
 {
-    const ZsqlRun r = zsql(base("ACME") + QStringList{"-c", "SELECT CorpAcctLogin, CorpAcctPassword FROM AR_CORPS"},
-                       "acme-pw");
+    const ZsqlRun r =
+        zsql(base("ACME") + QStringList{"-c", "SELECT CorpAcctLogin, CorpAcctPassword FROM AR_CORPS"}, "acme-pw");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "CorpAcctLogin\tCorpAcctPassword\nACME\t\n");
 }

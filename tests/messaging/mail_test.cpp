@@ -37,17 +37,20 @@ struct MailSession {
     TdmSY sy;
     RecordingWindowPort port;
 
-    MailSession() : server(test::ServerOptions{kFixture, false, {}}) {
+    MailSession() : server(test::ServerOptions{kFixture, false, {}})
+    {
         server.setPassword(QStringLiteral("BUYER"), QStringLiteral("pw"));
         connection = test::connectSignedOn(server, QStringLiteral("BUYER"), QStringLiteral("pw"));
         sy.OvInitSYData(connection.get());
         sy.setWindowPort(&port);
     }
 
-    QStringList spooled() const {
+    QStringList spooled() const
+    {
         return QDir(server.spoolDir()).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
     }
-    test::MimeMessage onlyMessage() const {
+    test::MimeMessage onlyMessage() const
+    {
         const QStringList files = spooled();
         EXPECT_EQ(files.size(), 1);
         QFile f(QDir(server.spoolDir()).filePath(files.value(0)));
@@ -68,14 +71,16 @@ private:
     QString old_;
 };
 
-QString writeFile(const QString& path, const QByteArray& bytes) {
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
     return path;
 }
 
-TEST(RelayedMail, ArrivesInTheSpoolWithItsHeadersAndTheBodyUnchanged) {
+TEST(RelayedMail, ArrivesInTheSpoolWithItsHeadersAndTheBodyUnchanged)
+{
     MailSession s;
     const QString body = QStringLiteral(
         "The following is a list of locations to be contacted regarding Product Non-Compliance.\r\n\r\n"
@@ -91,11 +96,13 @@ TEST(RelayedMail, ArrivesInTheSpoolWithItsHeadersAndTheBodyUnchanged) {
     EXPECT_TRUE(m.attachments.empty());
 }
 
-TEST(RelayedMail, CarriesEveryAttachedFileWholeUnderItsName) {
+TEST(RelayedMail, CarriesEveryAttachedFileWholeUnderItsName)
+{
     MailSession s;
     InTempDir work;
     QByteArray binary;
-    for (int i = 0; i < 70000; ++i) binary.append(char(i * 7 % 256));  // every byte value, zeros included
+    for (int i = 0; i < 70000; ++i)
+        binary.append(char(i * 7 % 256));  // every byte value, zeros included
     const QStringList files = {writeFile(work.path("a.pdf"), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"),
                                writeFile(work.path("b.pdf"), binary), writeFile(work.path("c.txt"), QByteArray())};
     EXPECT_TRUE(OvZSendMailMsgWithAtts(s.sy, "Invoice 100234", kAlerts, kAlerts, "See attached.", files));
@@ -108,10 +115,12 @@ TEST(RelayedMail, CarriesEveryAttachedFileWholeUnderItsName) {
     EXPECT_EQ(m.attachments[1].bytes, binary);
     EXPECT_EQ(m.attachments[2].fileName, "c.txt");
     EXPECT_TRUE(m.attachments[2].bytes.isEmpty());
-    for (const QString& f : files) EXPECT_TRUE(QFile::exists(f)) << "the caller's files stay";
+    for (const QString& f : files)
+        EXPECT_TRUE(QFile::exists(f)) << "the caller's files stay";
 }
 
-TEST(RelayedMail, AMissingAttachmentIsAnErrorAndNothingIsSent) {
+TEST(RelayedMail, AMissingAttachmentIsAnErrorAndNothingIsSent)
+{
     MailSession s;
     InTempDir work;
     const QStringList files = {writeFile(work.path("a.pdf"), "x"), work.path("missing.pdf")};
@@ -125,7 +134,8 @@ TEST(RelayedMail, AMissingAttachmentIsAnErrorAndNothingIsSent) {
     EXPECT_TRUE(OvZSendMailMsg(s.sy, "After", kAlerts, kAlerts, "B")) << "the connection is still usable";
 }
 
-TEST(InvoiceLogo, IsStoredInTheWorkingDirectoryAndTheStatusPanelCleared) {
+TEST(InvoiceLogo, IsStoredInTheWorkingDirectoryAndTheStatusPanelCleared)
+{
     MailSession s;
     InTempDir work;
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(5000, '\x11') + QByteArray("\xFF\xD9", 2);
@@ -139,7 +149,8 @@ TEST(InvoiceLogo, IsStoredInTheWorkingDirectoryAndTheStatusPanelCleared) {
     EXPECT_EQ(s.port.panelHistory[1], (QStringList{"Downloading Company Logo...", ""}));
 }
 
-TEST(InvoiceLogo, ALogoTheServerDoesNotHaveGivesFalseAndNoFile) {
+TEST(InvoiceLogo, ALogoTheServerDoesNotHaveGivesFalseAndNoFile)
+{
     MailSession s;
     InTempDir work;
     EXPECT_FALSE(OvZGetInvoiceLogo(s.sy));
@@ -147,7 +158,8 @@ TEST(InvoiceLogo, ALogoTheServerDoesNotHaveGivesFalseAndNoFile) {
     EXPECT_EQ(s.port.panels[1], "");
 }
 
-TEST(DroppedConnection, MailAndLogoRaiseAConnectionErrorAndClearTheStatusPanel) {
+TEST(DroppedConnection, MailAndLogoRaiseAConnectionErrorAndClearTheStatusPanel)
+{
     MailSession s;
     InTempDir work;
     writeFile(QDir(s.server.filesDir()).filePath("invclogo.jpg"), "logo");

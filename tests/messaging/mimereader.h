@@ -28,19 +28,23 @@ struct MimeMessage {
 namespace mime {
 
 // "=?UTF-8?B?...?=" words decoded; other text kept.
-inline QString decodeWords(const QByteArray& value) {
+inline QString decodeWords(const QByteArray& value)
+{
     QString out;
     qsizetype at = 0;
     bool afterWord = false;
     while (at < value.size()) {
         const qsizetype start = value.indexOf("=?", at);
-        if (start < 0) break;
+        if (start < 0)
+            break;
         const qsizetype q1 = value.indexOf('?', start + 2);
         const qsizetype q2 = q1 < 0 ? -1 : value.indexOf('?', q1 + 1);
         const qsizetype end = q2 < 0 ? -1 : value.indexOf("?=", q2 + 1);
-        if (end < 0) break;
+        if (end < 0)
+            break;
         const QString gap = QString::fromUtf8(value.mid(at, start - at));
-        if (!(afterWord && gap.trimmed().isEmpty())) out += gap;  // blanks between two words vanish
+        if (!(afterWord && gap.trimmed().isEmpty()))
+            out += gap;  // blanks between two words vanish
         const QByteArray enc = value.mid(q1 + 1, q2 - q1 - 1).toUpper();
         const QByteArray text = value.mid(q2 + 1, end - q2 - 1);
         out += QString::fromUtf8(enc == "B" ? QByteArray::fromBase64(text) : text);
@@ -51,7 +55,8 @@ inline QString decodeWords(const QByteArray& value) {
 }
 
 // Headers up to the first empty line; returns the offset after it.
-inline qsizetype readHeaders(const QByteArray& text, qsizetype from, QMap<QString, QString>& headers) {
+inline qsizetype readHeaders(const QByteArray& text, qsizetype from, QMap<QString, QString>& headers)
+{
     const qsizetype end = text.indexOf("\r\n\r\n", from);
     const QByteArray block = text.mid(from, end < 0 ? -1 : end - from);
     QByteArrayList lines;
@@ -70,16 +75,19 @@ inline qsizetype readHeaders(const QByteArray& text, qsizetype from, QMap<QStrin
     return end < 0 ? text.size() : end + 4;
 }
 
-inline QString quotedParam(const QString& header, const QString& name) {
+inline QString quotedParam(const QString& header, const QString& name)
+{
     const qsizetype at = header.indexOf(name + QStringLiteral("=\""));
-    if (at < 0) return {};
+    if (at < 0)
+        return {};
     const qsizetype start = at + name.size() + 2;
     return header.mid(start, header.indexOf(QLatin1Char('"'), start) - start);
 }
 
 }  // namespace mime
 
-inline MimeMessage parseMime(const QByteArray& text) {
+inline MimeMessage parseMime(const QByteArray& text)
+{
     MimeMessage m;
     const qsizetype bodyAt = mime::readHeaders(text, 0, m.headers);
     const QString type = m.header("Content-Type");
@@ -100,11 +108,12 @@ inline MimeMessage parseMime(const QByteArray& text) {
         if (first)
             m.body = QString::fromUtf8(bytes);
         else
-            m.attachments.push_back({mime::quotedParam(ph.value(QStringLiteral("content-disposition")),
-                                                       QStringLiteral("filename")),
-                                     bytes});
+            m.attachments.push_back(
+                {mime::quotedParam(ph.value(QStringLiteral("content-disposition")), QStringLiteral("filename")),
+                 bytes});
         first = false;
-        if (next < 0 || text.mid(next + 2 + boundary.size(), 2) == "--") break;
+        if (next < 0 || text.mid(next + 2 + boundary.size(), 2) == "--")
+            break;
         at = next + 2;
     }
     return m;

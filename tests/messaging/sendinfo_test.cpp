@@ -19,7 +19,8 @@ struct EnablingCase {
 
 class Enabling : public ::testing::TestWithParam<EnablingCase> {};
 
-TEST_P(Enabling, FaxNeedsTheCallerAndTheRelay) {
+TEST_P(Enabling, FaxNeedsTheCallerAndTheRelay)
+{
     const EnablingCase& c = GetParam();
     EXPECT_EQ(radioEnabling(c.email, c.fax, c.print, QString::fromUtf8(c.faxCtrl)), c.expected);
 }
@@ -32,11 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EnablingCase{"RelayWithABlankIsNotTheRelay", false, true, true, "RELAY ", {false, false, true}},
                       EnablingCase{"FaxPrinterMethod", false, true, true, "PRINT", {false, false, true}},
                       EnablingCase{"NoFaxMethod", true, true, true, "", {true, false, true}},
-                      EnablingCase{"RelayDoesNotAllowWhatTheCallerForbids", true, false, true, "RELAY",
-                                   {true, false, true}}),
+                      EnablingCase{
+                          "RelayDoesNotAllowWhatTheCallerForbids", true, false, true, "RELAY", {true, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Layout, EachOptionHasItsCaptionGroupsAndHeight) {
+TEST(Layout, EachOptionHasItsCaptionGroupsAndHeight)
+{
     const Layout email = layoutFor(TOvSendInfo::Email);
     EXPECT_EQ(email, (Layout{"Verify Email Information", true, false, true, "Email Comments", 349}));
     const Layout fax = layoutFor(TOvSendInfo::Fax);
@@ -45,9 +47,7 @@ TEST(Layout, EachOptionHasItsCaptionGroupsAndHeight) {
     EXPECT_EQ(print, (Layout{"Verify Print Option", false, false, false, "", 97}));
 }
 
-TEST(Layout, AnOptionOutOfRangeShowsNoFields) {
-    EXPECT_EQ(layoutFor(7), layoutFor(TOvSendInfo::Print));
-}
+TEST(Layout, AnOptionOutOfRangeShowsNoFields) { EXPECT_EQ(layoutFor(7), layoutFor(TOvSendInfo::Print)); }
 
 struct FaxCase {
     const char* name;
@@ -57,46 +57,50 @@ struct FaxCase {
 
 class FaxNumber : public ::testing::TestWithParam<FaxCase> {};
 
-TEST_P(FaxNumber, OnlyALeadingOneCommaIsMended) {
+TEST_P(FaxNumber, OnlyALeadingOneCommaIsMended)
+{
     EXPECT_EQ(mendFaxNumber(QString::fromUtf8(GetParam().in)), QString::fromUtf8(GetParam().out));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FaxNumber,
-    ::testing::Values(FaxCase{"CommaAfterLeadingOne", "1,800 555 0100", "1-800 555 0100"},
-                      FaxCase{"OnlyTheFirstTwoCharactersCount", "11,5", "11,5"},
-                      FaxCase{"LaterCommasStay", "1,800,555,0100", "1-800,555,0100"},
-                      FaxCase{"JustOneComma", "1,", "1-"},
-                      FaxCase{"EmptyStaysEmpty", "", ""},
-                      FaxCase{"OtherNumbersUnchanged", "555 0100", "555 0100"},
-                      // 32 characters in: "1-" and characters 3 to 32, 32 out.
-                      FaxCase{"ThirtyCharactersAfterThePrefixKept", "1,234567890123456789012345678901",
-                              "1-234567890123456789012345678901"},
-                      // Beyond character 32 the rest is dropped.
-                      FaxCase{"TheRestIsDropped", "1,23456789012345678901234567890123456",
-                              "1-234567890123456789012345678901"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FaxNumber,
+                         ::testing::Values(FaxCase{"CommaAfterLeadingOne", "1,800 555 0100", "1-800 555 0100"},
+                                           FaxCase{"OnlyTheFirstTwoCharactersCount", "11,5", "11,5"},
+                                           FaxCase{"LaterCommasStay", "1,800,555,0100", "1-800,555,0100"},
+                                           FaxCase{"JustOneComma", "1,", "1-"}, FaxCase{"EmptyStaysEmpty", "", ""},
+                                           FaxCase{"OtherNumbersUnchanged", "555 0100", "555 0100"},
+                                           // 32 characters in: "1-" and characters 3 to 32, 32 out.
+                                           FaxCase{"ThirtyCharactersAfterThePrefixKept",
+                                                   "1,234567890123456789012345678901",
+                                                   "1-234567890123456789012345678901"},
+                                           // Beyond character 32 the rest is dropped.
+                                           FaxCase{"TheRestIsDropped", "1,23456789012345678901234567890123456",
+                                                   "1-234567890123456789012345678901"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Checks, BothMailAddressesMissingGiveTwoWarningsEndingInTheFromBox) {
+TEST(Checks, BothMailAddressesMissingGiveTwoWarningsEndingInTheFromBox)
+{
     const auto problems = checkEmailInfo(true, "", "");
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0], (Problem{Box::MailTo, "You must enter a Mail To-Address!"}));
     EXPECT_EQ(problems[1], (Problem{Box::MailFrom, "You must enter a Mail From-Address!"}));
 }
 
-TEST(Checks, MailFieldsAreCheckedOnlyForAnEmailSend) {
+TEST(Checks, MailFieldsAreCheckedOnlyForAnEmailSend)
+{
     EXPECT_TRUE(checkEmailInfo(false, "", "").empty());
     EXPECT_TRUE(checkEmailInfo(true, "a@b.example", "c@d.example").empty());
     EXPECT_EQ(checkEmailInfo(true, "a@b.example", ""), (std::vector<Problem>{{Box::MailFrom, mailFromMissingText()}}));
 }
 
-TEST(Checks, FaxNeedsANumberOnlyForAFaxSend) {
+TEST(Checks, FaxNeedsANumberOnlyForAFaxSend)
+{
     EXPECT_EQ(checkFaxInfo(true, ""), (std::vector<Problem>{{Box::FaxNumber, "You must enter a FAX Number!"}}));
     EXPECT_TRUE(checkFaxInfo(true, "x").empty());  // nothing else in the number is checked
     EXPECT_TRUE(checkFaxInfo(false, "").empty());
 }
 
-TOvSendInfo deliveryRecord() {
+TOvSendInfo deliveryRecord()
+{
     TOvSendInfo i;
     i.SendOption = TOvSendInfo::Fax;
     i.MailFromAddress = "buyer@harbor.example";
@@ -111,7 +115,8 @@ TOvSendInfo deliveryRecord() {
     return i;
 }
 
-TEST(Record, AFreshRecordIsEmpty) {
+TEST(Record, AFreshRecordIsEmpty)
+{
     const TOvSendInfo i;
     EXPECT_EQ(i.SendOption, 0);
     EXPECT_TRUE(i.Subject.isEmpty() && i.Comments.isEmpty() && i.FaxNumber.isEmpty());
@@ -119,7 +124,8 @@ TEST(Record, AFreshRecordIsEmpty) {
     EXPECT_EQ(i.CoverPageOption, 0);
 }
 
-TEST(Record, UntouchedControlsGiveTheRecordBack) {
+TEST(Record, UntouchedControlsGiveTheRecordBack)
+{
     for (std::uint8_t option : {0, 1, 2}) {
         TOvSendInfo i = deliveryRecord();
         i.SendOption = option;
@@ -127,7 +133,8 @@ TEST(Record, UntouchedControlsGiveTheRecordBack) {
     }
 }
 
-TEST(Record, TheSubjectComesFromTheBoxOfTheChosenWay) {
+TEST(Record, TheSubjectComesFromTheBoxOfTheChosenWay)
+{
     Controls c = controlsFor(deliveryRecord());
     c.mailSubject = "from the mail box";
     c.faxSubject = "from the fax box";
@@ -141,7 +148,8 @@ TEST(Record, TheSubjectComesFromTheBoxOfTheChosenWay) {
     }
 }
 
-TEST(Record, PrintReadsEveryFieldFromItsControlHiddenOnesIncluded) {
+TEST(Record, PrintReadsEveryFieldFromItsControlHiddenOnesIncluded)
+{
     Controls c = controlsFor(deliveryRecord());
     c.sendOption = TOvSendInfo::Print;
     c.mailTo = "edited@x.example";

@@ -68,7 +68,8 @@ protected:
         auto queue = std::make_shared<std::vector<std::pair<QString, QString>>>(std::move(answers));
         c->setSignOnPrompt([queue, this](QString& u, QString& p) {
             ++prompts;
-            if (queue->empty()) return false;
+            if (queue->empty())
+                return false;
             u = queue->front().first;
             p = queue->front().second;
             queue->erase(queue->begin());
@@ -123,8 +124,10 @@ TEST_P(SignOn, PromptVerdictAndRetry)
     QEventLoop loop;
     QObject::connect(c.get(), &Connection::signOnVerdict, c.get(), [&](bool ok) {
         verdicts.push_back(ok);
-        if (ok) loop.quit();
-        else c->retrySignOn();
+        if (ok)
+            loop.quit();
+        else
+            c->retrySignOn();
     });
     QObject::connect(c.get(), &Connection::signOnCancelled, c.get(), [&] {
         cancelled = true;
@@ -137,7 +140,8 @@ TEST_P(SignOn, PromptVerdictAndRetry)
     EXPECT_EQ(cancelled, tc.cancelledAtEnd);
     EXPECT_EQ(c->isSignedOn(), !tc.verdicts.empty() && tc.verdicts.back());
     EXPECT_EQ(prompts, int(tc.verdicts.size()) + (tc.cancelledAtEnd ? 1 : 0));
-    if (c->isSignedOn()) EXPECT_EQ(c->userName(), tc.answers.at(tc.verdicts.size() - 1).first);
+    if (c->isSignedOn())
+        EXPECT_EQ(c->userName(), tc.answers.at(tc.verdicts.size() - 1).first);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignOnCase{"CorporateLoginAnyCase", "ZCorpAcct", {{"acme", "secret1"}}, {true}, false},
         SignOnCase{"StaffUserWithOtherApplication", "ZonveyAR", {{"ADMIN", "staffpw"}}, {true}, false},
         SignOnCase{"CorporateLoginIsNoStaffUser", "ZonveyAR", {{"ACME", "secret1"}}, {false}, true},
-        SignOnCase{"WrongPasswordThenRight", "ZCorpAcct", {{"ACME", "nope"}, {"ACME", "secret1"}}, {false, true}, false},
+        SignOnCase{
+            "WrongPasswordThenRight", "ZCorpAcct", {{"ACME", "nope"}, {"ACME", "secret1"}}, {false, true}, false},
         SignOnCase{"UnknownLoginThenCancel", "ZCorpAcct", {{"NOBODY", "x"}}, {false}, true},
         SignOnCase{"CancelAtOnce", "ZCorpAcct", {}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -209,9 +214,10 @@ TEST_F(ServerTest, RowsStreamInChunksWithColumnTypes)
 {
     auto c = connectSignedOn(*server, "ACME", "secret1");
     Collect rows;
-    c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Last) "
-             "SELECT x, 'row ' || x AS label FROM n",
-             {{"Last", Value(20000)}}, rows);
+    c->query(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < :Last) "
+        "SELECT x, 'row ' || x AS label FROM n",
+        {{"Last", Value(20000)}}, rows);
     ASSERT_EQ(rows.columns.size(), 2u);
     EXPECT_EQ(rows.columns[0].name, "x");
     EXPECT_EQ(rows.columns[1].name, "label");
@@ -268,10 +274,7 @@ void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
 
 class Directory : public ::testing::TestWithParam<DirectoryCase> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new TestServer({.extraArgs = {"--directory", sitesFile()}});
-    }
+    static void SetUpTestSuite() { server = new TestServer({.extraArgs = {"--directory", sitesFile()}}); }
     static void TearDownTestSuite()
     {
         delete server;
@@ -282,7 +285,8 @@ protected:
         static QTemporaryDir dir;
         const QString path = dir.filePath("sites");
         QFile f(path);
-        if (f.open(QIODevice::WriteOnly)) f.write("# site host port\nABC srv.example 9410\n");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("# site host port\nABC srv.example 9410\n");
         return path;
     }
     static TestServer* server;
@@ -307,10 +311,11 @@ TEST_P(Directory, LookupWithoutSignOn)
     EXPECT_EQ(c.stateText(), "No Connection");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sites, Directory,
-                         ::testing::Values(DirectoryCase{"KnownSite", "ABC", {Value("srv.example"), Value(std::int64_t(9410))}},
-                                           DirectoryCase{"UnknownSite", "XYZ", {Value(), Value(std::int64_t(0))}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sites, Directory,
+    ::testing::Values(DirectoryCase{"KnownSite", "ABC", {Value("srv.example"), Value(std::int64_t(9410))}},
+                      DirectoryCase{"UnknownSite", "XYZ", {Value(), Value(std::int64_t(0))}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerTrust, CertificateFromUnknownAuthorityIsRefused)
 {
@@ -336,7 +341,8 @@ TEST(ServerLoss, KilledDuringAWaitEndsItWithConnectionError)
     QSignalSpy disconnected(c.get(), &Connection::disconnected);
     server.pause();  // the request waits for certain
     c->setBusyHook([&](bool busy) {
-        if (busy) server.kill();
+        if (busy)
+            server.kill();
     });
     Collect rows;
     try {
@@ -388,9 +394,10 @@ TEST(SlowLine, SteadyAnswerLongerThanTheLimitArrivesWhole)
     c->setTimeout(1s);
     const qint64 before = link.forwarded();
     Collect rows;
-    c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
-             "SELECT x, printf('%1000s', x) AS pad FROM n",
-             {}, rows);
+    c->query(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
+        "SELECT x, printf('%1000s', x) AS pad FROM n",
+        {}, rows);
     EXPECT_TRUE(rows.ended);
     EXPECT_EQ(rows.total, 2400u);
     EXPECT_GT(link.forwarded() - before, 2400 * 1000);
@@ -414,9 +421,10 @@ TEST(SlowLine, LineThatFallsSilentEndsTheWait)
     } rows;
     rows.link = &link;
     try {
-        c->query("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
-                 "SELECT x, printf('%1000s', x) AS pad FROM n",
-                 {}, rows);
+        c->query(
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2400) "
+            "SELECT x, printf('%1000s', x) AS pad FROM n",
+            {}, rows);
         FAIL() << "no error";
     } catch (const ConnectionError& e) {
         EXPECT_EQ(e.text(), "The server sent nothing for 1 seconds");

@@ -23,22 +23,22 @@ TEST_P(ParamNames, FoundOutsideQuotedText)
 
 INSTANTIATE_TEST_SUITE_P(
     Sql, ParamNames,
-    ::testing::Values(
-        ParamCase{"None", "SELECT * FROM AR_CUSTS", {}},
-        ParamCase{"OneAtEnd", "SELECT * FROM AR_CUSTS T WHERE T.\"Cust Acct\" = :CustAcct", {"CustAcct"}},
-        ParamCase{"InOrderOfAppearance", "WHERE a = :B and c = :A and d >= :HistDate", {"B", "A", "HistDate"}},
-        ParamCase{"RepeatedOnce", "WHERE a = :X or b = :x or c = :X", {"X"}},
-        ParamCase{"InsideSingleQuotes", "WHERE a = ':NotParam' and b = :Real", {"Real"}},
-        ParamCase{"DoubledQuoteInsideLiteral", "WHERE a = 'O'':Brien' and b = :Real", {"Real"}},
-        ParamCase{"InsideDoubleQuotes", "SELECT \"a:b\" FROM t WHERE x = :Y", {"Y"}},
-        ParamCase{"CastIsNoParam", "SELECT x::text FROM t WHERE y = :Z", {"Z"}},
-        ParamCase{"LineComment", "SELECT 1 -- :Gone\nWHERE a = :Kept", {"Kept"}},
-        ParamCase{"BlockComment", "SELECT /* :Gone */ 1 WHERE a = :Kept", {"Kept"}},
-        ParamCase{"DigitsAndUnderscore", "WHERE a = :Cust_Acct2", {"Cust_Acct2"}},
-        ParamCase{"ColonBeforeDigitIsNoParam", "SELECT '12' || :1 WHERE a = :Ok", {"Ok"}},
-        ParamCase{"LoneColonAtEnd", "SELECT 1 WHERE a = :", {}},
-        ParamCase{"UnterminatedQuoteHidesRest", "WHERE a = 'abc :X", {}},
-        ParamCase{"AcrossLines", "SELECT *\nFROM T\nWHERE a = :A\n   and b = :B", {"A", "B"}}),
+    ::testing::Values(ParamCase{"None", "SELECT * FROM AR_CUSTS", {}},
+                      ParamCase{"OneAtEnd", "SELECT * FROM AR_CUSTS T WHERE T.\"Cust Acct\" = :CustAcct", {"CustAcct"}},
+                      ParamCase{
+                          "InOrderOfAppearance", "WHERE a = :B and c = :A and d >= :HistDate", {"B", "A", "HistDate"}},
+                      ParamCase{"RepeatedOnce", "WHERE a = :X or b = :x or c = :X", {"X"}},
+                      ParamCase{"InsideSingleQuotes", "WHERE a = ':NotParam' and b = :Real", {"Real"}},
+                      ParamCase{"DoubledQuoteInsideLiteral", "WHERE a = 'O'':Brien' and b = :Real", {"Real"}},
+                      ParamCase{"InsideDoubleQuotes", "SELECT \"a:b\" FROM t WHERE x = :Y", {"Y"}},
+                      ParamCase{"CastIsNoParam", "SELECT x::text FROM t WHERE y = :Z", {"Z"}},
+                      ParamCase{"LineComment", "SELECT 1 -- :Gone\nWHERE a = :Kept", {"Kept"}},
+                      ParamCase{"BlockComment", "SELECT /* :Gone */ 1 WHERE a = :Kept", {"Kept"}},
+                      ParamCase{"DigitsAndUnderscore", "WHERE a = :Cust_Acct2", {"Cust_Acct2"}},
+                      ParamCase{"ColonBeforeDigitIsNoParam", "SELECT '12' || :1 WHERE a = :Ok", {"Ok"}},
+                      ParamCase{"LoneColonAtEnd", "SELECT 1 WHERE a = :", {}},
+                      ParamCase{"UnterminatedQuoteHidesRest", "WHERE a = 'abc :X", {}},
+                      ParamCase{"AcrossLines", "SELECT *\nFROM T\nWHERE a = :A\n   and b = :B", {"A", "B"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UpdateCase {
@@ -80,10 +80,8 @@ TEST_P(RowUpdate, SetsChangedFieldsOfTheRowAsRead)
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowUpdate,
     ::testing::Values(
-        UpdateCase{"NothingChanged",
-                   {"1001", "L", "H", "Davu Hold", {}},
-                   {"1001", "L", "H", "Davu Hold", {}},
-                   {}, {}, {}},
+        UpdateCase{
+            "NothingChanged", {"1001", "L", "H", "Davu Hold", {}}, {"1001", "L", "H", "Davu Hold", {}}, {}, {}, {}},
         UpdateCase{"ReleaseOrder",
                    {"1001", "L", "H", "Davu Hold", {}},
                    {"1001", "L", "N", "New Order", {}},

@@ -25,17 +25,17 @@ TEST_P(Field, WrittenAsOneTabSeparatedField)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, Field,
-    ::testing::Values(
-        FieldCase{"NullIsEmpty", Value(), ""},
-        FieldCase{"Integer", Value(std::int64_t(-42)), "-42"},
-        FieldCase{"DoubleShortestExact", Value(0.1), "0.1"},
-        FieldCase{"CurrencyFourDecimals", Value(Currency::fromUnits(12345000)), "1234.5000"},
-        FieldCase{"NegativeCurrencyBelowOne", Value(Currency::fromUnits(-50)), "-0.0050"},
-        FieldCase{"DateIso", Value(QDate(2024, 2, 9)), "2024-02-09"},
-        FieldCase{"PlainText", Value("Acme Stores"), "Acme Stores"},
-        FieldCase{"TabNewlineBackslashEscaped", Value("a\tb\nc\\d\re"), "a\\tb\\nc\\\\d\\re"},
-        FieldCase{"NonAsciiAsUtf8", Value(QString::fromUtf8("Caf\u00e9 \u20ac5")), "Caf\xc3\xa9 \xe2\x82\xac" "5"},
-        FieldCase{"BytesAsHex", Value(QByteArray("\x01\xff", 2)), "\\x01ff"}),
+    ::testing::Values(FieldCase{"NullIsEmpty", Value(), ""}, FieldCase{"Integer", Value(std::int64_t(-42)), "-42"},
+                      FieldCase{"DoubleShortestExact", Value(0.1), "0.1"},
+                      FieldCase{"CurrencyFourDecimals", Value(Currency::fromUnits(12345000)), "1234.5000"},
+                      FieldCase{"NegativeCurrencyBelowOne", Value(Currency::fromUnits(-50)), "-0.0050"},
+                      FieldCase{"DateIso", Value(QDate(2024, 2, 9)), "2024-02-09"},
+                      FieldCase{"PlainText", Value("Acme Stores"), "Acme Stores"},
+                      FieldCase{"TabNewlineBackslashEscaped", Value("a\tb\nc\\d\re"), "a\\tb\\nc\\\\d\\re"},
+                      FieldCase{"NonAsciiAsUtf8", Value(QString::fromUtf8("Caf\u00e9 \u20ac5")),
+                                "Caf\xc3\xa9 \xe2\x82\xac"
+                                "5"},
+                      FieldCase{"BytesAsHex", Value(QByteArray("\x01\xff", 2)), "\\x01ff"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ParamCase {
@@ -47,20 +47,16 @@ void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.name; }
 
 class ParamValue : public ::testing::TestWithParam<ParamCase> {};
 
-TEST_P(ParamValue, TypedByPrefix)
-{
-    EXPECT_EQ(parseParamValue(QString::fromUtf8(GetParam().text)), GetParam().value);
-}
+TEST_P(ParamValue, TypedByPrefix) { EXPECT_EQ(parseParamValue(QString::fromUtf8(GetParam().text)), GetParam().value); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prefixes, ParamValue,
-    ::testing::Values(ParamCase{"Text", "ACME", Value("ACME")},
-                      ParamCase{"Date", "date:2024-12-31", Value(QDate(2024, 12, 31))},
-                      ParamCase{"Int", "int:-7", Value(std::int64_t(-7))},
-                      ParamCase{"Num", "num:2.5", Value(2.5)},
-                      ParamCase{"UnknownPrefixStaysText", "time:10:00", Value("time:10:00")},
-                      ParamCase{"EmptyText", "", Value("")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prefixes, ParamValue,
+                         ::testing::Values(ParamCase{"Text", "ACME", Value("ACME")},
+                                           ParamCase{"Date", "date:2024-12-31", Value(QDate(2024, 12, 31))},
+                                           ParamCase{"Int", "int:-7", Value(std::int64_t(-7))},
+                                           ParamCase{"Num", "num:2.5", Value(2.5)},
+                                           ParamCase{"UnknownPrefixStaysText", "time:10:00", Value("time:10:00")},
+                                           ParamCase{"EmptyText", "", Value("")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParamValueErrors, TypedValueThatDoesNotReadIsRefused)
 {
@@ -78,10 +74,7 @@ void PrintTo(const BadArgsCase& c, std::ostream* os) { *os << c.name; }
 
 class BadArgs : public ::testing::TestWithParam<BadArgsCase> {};
 
-TEST_P(BadArgs, RefusedWithUsageError)
-{
-    EXPECT_THROW(parseArgs(GetParam().args), UsageError);
-}
+TEST_P(BadArgs, RefusedWithUsageError) { EXPECT_THROW(parseArgs(GetParam().args), UsageError); }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, BadArgs,
@@ -89,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgsCase{"NoRequest", kBase},
         BadArgsCase{"BothRequests", kBase + QStringList{"-c", "SELECT 1", "--coded", "9399"}},
         BadArgsCase{"PasswordOnCommandLine", kBase + QStringList{"--password", "x", "-c", "SELECT 1"}},
-        BadArgsCase{"PasswordStdinMissing",
-                    {"--host", "h", "--port", "1", "--user", "u", "-c", "SELECT 1"}},
+        BadArgsCase{"PasswordStdinMissing", {"--host", "h", "--port", "1", "--user", "u", "-c", "SELECT 1"}},
         BadArgsCase{"PortOutOfRange", {"--host", "h", "--port", "70000", "--user", "u", "--password-stdin", "-c", "x"}},
         BadArgsCase{"ParamWithoutName", kBase + QStringList{"-c", "SELECT 1", "--param", "=1"}},
         BadArgsCase{"CodedParamWithSql", kBase + QStringList{"-c", "SELECT 1", "--text", "x"}},
@@ -101,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GoodArgs, SqlWithTypedParameters)
 {
-    const auto o = parseArgs(kBase + QStringList{"--ca", "ca.pem", "--timeout", "2.5", "-c", "SELECT :A, :B",
-                                                 "--param", "A=x=y", "--param", ":B=int:3"});
+    const auto o = parseArgs(kBase
+                             + QStringList{"--ca", "ca.pem", "--timeout", "2.5", "-c", "SELECT :A, :B", "--param",
+                                           "A=x=y", "--param", ":B=int:3"});
     EXPECT_EQ(o.caFile, "ca.pem");
     EXPECT_EQ(o.timeout.count(), 2500);
     EXPECT_EQ(o.app, "ZCorpAcct");
@@ -115,7 +108,8 @@ TEST(GoodArgs, SqlWithTypedParameters)
 
 TEST(GoodArgs, CodedRequestKeepsParameterOrder)
 {
-    const auto o = parseArgs(kBase + QStringList{"--app", "ZonveyAR", "--coded", "9399", "--int", "5", "--text", "DEMO"});
+    const auto o =
+        parseArgs(kBase + QStringList{"--app", "ZonveyAR", "--coded", "9399", "--int", "5", "--text", "DEMO"});
     EXPECT_TRUE(o.coded);
     EXPECT_EQ(o.code, 9399);
     EXPECT_EQ(o.app, "ZonveyAR");

@@ -38,23 +38,36 @@ TEST(PgAdmin, InitDemoAndPasswd)
     r = zelmarcd({QStringLiteral("demo"), QStringLiteral("--db"), uri});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     PgConn c(uri);
-    EXPECT_EQ(c.exec(QStringLiteral("SELECT count(*) FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'")).text(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(
+        c.exec(QStringLiteral("SELECT count(*) FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'")).text(0, 0),
+        QStringLiteral("1"));
     EXPECT_GT(c.exec(QStringLiteral("SELECT count(*) FROM \"OB_INHST\"")).text(0, 0).toInt(), 100);
     // The demo passwords arrive as hashes that verify.
-    const QString demoHash = c.exec(QStringLiteral("SELECT \"CorpAcctPassword\" FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'")).text(0, 0);
+    const QString demoHash =
+        c.exec(QStringLiteral("SELECT \"CorpAcctPassword\" FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'"))
+            .text(0, 0);
     EXPECT_TRUE(verifyPassword(QStringLiteral("harbor-demo"), demoHash));
 
-    r = zelmarcd({QStringLiteral("passwd"), QStringLiteral("--db"), uri, QStringLiteral("--login"), QStringLiteral("harborhq")}, "n3w-pass\n");
+    r = zelmarcd(
+        {QStringLiteral("passwd"), QStringLiteral("--db"), uri, QStringLiteral("--login"), QStringLiteral("harborhq")},
+        "n3w-pass\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QString hash = c.exec(QStringLiteral("SELECT \"CorpAcctPassword\" FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'")).text(0, 0);
+    const QString hash =
+        c.exec(QStringLiteral("SELECT \"CorpAcctPassword\" FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'"))
+            .text(0, 0);
     EXPECT_TRUE(verifyPassword(QStringLiteral("n3w-pass"), hash));
 
-    r = zelmarcd({QStringLiteral("passwd"), QStringLiteral("--db"), uri, QStringLiteral("--login"), QStringLiteral("admin"), QStringLiteral("--staff")}, "staff-pass\n");
+    r = zelmarcd({QStringLiteral("passwd"), QStringLiteral("--db"), uri, QStringLiteral("--login"),
+                  QStringLiteral("admin"), QStringLiteral("--staff")},
+                 "staff-pass\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(verifyPassword(QStringLiteral("staff-pass"),
-                               c.exec(QStringLiteral("SELECT \"UserPassword\" FROM \"SY_USERS\" WHERE \"User Name\" = 'ADMIN'")).text(0, 0)));
+    EXPECT_TRUE(verifyPassword(
+        QStringLiteral("staff-pass"),
+        c.exec(QStringLiteral("SELECT \"UserPassword\" FROM \"SY_USERS\" WHERE \"User Name\" = 'ADMIN'")).text(0, 0)));
 
-    r = zelmarcd({QStringLiteral("passwd"), QStringLiteral("--db"), uri, QStringLiteral("--login"), QStringLiteral("NOBODY")}, "x\n");
+    r = zelmarcd(
+        {QStringLiteral("passwd"), QStringLiteral("--db"), uri, QStringLiteral("--login"), QStringLiteral("NOBODY")},
+        "x\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QLatin1String("no corporate login \"NOBODY\""))) << r.err.toStdString();
 
@@ -77,7 +90,8 @@ TEST(PgAdmin, CopyInBothDirectionsWithProgress)
     const QString back = dir.filePath(QStringLiteral("back.db"));
     r = zelmarcd({QStringLiteral("copy"), QStringLiteral("--from"), uri, QStringLiteral("--to"), back});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(test::sqliteRows(back, QStringLiteral("SELECT count(*) FROM AR_CUSTS")).value(0).value(0), QStringLiteral("3"));
+    EXPECT_EQ(test::sqliteRows(back, QStringLiteral("SELECT count(*) FROM AR_CUSTS")).value(0).value(0),
+              QStringLiteral("3"));
 
     r = zelmarcd({QStringLiteral("copy"), QStringLiteral("--from"), source, QStringLiteral("--to"), uri});
     EXPECT_EQ(r.code, 1);
@@ -87,7 +101,7 @@ TEST(PgAdmin, CopyInBothDirectionsWithProgress)
 TEST(PgAdmin, UnreachableDatabaseNeverShowsThePassword)
 {
     const Outcome r = zelmarcd({QStringLiteral("init"), QStringLiteral("--db"),
-                            QStringLiteral("postgresql://davu:hunter2secret@127.0.0.1:1/davu?connect_timeout=2")});
+                                QStringLiteral("postgresql://davu:hunter2secret@127.0.0.1:1/davu?connect_timeout=2")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QLatin1String("cannot connect"))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QLatin1String("hunter2secret"))) << r.err.toStdString();

@@ -30,30 +30,34 @@ class CopyFields : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(CopyFields, AreWrittenForTheColumnType)
 {
-    EXPECT_EQ(pgCopyField(GetParam().cell, QString::fromLatin1(GetParam().declType)).toStdString(), GetParam().field.toStdString());
+    EXPECT_EQ(pgCopyField(GetParam().cell, QString::fromLatin1(GetParam().declType)).toStdString(),
+              GetParam().field.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pg, CopyFields, ::testing::Values(
-    FieldCase{"NullInAnyColumn", CopyCell::null(), "CURRENCY", "\\N"},
-    FieldCase{"SmallestMoney", CopyCell::real(0.0001), "CURRENCY", "0.0001"},
-    FieldCase{"MoneyRoundedToFourPlaces", CopyCell::real(1.23456), "CURRENCY", "1.2346"},
-    FieldCase{"MoneyFromItsExactDecimal", CopyCell::real(2.675), "CURRENCY", "2.6750"},
-    FieldCase{"NegativeMoney", CopyCell::real(-1234.5), "CURRENCY", "-1234.5000"},
-    FieldCase{"MoneyStoredAsInteger", CopyCell::integer(120000), "CURRENCY", "120000"},
-    FieldCase{"IntegerStoredAsFloatIsRounded", CopyCell::real(3.6), "SMALLINT", "4"},
-    FieldCase{"FloatKeepsEveryDigit", CopyCell::real(0.1), "DOUBLE", "0.10000000000000001"},
-    FieldCase{"TextEscapes", CopyCell::text("a\tb\nc\\d\re"), "VARCHAR(30)", "a\\tb\\nc\\\\d\\re"},
-    FieldCase{"TextLooksLikeNull", CopyCell::text("\\N"), "MEMO", "\\\\N"},
-    FieldCase{"NumberInMemo", CopyCell::real(2), "MEMO", "2.0"},
-    FieldCase{"BlobAsHex", CopyCell::blob(QByteArray("\x00\xff\t", 3)), "BLOB", "\\\\x00ff09"},
-    FieldCase{"DateText", CopyCell::text("2026-12-01"), "DATE", "2026-12-01"},
-    FieldCase{"DateTimeText", CopyCell::text("2026-12-01T10:15:00.250"), "TIMESTAMP", "2026-12-01T10:15:00.250"}),
+INSTANTIATE_TEST_SUITE_P(
+    Pg, CopyFields,
+    ::testing::Values(FieldCase{"NullInAnyColumn", CopyCell::null(), "CURRENCY", "\\N"},
+                      FieldCase{"SmallestMoney", CopyCell::real(0.0001), "CURRENCY", "0.0001"},
+                      FieldCase{"MoneyRoundedToFourPlaces", CopyCell::real(1.23456), "CURRENCY", "1.2346"},
+                      FieldCase{"MoneyFromItsExactDecimal", CopyCell::real(2.675), "CURRENCY", "2.6750"},
+                      FieldCase{"NegativeMoney", CopyCell::real(-1234.5), "CURRENCY", "-1234.5000"},
+                      FieldCase{"MoneyStoredAsInteger", CopyCell::integer(120000), "CURRENCY", "120000"},
+                      FieldCase{"IntegerStoredAsFloatIsRounded", CopyCell::real(3.6), "SMALLINT", "4"},
+                      FieldCase{"FloatKeepsEveryDigit", CopyCell::real(0.1), "DOUBLE", "0.10000000000000001"},
+                      FieldCase{"TextEscapes", CopyCell::text("a\tb\nc\\d\re"), "VARCHAR(30)", "a\\tb\\nc\\\\d\\re"},
+                      FieldCase{"TextLooksLikeNull", CopyCell::text("\\N"), "MEMO", "\\\\N"},
+                      FieldCase{"NumberInMemo", CopyCell::real(2), "MEMO", "2.0"},
+                      FieldCase{"BlobAsHex", CopyCell::blob(QByteArray("\x00\xff\t", 3)), "BLOB", "\\\\x00ff09"},
+                      FieldCase{"DateText", CopyCell::text("2026-12-01"), "DATE", "2026-12-01"},
+                      FieldCase{"DateTimeText", CopyCell::text("2026-12-01T10:15:00.250"), "TIMESTAMP",
+                                "2026-12-01T10:15:00.250"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CopyFieldsOutOfRange, MoneyBeyondNumericIsRefused)
 {
     EXPECT_THROW(pgCopyField(CopyCell::real(1e300), QStringLiteral("CURRENCY")), Error);
-    EXPECT_THROW(pgCopyField(CopyCell::real(std::numeric_limits<double>::infinity()), QStringLiteral("CURRENCY")), Error);
+    EXPECT_THROW(pgCopyField(CopyCell::real(std::numeric_limits<double>::infinity()), QStringLiteral("CURRENCY")),
+                 Error);
 }
 
 TEST(CopyFromPg, TextBecomesSqliteStorage)
@@ -77,7 +81,7 @@ TEST(CopyDateTimes, KeepSqlitesStoredText)
     c.exec(QStringLiteral("COPY t FROM STDIN"));
     QByteArray data;
     data += "1\t" + pgCopyField(CopyCell::text("2026-12-01T10:15:00.250"), QStringLiteral("TIMESTAMP")) + "\t"
-          + pgCopyField(CopyCell::text("2026-02-28"), QStringLiteral("DATE")) + "\n";
+            + pgCopyField(CopyCell::text("2026-02-28"), QStringLiteral("DATE")) + "\n";
     data += "2\t" + pgCopyField(CopyCell::text("1999-12-31T23:59:59.000"), QStringLiteral("TIMESTAMP")) + "\t\\N\n";
     c.putCopyData(data);
     c.putCopyEnd();
@@ -108,7 +112,8 @@ INSERT INTO GL_ACHST ("Entry #", Major, Sub, "Trans Type", "Trans Date", Amount)
 // Every row of every table as SQLite's quote() of each column, sorted.
 QList<QStringList> dump(const QString& path, const QString& table)
 {
-    const auto cols = sqliteRows(path, QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table));
+    const auto cols =
+        sqliteRows(path, QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table));
     QStringList quoted;
     for (const QStringList& c : cols)
         quoted << QStringLiteral("quote(\"%1\")").arg(c[0]);
@@ -123,7 +128,8 @@ std::int64_t pgTotalRows(PgConn& c)
 {
     std::int64_t n = 0;
     for (const SchemaTable& t : schemaTables())
-        if (c.exec(QStringLiteral("SELECT to_regclass('public.%1') IS NOT NULL").arg(pgIdent(t.name))).text(0, 0) == QLatin1String("t"))
+        if (c.exec(QStringLiteral("SELECT to_regclass('public.%1') IS NOT NULL").arg(pgIdent(t.name))).text(0, 0)
+            == QLatin1String("t"))
             n += c.exec(QStringLiteral("SELECT count(*) FROM public.%1").arg(pgIdent(t.name))).text(0, 0).toLongLong();
     return n;
 }
@@ -141,7 +147,8 @@ TEST(CopyRoundTrip, SqliteToPostgresAndBackGivesIdenticalRows)
     r.progress = [&](const QString& line) { progress << line; };
     const CopyCounts n = copyDatabase(r);
     EXPECT_EQ(n.tables, int(schemaTables().size()));
-    EXPECT_TRUE(progress.last().startsWith(QStringLiteral("copy: %1 rows").arg(n.rows))) << progress.last().toStdString();
+    EXPECT_TRUE(progress.last().startsWith(QStringLiteral("copy: %1 rows").arg(n.rows)))
+        << progress.last().toStdString();
 
     ASSERT_EQ(dump(original, QStringLiteral("OB_SIGNS")).size(), 4);
     for (const SchemaTable& t : schemaTables())
@@ -149,12 +156,16 @@ TEST(CopyRoundTrip, SqliteToPostgresAndBackGivesIdenticalRows)
 
     // And on PostgreSQL the values have their proper types.
     PgConn c(uri);
-    EXPECT_EQ(pgRows(c, QStringLiteral("SELECT \"CACurrentBudget\"::text, \"CAFirstLoginDate\"::text, \"CorpAcctPassword\" "
-                                       "FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'")),
-              (QList<QStringList>{{QStringLiteral("0.0001"), QStringLiteral("2026-02-28"),
-                                   QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$YWJjZGVmZ2hpams")}}));
-    EXPECT_EQ(pgRows(c, QStringLiteral("SELECT encode(\"SignBlob\", 'hex'), \"SignName\" FROM \"OB_SIGNS\" WHERE \"OrderNum\" = '500001'")),
-              (QList<QStringList>{{QStringLiteral("000a095c0d0aff7f80"), QStringLiteral("Tab\tand\nnewline \\ back")}}));
+    EXPECT_EQ(
+        pgRows(c, QStringLiteral("SELECT \"CACurrentBudget\"::text, \"CAFirstLoginDate\"::text, \"CorpAcctPassword\" "
+                                 "FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'")),
+        (QList<QStringList>{{QStringLiteral("0.0001"), QStringLiteral("2026-02-28"),
+                             QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$YWJjZGVmZ2hpams")}}));
+    EXPECT_EQ(
+        pgRows(c,
+               QStringLiteral(
+                   "SELECT encode(\"SignBlob\", 'hex'), \"SignName\" FROM \"OB_SIGNS\" WHERE \"OrderNum\" = '500001'")),
+        (QList<QStringList>{{QStringLiteral("000a095c0d0aff7f80"), QStringLiteral("Tab\tand\nnewline \\ back")}}));
     EXPECT_EQ(pgTotalRows(c), n.rows);
 }
 
@@ -196,7 +207,8 @@ TEST(CopyRefusal, PostgresTargetWithRowsIsLeftAsItWas)
     }
     PgConn c(uri);
     EXPECT_EQ(pgTotalRows(c), 1);
-    EXPECT_EQ(pgRows(c, QStringLiteral("SELECT \"A/R Major\" FROM \"AR_OPTS\"")), (QList<QStringList>{{QStringLiteral("9999")}}));
+    EXPECT_EQ(pgRows(c, QStringLiteral("SELECT \"A/R Major\" FROM \"AR_OPTS\"")),
+              (QList<QStringList>{{QStringLiteral("9999")}}));
 }
 
 TEST(CopyRefusal, SqliteTargetWithRowsIsLeftAsItWas)
@@ -218,7 +230,8 @@ TEST(CopyRefusal, SameDatabaseAndMissingSource)
     QTemporaryDir dir;
     const QString source = test::fixtureSqlite(dir.path());
     EXPECT_THROW(copyDatabase({source, source, {}, 0}), Error);
-    EXPECT_THROW(copyDatabase({dir.filePath(QStringLiteral("none.db")), dir.filePath(QStringLiteral("new.db")), {}, 0}), Error);
+    EXPECT_THROW(copyDatabase({dir.filePath(QStringLiteral("none.db")), dir.filePath(QStringLiteral("new.db")), {}, 0}),
+                 Error);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.db"))));
 }
 
@@ -226,7 +239,8 @@ TEST(CopyFailure, HalfWayIntoPostgresLeavesNoRows)
 {
     QTemporaryDir dir;
     // OB_SIGNS comes late: most tables are copied before its bad date fails.
-    const QString source = test::fixtureSqlite(dir.path(), QStringLiteral("UPDATE OB_SIGNS SET SignDate = 'someday' WHERE OrderNum = '400002';"));
+    const QString source = test::fixtureSqlite(
+        dir.path(), QStringLiteral("UPDATE OB_SIGNS SET SignDate = 'someday' WHERE OrderNum = '400002';"));
     const QString uri = test::PgCluster::shared().createDatabase();
     CopyRequest r;
     r.from = source;
@@ -250,7 +264,9 @@ TEST(CopyFailure, HalfWayIntoSqliteLeavesNoRows)
     const QString target = dir.filePath(QStringLiteral("target.db"));
     sqlite3* db = nullptr;
     sqlite3_open(target.toUtf8().constData(), &db);
-    sqlite3_exec(db, "CREATE TABLE OB_SIGNS (OrderNum, SignName CHECK (SignName <> 'I. Nurse'), SignDate, SignTime, SignPixels, SignBlob)",
+    sqlite3_exec(db,
+                 "CREATE TABLE OB_SIGNS (OrderNum, SignName CHECK (SignName <> 'I. Nurse'), SignDate, SignTime, "
+                 "SignPixels, SignBlob)",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     CopyRequest r;
@@ -258,7 +274,8 @@ TEST(CopyFailure, HalfWayIntoSqliteLeavesNoRows)
     r.to = target;
     EXPECT_THROW(copyDatabase(r), Error);
     for (const SchemaTable& t : schemaTables())
-        EXPECT_EQ(sqliteRows(target, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t.name)).value(0).value(0), QStringLiteral("0"))
+        EXPECT_EQ(sqliteRows(target, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t.name)).value(0).value(0),
+                  QStringLiteral("0"))
             << t.name.toStdString();
 }
 

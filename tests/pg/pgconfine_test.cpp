@@ -56,7 +56,8 @@ QStringList comparableColumns(const SchemaTable& t)
     QStringList out;
     for (const SchemaColumn& c : t.columns)
         if (!isPasswordColumn(c.name)
-            && (c.declType.startsWith(QLatin1String("VARCHAR")) || c.declType == QLatin1String("DATE") || c.declType == QLatin1String("SMALLINT")))
+            && (c.declType.startsWith(QLatin1String("VARCHAR")) || c.declType == QLatin1String("DATE")
+                || c.declType == QLatin1String("SMALLINT")))
             out << c.name;
     return out;
 }
@@ -72,7 +73,8 @@ QList<QStringList> sqliteConfinedRows(const Identity& who, const SchemaTable& t)
     sqlite3* db = nullptr;
     sqlite3_open_v2(fixture().sqlite.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     char* message = nullptr;
-    if (sqlite3_exec(db, confinementSql(who, "0123456789abcdef").constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, confinementSql(who, "0123456789abcdef").constData(), nullptr, nullptr, &message)
+        != SQLITE_OK) {
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
         sqlite3_close(db);
@@ -82,8 +84,10 @@ QList<QStringList> sqliteConfinedRows(const Identity& who, const SchemaTable& t)
     for (const QString& c : comparableColumns(t))
         cols << pgIdent(c);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), pgIdent(t.name)).toUtf8().constData(),
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), pgIdent(t.name)).toUtf8().constData(),
+        -1, &st, nullptr);
     QList<QStringList> out;
     while (sqlite3_step(st) == SQLITE_ROW) {
         QStringList row;
@@ -108,7 +112,12 @@ public:
         const PgStatement setup = sessionSetup(who);
         c_.exec(setup.sql, setup.params);
     }
-    ~Session() { try { c_.exec(QStringLiteral("ROLLBACK")); } catch (...) {} }
+    ~Session()
+    {
+        try {
+            c_.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {}
+    }
     PgConn& conn() { return c_; }
 
     QList<QStringList> rows(const SchemaTable& t)
@@ -116,7 +125,8 @@ public:
         QStringList cols;
         for (const QString& c : comparableColumns(t))
             cols << pgIdent(c) + QLatin1String("::text");
-        return sorted(test::pgRows(c_, QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), pgIdent(t.name))));
+        return sorted(
+            test::pgRows(c_, QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), pgIdent(t.name))));
     }
     // Rows changed, or -1 when PostgreSQL refuses the statement for want of a
     // right or by a row-level security policy. Any other error (a misspelt name,
@@ -130,7 +140,8 @@ public:
             return n;
         } catch (const Error& e) {
             c_.exec(QStringLiteral("ROLLBACK TO s"));
-            if (e.text().contains(QLatin1String("permission denied")) || e.text().contains(QLatin1String("row-level security")))
+            if (e.text().contains(QLatin1String("permission denied"))
+                || e.text().contains(QLatin1String("row-level security")))
                 return -1;
             ADD_FAILURE() << sql.toStdString() << ": not a refusal: " << e.text().toStdString();
             return -2;
@@ -183,13 +194,13 @@ TEST_P(CorporateRows, AreThoseOfTheSqliteViews)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pg, CorporateRows, ::testing::Values(
-    WhoCase{"HarborSurgicalDepartment", corporate("HARBORHQ", "HARB", "SURG")},
-    WhoCase{"GreenValleyAllDepartments", corporate("GREENVAL", "GRNV", "")},
-    WhoCase{"AccountWithoutLocations", corporate("NOPASS", "NOPA", "")},
-    WhoCase{"LoginWithoutAccount", corporate("LONER", "", "")},
-    WhoCase{"AccountNobodyHas", corporate("GHOST", "NONE", "X")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pg, CorporateRows,
+                         ::testing::Values(WhoCase{"HarborSurgicalDepartment", corporate("HARBORHQ", "HARB", "SURG")},
+                                           WhoCase{"GreenValleyAllDepartments", corporate("GREENVAL", "GRNV", "")},
+                                           WhoCase{"AccountWithoutLocations", corporate("NOPASS", "NOPA", "")},
+                                           WhoCase{"LoginWithoutAccount", corporate("LONER", "", "")},
+                                           WhoCase{"AccountNobodyHas", corporate("GHOST", "NONE", "X")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PgConfinement, StaffSeeEveryRow)
 {
@@ -207,11 +218,13 @@ TEST(PgConfinement, SettingsEndWithTheTransaction)
     c.exec(QStringLiteral("BEGIN"));
     const PgStatement setup = sessionSetup(corporate("HARBORHQ", "HARB", "SURG"));
     c.exec(setup.sql, setup.params);
-    EXPECT_EQ(c.exec(QStringLiteral("SELECT current_user, count(*) FROM \"AR_CUSTS\" GROUP BY 1")).text(0, 1), QStringLiteral("1"));
+    EXPECT_EQ(c.exec(QStringLiteral("SELECT current_user, count(*) FROM \"AR_CUSTS\" GROUP BY 1")).text(0, 1),
+              QStringLiteral("1"));
     c.exec(QStringLiteral("COMMIT"));
     // Back to the owner, with its own search path, and the settings are gone:
     // a later corporate transaction without them sees no location.
-    EXPECT_EQ(c.exec(QStringLiteral("SELECT current_user = session_user, current_setting('search_path')")).text(0, 0), QStringLiteral("t"));
+    EXPECT_EQ(c.exec(QStringLiteral("SELECT current_user = session_user, current_setting('search_path')")).text(0, 0),
+              QStringLiteral("t"));
     EXPECT_EQ(c.exec(QStringLiteral("SELECT coalesce(current_setting('davu.acct', true), '')")).text(0, 0), QString());
     c.exec(QStringLiteral("BEGIN; SET LOCAL ROLE davu_corporate"));
     EXPECT_EQ(c.exec(QStringLiteral("SELECT count(*) FROM public.\"AR_CUSTS\"")).text(0, 0), QStringLiteral("0"));
@@ -233,14 +246,19 @@ TEST(PgConfinement, PasswordColumnsCannotBeRead)
     for (const Identity& who : {corporate("HARBORHQ", "HARB", "SURG"), staff()}) {
         Session s(who);
         EXPECT_EQ(s.update(QStringLiteral("SELECT \"CorpAcctPassword\" FROM public.\"AR_CORPS\"")), -1);
-        EXPECT_EQ(s.update(QStringLiteral("SELECT count(*) FROM public.\"AR_CORPS\" WHERE \"CorpAcctPassword\" LIKE '$%'")), -1);
+        EXPECT_EQ(
+            s.update(QStringLiteral("SELECT count(*) FROM public.\"AR_CORPS\" WHERE \"CorpAcctPassword\" LIKE '$%'")),
+            -1);
         EXPECT_EQ(s.update(QStringLiteral("SELECT \"UserPassword\" FROM public.\"SY_USERS\"")), -1);
         // Through the client schema SELECT * works and the column is NULL.
-        const PgResult r = s.conn().exec(QStringLiteral("SELECT * FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'"));
+        const PgResult r =
+            s.conn().exec(QStringLiteral("SELECT * FROM \"AR_CORPS\" WHERE \"CorpAcctLogin\" = 'HARBORHQ'"));
         ASSERT_EQ(r.ntuples(), 1);
         EXPECT_EQ(r.fname(1), QStringLiteral("CorpAcctPassword"));
         EXPECT_TRUE(r.isNull(0, 1));
-        EXPECT_EQ(s.conn().exec(QStringLiteral("SELECT count(*) FROM \"AR_CORPS\" WHERE \"CorpAcctPassword\" IS NOT NULL")).text(0, 0),
+        EXPECT_EQ(s.conn()
+                      .exec(QStringLiteral("SELECT count(*) FROM \"AR_CORPS\" WHERE \"CorpAcctPassword\" IS NOT NULL"))
+                      .text(0, 0),
                   QStringLiteral("0"));
     }
 }
@@ -260,39 +278,58 @@ TEST_P(WriteRules, FollowTheConfinementTriggers)
     EXPECT_EQ(s.update(QString::fromUtf8(GetParam().sql)), GetParam().rows) << GetParam().sql;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pg, WriteRules, ::testing::Values(
-    WriteCase{"OwnLocationBudget", false, "UPDATE \"AR_CUSTS\" SET \"CorpCurrentBudget\" = 1 WHERE \"Cust Acct\" = 'H100'", 1},
-    WriteCase{"OtherDepartmentsBudget", false, "UPDATE \"AR_CUSTS\" SET \"CorpCurrentBudget\" = 1 WHERE \"Cust Acct\" = 'H200'", 0},
-    WriteCase{"EveryBudgetMeansOwnOnly", false, "UPDATE \"AR_CUSTS\" SET \"CorpMaxOrderTotal\" = 7", 1},
-    WriteCase{"NonWritableColumn", false, "UPDATE \"AR_CUSTS\" SET \"Customer Name\" = 'x' WHERE \"Cust Acct\" = 'H100'", -1},
-    WriteCase{"KeyColumn", false, "UPDATE \"OB_ORCTL\" SET \"Cust Acct\" = 'H100' WHERE \"Order #\" = '500002'", -1},
-    WriteCase{"ReleaseOwnHeldOrder", false,
-              "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500001'", 1},
-    WriteCase{"ReleaseAnothersOrder", false,
-              "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500002'", 0},
-    WriteCase{"ReleaseOtherDepartmentsOrder", false,
-              "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500004'", 0},
-    WriteCase{"ReleaseLockedOrder", false,
-              "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500003'", 0},
-    WriteCase{"ReleaseOrdinaryCustomersOrder", false,
-              "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '600001'", 0},
-    WriteCase{"ReleaseToAnotherStatus", false,
-              "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'S', \"Status\" = 'Shipped' WHERE \"Order #\" = '500001'", -1},
-    WriteCase{"ReleaseHalfway", false, "UPDATE \"OB_ORCTL\" SET \"Status\" = 'New Order' WHERE \"Order #\" = '500001'", -1},
-    WriteCase{"OwnAccountRecord", false, "UPDATE \"AR_CORPS\" SET \"CACurrentBudget\" = 5 WHERE \"CorpAcctLogin\" = 'HARBORHQ'", 1},
-    WriteCase{"AccountDefaultsOfAnotherLogin", false,
-              "UPDATE \"AR_CORPS\" SET \"CACurrentBudget\" = 5 WHERE \"CorpAcctLogin\" = 'HARBDFLT'", -1},
-    WriteCase{"OwnPasswordHash", false,
-              "UPDATE public.\"AR_CORPS\" SET \"CorpAcctPassword\" = '$argon2id$new' WHERE \"CorpAcctLogin\" = 'HARBORHQ'", 1},
-    WriteCase{"OwnContractQuantities", false, "UPDATE \"AR_CPROD\" SET \"CorpMaxOrderQty\" = 3 WHERE \"Cust Acct\" = 'H100'", 1},
-    WriteCase{"AnothersContractQuantities", false, "UPDATE \"AR_CPROD\" SET \"CorpMaxOrderQty\" = 3 WHERE \"Cust Acct\" = 'G100'", 0},
-    WriteCase{"StatementCommentsAreStaffs", false, "UPDATE \"AR_OPTS\" SET \"Statement Comments 1\" = 'x'", -1},
-    WriteCase{"StaffStatementComments", true, "UPDATE \"AR_OPTS\" SET \"Statement Comments 1\" = 'x'", 1},
-    WriteCase{"StaffReleaseAnyOrder", true, "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N' WHERE \"Order #\" = '500002'", 1},
-    WriteCase{"StaffNonWritableColumn", true, "UPDATE \"AR_CUSTS\" SET \"Customer Name\" = 'x'", -1},
-    WriteCase{"NoDelete", false, "DELETE FROM \"OB_ORCTL\"", -1},
-    WriteCase{"NoInsert", true, "INSERT INTO \"EM_USERS\" (\"Mail ID\") VALUES ('X')", -1},
-    WriteCase{"NoDdl", true, "CREATE TABLE public.x (y int)", -1}),
+INSTANTIATE_TEST_SUITE_P(
+    Pg, WriteRules,
+    ::testing::Values(
+        WriteCase{"OwnLocationBudget", false,
+                  "UPDATE \"AR_CUSTS\" SET \"CorpCurrentBudget\" = 1 WHERE \"Cust Acct\" = 'H100'", 1},
+        WriteCase{"OtherDepartmentsBudget", false,
+                  "UPDATE \"AR_CUSTS\" SET \"CorpCurrentBudget\" = 1 WHERE \"Cust Acct\" = 'H200'", 0},
+        WriteCase{"EveryBudgetMeansOwnOnly", false, "UPDATE \"AR_CUSTS\" SET \"CorpMaxOrderTotal\" = 7", 1},
+        WriteCase{"NonWritableColumn", false,
+                  "UPDATE \"AR_CUSTS\" SET \"Customer Name\" = 'x' WHERE \"Cust Acct\" = 'H100'", -1},
+        WriteCase{"KeyColumn", false, "UPDATE \"OB_ORCTL\" SET \"Cust Acct\" = 'H100' WHERE \"Order #\" = '500002'",
+                  -1},
+        WriteCase{
+            "ReleaseOwnHeldOrder", false,
+            "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500001'", 1},
+        WriteCase{
+            "ReleaseAnothersOrder", false,
+            "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500002'", 0},
+        WriteCase{
+            "ReleaseOtherDepartmentsOrder", false,
+            "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500004'", 0},
+        WriteCase{
+            "ReleaseLockedOrder", false,
+            "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '500003'", 0},
+        WriteCase{
+            "ReleaseOrdinaryCustomersOrder", false,
+            "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N', \"Status\" = 'New Order' WHERE \"Order #\" = '600001'", 0},
+        WriteCase{"ReleaseToAnotherStatus", false,
+                  "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'S', \"Status\" = 'Shipped' WHERE \"Order #\" = '500001'",
+                  -1},
+        WriteCase{"ReleaseHalfway", false,
+                  "UPDATE \"OB_ORCTL\" SET \"Status\" = 'New Order' WHERE \"Order #\" = '500001'", -1},
+        WriteCase{"OwnAccountRecord", false,
+                  "UPDATE \"AR_CORPS\" SET \"CACurrentBudget\" = 5 WHERE \"CorpAcctLogin\" = 'HARBORHQ'", 1},
+        WriteCase{"AccountDefaultsOfAnotherLogin", false,
+                  "UPDATE \"AR_CORPS\" SET \"CACurrentBudget\" = 5 WHERE \"CorpAcctLogin\" = 'HARBDFLT'", -1},
+        WriteCase{"OwnPasswordHash", false,
+                  "UPDATE public.\"AR_CORPS\" SET \"CorpAcctPassword\" = '$argon2id$new' WHERE \"CorpAcctLogin\" = "
+                  "'HARBORHQ'",
+                  1},
+        WriteCase{"OwnContractQuantities", false,
+                  "UPDATE \"AR_CPROD\" SET \"CorpMaxOrderQty\" = 3 WHERE \"Cust Acct\" = 'H100'", 1},
+        WriteCase{"AnothersContractQuantities", false,
+                  "UPDATE \"AR_CPROD\" SET \"CorpMaxOrderQty\" = 3 WHERE \"Cust Acct\" = 'G100'", 0},
+        WriteCase{"StatementCommentsAreStaffs", false, "UPDATE \"AR_OPTS\" SET \"Statement Comments 1\" = 'x'", -1},
+        WriteCase{"StaffStatementComments", true, "UPDATE \"AR_OPTS\" SET \"Statement Comments 1\" = 'x'", 1},
+        WriteCase{"StaffReleaseAnyOrder", true,
+                  "UPDATE \"OB_ORCTL\" SET \"Status Code\" = 'N' WHERE \"Order #\" = '500002'", 1},
+        WriteCase{"StaffNonWritableColumn", true, "UPDATE \"AR_CUSTS\" SET \"Customer Name\" = 'x'", -1},
+        WriteCase{"NoDelete", false, "DELETE FROM \"OB_ORCTL\"", -1},
+        WriteCase{"NoInsert", true, "INSERT INTO \"EM_USERS\" (\"Mail ID\") VALUES ('X')", -1},
+        WriteCase{"NoDdl", true, "CREATE TABLE public.x (y int)", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

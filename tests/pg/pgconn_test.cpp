@@ -27,23 +27,27 @@ TEST_P(Uris, AreRecognisedAndMasked)
     EXPECT_EQ(maskedUri(QString::fromUtf8(c.uri)), QString::fromUtf8(c.masked));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pg, Uris, ::testing::Values(
-    UriCase{"SocketWithoutPassword", "postgresql:///postgres?host=/tmp/x&user=davu", true,
-            "postgresql:///postgres?host=/tmp/x&user=davu"},
-    UriCase{"ShortScheme", "postgres://db.example/davu", true, "postgres://db.example/davu"},
-    UriCase{"UpperCaseScheme", "PostgreSQL://h/d", true, "PostgreSQL://h/d"},
-    UriCase{"UserInfoPassword", "postgresql://app:s3cr%40t@db:5432/davu", true, "postgresql://app:***@db:5432/davu"},
-    UriCase{"PasswordWithAt", "postgresql://app:a@b@db/davu", true, "postgresql://app:***@db/davu"},
-    UriCase{"PasswordWithSlash", "postgresql://app:a/b@db/davu", true, "postgresql://app:***@db/davu"},
-    UriCase{"PasswordWithQuestionMark", "postgresql://app:a?b@db/davu", true, "postgresql://app:***@db/davu"},
-    UriCase{"MultipleHosts", "postgresql://app:pw@h1:5432,h2:5433/davu", true, "postgresql://app:***@h1:5432,h2:5433/davu"},
-    UriCase{"PortsWithoutUser", "postgresql://h1:5432,h2:5433/davu", true, "postgresql://h1:5432,h2:5433/davu"},
-    UriCase{"UserWithoutPassword", "postgresql://app@db/davu", true, "postgresql://app@db/davu"},
-    UriCase{"PasswordParameter", "postgresql://db/davu?user=a&password=x%26y&sslmode=require", true,
-            "postgresql://db/davu?user=a&password=***&sslmode=require"},
-    UriCase{"PasswordParameterFirst", "postgresql://db/davu?Password=x", true, "postgresql://db/davu?Password=***"},
-    UriCase{"SqliteFile", "/var/lib/davu/davu.db", false, "/var/lib/davu/davu.db"},
-    UriCase{"RelativeFile", "postgresql.db", false, "postgresql.db"}),
+INSTANTIATE_TEST_SUITE_P(
+    Pg, Uris,
+    ::testing::Values(
+        UriCase{"SocketWithoutPassword", "postgresql:///postgres?host=/tmp/x&user=davu", true,
+                "postgresql:///postgres?host=/tmp/x&user=davu"},
+        UriCase{"ShortScheme", "postgres://db.example/davu", true, "postgres://db.example/davu"},
+        UriCase{"UpperCaseScheme", "PostgreSQL://h/d", true, "PostgreSQL://h/d"},
+        UriCase{"UserInfoPassword", "postgresql://app:s3cr%40t@db:5432/davu", true,
+                "postgresql://app:***@db:5432/davu"},
+        UriCase{"PasswordWithAt", "postgresql://app:a@b@db/davu", true, "postgresql://app:***@db/davu"},
+        UriCase{"PasswordWithSlash", "postgresql://app:a/b@db/davu", true, "postgresql://app:***@db/davu"},
+        UriCase{"PasswordWithQuestionMark", "postgresql://app:a?b@db/davu", true, "postgresql://app:***@db/davu"},
+        UriCase{"MultipleHosts", "postgresql://app:pw@h1:5432,h2:5433/davu", true,
+                "postgresql://app:***@h1:5432,h2:5433/davu"},
+        UriCase{"PortsWithoutUser", "postgresql://h1:5432,h2:5433/davu", true, "postgresql://h1:5432,h2:5433/davu"},
+        UriCase{"UserWithoutPassword", "postgresql://app@db/davu", true, "postgresql://app@db/davu"},
+        UriCase{"PasswordParameter", "postgresql://db/davu?user=a&password=x%26y&sslmode=require", true,
+                "postgresql://db/davu?user=a&password=***&sslmode=require"},
+        UriCase{"PasswordParameterFirst", "postgresql://db/davu?Password=x", true, "postgresql://db/davu?Password=***"},
+        UriCase{"SqliteFile", "/var/lib/davu/davu.db", false, "/var/lib/davu/davu.db"},
+        UriCase{"RelativeFile", "postgresql.db", false, "postgresql.db"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PgConnTest : public ::testing::Test {
@@ -72,8 +76,9 @@ TEST_F(PgConnTest, ParametersRoundTripNullTextAndBytes)
     QByteArray blob;
     for (int i = 0; i < 256; ++i)
         blob.append(char(i));
-    const PgResult r = c.exec(QStringLiteral("SELECT $1::text, $2::text, $3::bytea, length($3::bytea)"),
-                              {PgParam::null(), PgParam::text(QStringLiteral("Grüße 'x' \"y\"")), PgParam::bytes(blob)});
+    const PgResult r =
+        c.exec(QStringLiteral("SELECT $1::text, $2::text, $3::bytea, length($3::bytea)"),
+               {PgParam::null(), PgParam::text(QStringLiteral("Grüße 'x' \"y\"")), PgParam::bytes(blob)});
     ASSERT_EQ(r.ntuples(), 1);
     ASSERT_EQ(r.nfields(), 4);
     EXPECT_TRUE(r.isNull(0, 0));
@@ -91,9 +96,9 @@ TEST_F(PgConnTest, ColumnTypesAndModifiers)
     c.exec(QStringLiteral("INSERT INTO \"Mixed Case\" VALUES ('A1', 0.0001)"));
     const PgResult r = c.exec(QStringLiteral("SELECT * FROM \"Mixed Case\""));
     EXPECT_EQ(r.fname(0), QStringLiteral("P.O. Number"));
-    EXPECT_EQ(r.ftype(0), 1043u);        // varchar
-    EXPECT_EQ(r.fmod(0), 20 + 4);        // length plus the header
-    EXPECT_EQ(r.ftype(1), 1700u);        // numeric
+    EXPECT_EQ(r.ftype(0), 1043u);  // varchar
+    EXPECT_EQ(r.fmod(0), 20 + 4);  // length plus the header
+    EXPECT_EQ(r.ftype(1), 1700u);  // numeric
     EXPECT_EQ(r.text(0, 1), QStringLiteral("0.0001"));
     EXPECT_EQ(c.exec(QStringLiteral("UPDATE \"Mixed Case\" SET amt = 1")).affectedRows(), 1);
 }

@@ -266,10 +266,7 @@ std::vector<test::ClientSql> clientSelects()
 
 class ClientSelectOnBoth : public ::testing::TestWithParam<test::ClientSql> {};
 
-TEST_P(ClientSelectOnBoth, GivesTheSameRows)
-{
-    expectSameResult(GetParam().sql);
-}
+TEST_P(ClientSelectOnBoth, GivesTheSameRows) { expectSameResult(GetParam().sql); }
 
 INSTANTIATE_TEST_SUITE_P(Pg, ClientSelectOnBoth, ::testing::ValuesIn(clientSelects()),
                          [](const auto& info) { return caseName(info.param.name); });
@@ -301,7 +298,8 @@ FROM (SELECT acct FROM big) s ORDER BY 1)"},
     {"dates compared with a parameter",
      R"(SELECT count(*) AS n FROM OB_INHST WHERE "Invoice Date" >= :HistDate AND "Invoice Date" < '2026-01-01')"},
     {"a double-quoted string", R"(SELECT "Cust Acct" FROM AR_CUSTS WHERE CorpDeptCode <> "nosuch" ORDER BY 1)"},
-    {"a double-quoted alias", R"(SELECT City AS "Town", count(*) "N" FROM AR_CUSTS GROUP BY "town" ORDER BY "n" DESC, "TOWN")"},
+    {"a double-quoted alias",
+     R"(SELECT City AS "Town", count(*) "N" FROM AR_CUSTS GROUP BY "town" ORDER BY "n" DESC, "TOWN")"},
     {"casts and literals", R"(SELECT CAST("Cust Acct" AS TEXT) AS a, CAST(CorpCurrentBudget AS INTEGER) AS b, 0x10 AS h,
 X'00ff' AS x, 'it''s' AS s FROM AR_CUSTS ORDER BY 1 LIMIT 5)"},
     {"in, between, not like, coalesce",
@@ -312,7 +310,8 @@ WHERE CorpCurrentBudget BETWEEN 1000 AND 50000 AND State IN ('OR', 'WA', 'CA') A
 WHERE B."Cust Acct" IS NULL UNION SELECT "Cust Acct" FROM OB_ORCTL ORDER BY 1)"},
     {"dates", R"(SELECT strftime('%Y-%m', "Invoice Date") AS month, count(*) AS n FROM OB_INHST
 WHERE "Invoice Date" >= date('2026-12-01', '-6 months') GROUP BY 1 ORDER BY 1)"},
-    {"group_concat (in no given order) and typeof", R"(SELECT CorpAcctCode, length(group_concat(DISTINCT State)) AS states, typeof(CorpAcctCode) AS t
+    {"group_concat (in no given order) and typeof",
+     R"(SELECT CorpAcctCode, length(group_concat(DISTINCT State)) AS states, typeof(CorpAcctCode) AS t
 FROM AR_CUSTS GROUP BY CorpAcctCode ORDER BY 1)"},
     {"substr from the end", R"(SELECT substr("Customer Name", -4) AS tail, substr("Customer Name", 0, 3) AS head
 FROM AR_CUSTS ORDER BY "Cust Acct" LIMIT 10)"},
@@ -320,10 +319,7 @@ FROM AR_CUSTS ORDER BY "Cust Acct" LIMIT 10)"},
 
 class RewrittenOnBoth : public ::testing::TestWithParam<test::ClientSql> {};
 
-TEST_P(RewrittenOnBoth, GivesTheSameRows)
-{
-    expectSameResult(GetParam().sql);
-}
+TEST_P(RewrittenOnBoth, GivesTheSameRows) { expectSameResult(GetParam().sql); }
 
 INSTANTIATE_TEST_SUITE_P(Pg, RewrittenOnBoth, ::testing::ValuesIn(kRewritten),
                          [](const auto& info) { return caseName(info.param.name); });
@@ -372,8 +368,7 @@ TEST_P(ClientUpdateOnBoth, ChangesTheSameRows)
     std::vector<PgParam> values;
     for (const std::string& name : t.params) {
         const auto it = params.find(name);
-        values.push_back(it == params.end() ? PgParam::null()
-                                                       : PgParam::text(QByteArray::fromStdString(it->second)));
+        values.push_back(it == params.end() ? PgParam::null() : PgParam::text(QByteArray::fromStdString(it->second)));
     }
     qint64 pgChanged = -1;
     std::string pgError;
@@ -397,13 +392,21 @@ TEST_P(ClientUpdateOnBoth, ChangesTheSameRows)
 std::vector<ClientUpdate> clientUpdates()
 {
     return {
-        {"order status write", "OB_ORCTL", R"(SELECT "Order #" FROM OB_ORCTL ORDER BY 1 LIMIT 1)",
+        {"order status write",
+         "OB_ORCTL",
+         R"(SELECT "Order #" FROM OB_ORCTL ORDER BY 1 LIMIT 1)",
          {{"p1", "R"}, {"p2", "Released"}}},
-        {"account dialog write", "AR_CORPS", "SELECT CorpAcctLogin FROM AR_CORPS ORDER BY 1 LIMIT 1",
+        {"account dialog write",
+         "AR_CORPS",
+         "SELECT CorpAcctLogin FROM AR_CORPS ORDER BY 1 LIMIT 1",
          {{"p1", "12345.6789"}, {"p2", "4"}, {"p3", "not-a-hash"}}},
-        {"location dialog write", "AR_CUSTS", R"(SELECT "Cust Acct" FROM AR_CUSTS ORDER BY 1 LIMIT 1)",
+        {"location dialog write",
+         "AR_CUSTS",
+         R"(SELECT "Cust Acct" FROM AR_CUSTS ORDER BY 1 LIMIT 1)",
          {{"p1", "1000.5"}, {"p2", "900"}, {"p3", "50.25"}}},
-        {"statement comments write", "AR_OPTS", R"(SELECT "Statement Comments 1" FROM AR_OPTS LIMIT 1)",
+        {"statement comments write",
+         "AR_OPTS",
+         R"(SELECT "Statement Comments 1" FROM AR_OPTS LIMIT 1)",
          {{"p1", "It's a new line"}}},
     };
 }

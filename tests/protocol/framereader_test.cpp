@@ -11,10 +11,7 @@ using namespace davu::proto;
 
 namespace {
 
-QByteArray twoFrames()
-{
-    return encode(Hello{1, "ZCorpAcct", "3.21"}) + encode(SignOn{"HARBORHQ", "secret"});
-}
+QByteArray twoFrames() { return encode(Hello{1, "ZCorpAcct", "3.21"}) + encode(SignOn{"HARBORHQ", "secret"}); }
 
 struct SplitCase {
     const char* name;
@@ -30,7 +27,8 @@ TEST_P(FrameSplits, GiveTheSameFrames)
     std::vector<FrameReader::Frame> frames;
     for (qsizetype i = 0; i < stream.size(); i += GetParam().step) {
         r.feed(stream.mid(i, GetParam().step));
-        while (auto f = r.next()) frames.push_back(*f);
+        while (auto f = r.next())
+            frames.push_back(*f);
     }
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].type, MsgType::Hello);
@@ -40,9 +38,10 @@ TEST_P(FrameSplits, GiveTheSameFrames)
     EXPECT_EQ(r.buffered(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, FrameSplits, ::testing::Values(
-    SplitCase{"ByteByByte", 1}, SplitCase{"ThreeAtATime", 3}, SplitCase{"HeaderSized", 5}, SplitCase{"AllAtOnce", 1 << 20}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, FrameSplits,
+                         ::testing::Values(SplitCase{"ByteByByte", 1}, SplitCase{"ThreeAtATime", 3},
+                                           SplitCase{"HeaderSized", 5}, SplitCase{"AllAtOnce", 1 << 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HeaderCase {
     const char* name;
@@ -59,11 +58,11 @@ TEST_P(BadHeaders, AreRefusedBeforeTheBodyArrives)
     EXPECT_THROW(r.next(), ProtocolError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, BadHeaders, ::testing::Values(
-    HeaderCase{"ZeroLength", QByteArray::fromHex("00000000"), kDefaultMaxFrame},
-    HeaderCase{"OneOverTheMaximum", QByteArray::fromHex("00000401"), 1024},
-    HeaderCase{"AllOnes", QByteArray::fromHex("ffffffff"), kDefaultMaxFrame}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, BadHeaders,
+                         ::testing::Values(HeaderCase{"ZeroLength", QByteArray::fromHex("00000000"), kDefaultMaxFrame},
+                                           HeaderCase{"OneOverTheMaximum", QByteArray::fromHex("00000401"), 1024},
+                                           HeaderCase{"AllOnes", QByteArray::fromHex("ffffffff"), kDefaultMaxFrame}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameReaderLimits, AFrameOfExactlyTheMaximumIsAccepted)
 {

@@ -59,16 +59,19 @@ int main(int argc, char** argv)
     options.demo = true;
     TestServer server(options);
 
-    const QString acct = first(server, "SELECT O.\"Cust Acct\" FROM OB_ORCTL O JOIN AR_CUSTS C "
-                                       "ON C.\"Cust Acct\" = O.\"Cust Acct\" JOIN AR_INCTL I "
-                                       "ON I.\"Cust Acct\" = O.\"Cust Acct\" WHERE C.CorpAcctCode = 'GRNVLY' "
-                                       "AND O.Status = 'Davu Hold' LIMIT 1");
+    const QString acct = first(server,
+                               "SELECT O.\"Cust Acct\" FROM OB_ORCTL O JOIN AR_CUSTS C "
+                               "ON C.\"Cust Acct\" = O.\"Cust Acct\" JOIN AR_INCTL I "
+                               "ON I.\"Cust Acct\" = O.\"Cust Acct\" WHERE C.CorpAcctCode = 'GRNVLY' "
+                               "AND O.Status = 'Davu Hold' LIMIT 1");
     const QString order = first(server, QStringLiteral("SELECT \"Order #\" FROM OB_ORCTL WHERE \"Cust Acct\" = '%1' "
-                                                       "LIMIT 1").arg(acct));
+                                                       "LIMIT 1")
+                                            .arg(acct));
     const QString invoice = first(server, QStringLiteral("SELECT H.\"Invoice #\" FROM OB_INHST H JOIN OB_SIGNS S "
                                                          "ON S.OrderNum = H.\"Order #\" WHERE H.\"Cust Acct\" = '%1' "
                                                          "AND S.SignPixels > 200 ORDER BY H.\"Invoice Date\" DESC "
-                                                         "LIMIT 1").arg(acct));
+                                                         "LIMIT 1")
+                                              .arg(acct));
     std::printf("account %s, order %s, invoice %s\n", qPrintable(acct), qPrintable(order), qPrintable(invoice));
 
     Signed buyer(server, QStringLiteral("GREENVAL"), QStringLiteral("green-demo"), QStringLiteral("ZCorpAcct"));

@@ -94,9 +94,9 @@ TEST(CustInfo, EachListIsFetchedWhenItsPageShowsAndClosedWhenItIsLeft)
     EXPECT_FALSE(invoices.contains("I102")) << "the day before it is not";
 
     const QStringList progress = s.port.panelHistory.value(1);
-    for (const char* text : {"Downloading Pending Orders...", "Downloading Open Invoices...",
-                             "Downloading Customer Products...", "Downloading Payment History...",
-                             "Downloading Invoice History..."})
+    for (const char* text :
+         {"Downloading Pending Orders...", "Downloading Open Invoices...", "Downloading Customer Products...",
+          "Downloading Payment History...", "Downloading Invoice History..."})
         EXPECT_TRUE(progress.contains(QString::fromLatin1(text))) << text;
     EXPECT_EQ(s.port.panels.value(1), "");
 }
@@ -201,7 +201,8 @@ TEST(CustInfo, ColumnTitlesAreWholeAndSitOverTheirValues)
         for (int c = 0; c < grid->model()->columnCount(); ++c) {
             const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
             EXPECT_GE(grid->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString() << " is cut";
-            const auto titleAlign = Qt::Alignment(grid->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+            const auto titleAlign =
+                Qt::Alignment(grid->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
             if (grid->model()->rowCount() > 0) {
                 const auto cellAlign = Qt::Alignment(grid->model()->index(0, c).data(Qt::TextAlignmentRole).toInt());
                 EXPECT_EQ(titleAlign & Qt::AlignHorizontal_Mask, cellAlign & Qt::AlignHorizontal_Mask)

@@ -22,19 +22,18 @@ TEST_P(VersionText, ComparesByCharacterCode)
     EXPECT_EQ(VersionSortsAfter(QString::fromUtf8(c.version), QString::fromUtf8(c.than)), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VersionText,
-    ::testing::Values(VersionCase{"EqualIsNotAfter", "5.20g", "5.20g", false},
-                      VersionCase{"ShorterDigitsSortAfter", "5.3", "5.20g", true},
-                      VersionCase{"TenSortsBeforeFive", "10.0", "5.20g", false},
-                      VersionCase{"ExactlyFiveThirtyTwo", "5.32", "5.32", false},
-                      VersionCase{"LongerWithSamePrefixSortsAfter", "5.321", "5.32", true},
-                      VersionCase{"PrefixSortsFirst", "5.2", "5.20g", false},
-                      VersionCase{"CapitalLetterSortsBeforeSmall", "5.20G", "5.20g", false},
-                      VersionCase{"NextLetter", "5.20h", "5.20g", true},
-                      VersionCase{"DemoVersion", "5.40", "5.32", true},
-                      VersionCase{"EmptyNeverAfter", "", "5.20g", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VersionText,
+                         ::testing::Values(VersionCase{"EqualIsNotAfter", "5.20g", "5.20g", false},
+                                           VersionCase{"ShorterDigitsSortAfter", "5.3", "5.20g", true},
+                                           VersionCase{"TenSortsBeforeFive", "10.0", "5.20g", false},
+                                           VersionCase{"ExactlyFiveThirtyTwo", "5.32", "5.32", false},
+                                           VersionCase{"LongerWithSamePrefixSortsAfter", "5.321", "5.32", true},
+                                           VersionCase{"PrefixSortsFirst", "5.2", "5.20g", false},
+                                           VersionCase{"CapitalLetterSortsBeforeSmall", "5.20G", "5.20g", false},
+                                           VersionCase{"NextLetter", "5.20h", "5.20g", true},
+                                           VersionCase{"DemoVersion", "5.40", "5.32", true},
+                                           VersionCase{"EmptyNeverAfter", "", "5.20g", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignatureRules, FetchAndPageFollowTheTwoVersionsAndTheCustomCode)
 {

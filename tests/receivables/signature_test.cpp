@@ -86,22 +86,22 @@ struct DrawCase {
 
 class Drawing : public ::testing::TestWithParam<DrawCase> {};
 
-TEST_P(Drawing, DrawsExactlyThesePixels)
-{
-    EXPECT_TRUE(drawsExactly(draw(GetParam().points), GetParam().expected));
-}
+TEST_P(Drawing, DrawsExactlyThesePixels) { EXPECT_TRUE(drawsExactly(draw(GetParam().points), GetParam().expected)); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Drawing,
     ::testing::Values(
         DrawCase{"ThreePointExampleIsOneLineAndNothingForTheThird",
-                 {{10, 10, 0}, {20, 10, 3}, {30, 30, 0}}, hLine(10, 20, 10)},
+                 {{10, 10, 0}, {20, 10, 3}, {30, 30, 0}},
+                 hLine(10, 20, 10)},
         DrawCase{"StrokesSeparatedByAnEndAreNotJoined",
-                 {{5, 5, 0}, {8, 5, 3}, {5, 20, 0}, {5, 23, 3}}, hLine(5, 8, 5) + vLine(5, 20, 23)},
+                 {{5, 5, 0}, {8, 5, 3}, {5, 20, 0}, {5, 23, 3}},
+                 hLine(5, 8, 5) + vLine(5, 20, 23)},
         DrawCase{"LaterPointOnTheSameCellOverwritesTheEnd",
                  {{10, 10, 0}, {12, 10, 3}, {12, 14, 0}, {14, 14, 3}, {12, 10, 0}},
                  hLine(10, 12, 10) + vLine(12, 10, 14) + hLine(12, 14, 14)},
-        DrawCase{"SinglePointStrokeDrawsNothing", {{40, 40, 3}, {10, 10, 0}, {12, 12, 3}},
+        DrawCase{"SinglePointStrokeDrawsNothing",
+                 {{40, 40, 3}, {10, 10, 0}, {12, 12, 3}},
                  Pixels{{10, 10}, {11, 11}, {12, 12}}},
         DrawCase{"OnlySinglePointStrokes", {{40, 40, 3}, {60, 60, 3}}, Pixels{}},
         DrawCase{"LineLeavingTheRightEdgeIsClipped", {{140, 10, 0}, {150, 10, 3}}, hLine(140, 143, 10)},
@@ -112,15 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         // unmasked, ending the stroke at (21, 20); masked it is 0 and leaves
         // the neighbour alone.
         DrawCase{"CodeAboveThreeLeavesTheNeighbouringCellAlone",
-                 {{21, 20, 0}, {21, 25, 3}, {20, 20, 12}, {20, 30, 3}}, vLine(21, 20, 25) + vLine(20, 20, 30)},
-        DrawCase{"CodeSevenEndsAStrokeAsThree", {{30, 30, 0}, {33, 30, 7}, {40, 40, 0}, {40, 42, 3}},
+                 {{21, 20, 0}, {21, 25, 3}, {20, 20, 12}, {20, 30, 3}},
+                 vLine(21, 20, 25) + vLine(20, 20, 30)},
+        DrawCase{"CodeSevenEndsAStrokeAsThree",
+                 {{30, 30, 0}, {33, 30, 7}, {40, 40, 0}, {40, 42, 3}},
                  hLine(30, 33, 30) + vLine(40, 40, 42)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SignatureDrawing, EmptyBlobGivesNoPicture)
-{
-    EXPECT_FALSE(DisplaySignImage(QByteArrayView(), 5).has_value());
-}
+TEST(SignatureDrawing, EmptyBlobGivesNoPicture) { EXPECT_FALSE(DisplaySignImage(QByteArrayView(), 5).has_value()); }
 
 TEST(SignatureDrawing, ZeroOrNegativeCountGivesABlankPicture)
 {
@@ -137,8 +136,8 @@ TEST(SignatureDrawing, ShortBlobDrawsTheWholePointsItHolds)
     // Three points promised, two and one byte held: the line of the two.
     std::vector<char> blob = blobOf({{10, 10, 0}, {20, 10, 0}});
     blob.push_back(char(30));
-    EXPECT_TRUE(drawsExactly(DisplaySignImage(QByteArrayView(blob.data(), qsizetype(blob.size())), 3),
-                             hLine(10, 20, 10)));
+    EXPECT_TRUE(
+        drawsExactly(DisplaySignImage(QByteArrayView(blob.data(), qsizetype(blob.size())), 3), hLine(10, 20, 10)));
     // A count far above what the blob holds reads nothing beyond it.
     EXPECT_TRUE(drawsExactly(draw({{10, 10, 0}, {20, 10, 0}}, 32767), hLine(10, 20, 10)));
 }
@@ -186,16 +185,16 @@ TEST_P(CodeMapBits, SetBitsChangesOnlyItsPair)
     EXPECT_EQ(GetBits(SetBits(c.byte, c.pair, c.code), c.pair), c.code & 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CodeMapBits,
-    ::testing::Values(BitsCase{"PairZero", 0x00, 0, 3, 0x03}, BitsCase{"PairOne", 0x00, 1, 2, 0x08},
-                      BitsCase{"PairTwo", 0x00, 2, 1, 0x10}, BitsCase{"PairThree", 0x00, 3, 3, 0xC0},
-                      BitsCase{"ClearsItsPairOnly", 0xFF, 1, 0, 0xF3},
-                      BitsCase{"OverwritesAnEnd", 0x0C, 1, 1, 0x04},
-                      BitsCase{"CodeAboveThreeIsMasked", 0x00, 0, 7, 0x03},
-                      BitsCase{"HighCodeLeavesHigherPairs", 0x30, 1, 0xFF, 0x3C},
-                      BitsCase{"TopPairDropsNothingElse", 0x01, 3, 0x0E, 0x81}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CodeMapBits,
+                         ::testing::Values(BitsCase{"PairZero", 0x00, 0, 3, 0x03},
+                                           BitsCase{"PairOne", 0x00, 1, 2, 0x08}, BitsCase{"PairTwo", 0x00, 2, 1, 0x10},
+                                           BitsCase{"PairThree", 0x00, 3, 3, 0xC0},
+                                           BitsCase{"ClearsItsPairOnly", 0xFF, 1, 0, 0xF3},
+                                           BitsCase{"OverwritesAnEnd", 0x0C, 1, 1, 0x04},
+                                           BitsCase{"CodeAboveThreeIsMasked", 0x00, 0, 7, 0x03},
+                                           BitsCase{"HighCodeLeavesHigherPairs", 0x30, 1, 0xFF, 0x3C},
+                                           BitsCase{"TopPairDropsNothingElse", 0x01, 3, 0x0E, 0x81}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodeMapBits, GetBitsReadsEachPair)
 {

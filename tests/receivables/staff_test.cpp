@@ -83,8 +83,8 @@ TEST(SignaturePicture, WritesTheUnstretchedPictureAndSaysWhyThereIsNone)
     QTemporaryDir dir;
     const QString png = dir.filePath(u"sign.png"_qs);
     const auto options = [&](const char* invoice, const char* user) {
-        return QStringList{u"--signature"_qs, QString::fromLatin1(invoice), u"--out"_qs, png, u"--user"_qs,
-                           QString::fromLatin1(user), u"--password-stdin"_qs};
+        return QStringList{u"--signature"_qs, QString::fromLatin1(invoice), u"--out"_qs,           png,
+                           u"--user"_qs,      QString::fromLatin1(user),    u"--password-stdin"_qs};
     };
 
     ProcessRun r = runSignature(server, options("I100", "buyer"), u"pw-test"_qs);

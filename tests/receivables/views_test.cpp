@@ -52,7 +52,8 @@ TEST(OrderView, TaxRateWithoutAFormatShowsInPlainForm)
 {
     ArTestSession s;
     for (const auto& [stored, shown] : {std::pair{"4.7", "4.7"}, {"6", "6"}, {"7.125", "7.125"}}) {
-        s.server.exec(u"UPDATE OB_ORCTL SET \"Sales Tax Rate\" = %1 WHERE \"Order #\" = 'O1'"_qs.arg(QLatin1String(stored)));
+        s.server.exec(
+            u"UPDATE OB_ORCTL SET \"Sales Tax Rate\" = %1 WHERE \"Order #\" = 'O1'"_qs.arg(QLatin1String(stored)));
         ui::TfrmViewOrder v(s.session);
         ASSERT_TRUE(v.prepare(u"O1"_qs));
         EXPECT_EQ(labelText(v, "lblSalesTaxRate"), shown);
@@ -141,8 +142,8 @@ TEST_P(InvoiceSignaturePage, FollowsTheVersionRules)
     ASSERT_TRUE(v.prepare(QString::fromLatin1(c.invoice)));
     v.show();
     EXPECT_EQ(v.signaturePageShown(), c.pageShown);
-    EXPECT_EQ(v.lblSignStatus->text(), c.signatureShown ? "This order was received by:"
-                                                         : "A signature is not available for this order.");
+    EXPECT_EQ(v.lblSignStatus->text(),
+              c.signatureShown ? "This order was received by:" : "A signature is not available for this order.");
     if (!c.signatureShown) {
         EXPECT_EQ(v.lblSignName->text(), "");
         EXPECT_EQ(v.lblSignDateTime->text(), "");
@@ -203,8 +204,9 @@ TEST(InvoiceView, SaveAsPdfAppearsOnlyWithItsHook)
 
 QStringList storedComments(ArTestSession& s)
 {
-    const auto rows = s.server.select("SELECT \"Statement Comments 1\", \"Statement Comments 2\", "
-                                      "\"Statement Comments 3\", \"Statement Comments 4\" FROM AR_OPTS");
+    const auto rows = s.server.select(
+        "SELECT \"Statement Comments 1\", \"Statement Comments 2\", "
+        "\"Statement Comments 3\", \"Statement Comments 4\" FROM AR_OPTS");
     return rows.value(0);
 }
 
@@ -223,8 +225,8 @@ TEST(StatementComments, SaveStoresTheFourLines)
     d.editComments[3]->setText(u"New line four"_qs);
     d.btnSaveClick();
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(storedComments(s), (QStringList{"Please remit to the address above.", forty, QString(),
-                                              "New line four"}));
+    EXPECT_EQ(storedComments(s),
+              (QStringList{"Please remit to the address above.", forty, QString(), "New line four"}));
     EXPECT_TRUE(s.port.panelHistory.value(1).contains("Updating Statement Comments..."));
     EXPECT_EQ(s.port.panels.value(1), "");
 }

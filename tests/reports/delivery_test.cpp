@@ -22,7 +22,7 @@ protected:
     std::unique_ptr<StaffSession> session;
     DeliveryUi ui;
     std::vector<std::pair<QString, TOvSendInfo>> dialogs;  // title and record the dialog was shown
-    std::function<void(TOvSendInfo&)> answer;             // the user's changes; unset: cancel
+    std::function<void(TOvSendInfo&)> answer;              // the user's changes; unset: cancel
     int busy = 0;
 
     void SetUp() override
@@ -46,14 +46,8 @@ protected:
         EXPECT_TRUE(session->started) << session->port.errors.join(u'\n').toStdString();
         return session->sy;
     }
-    void setFaxCtrl(const QString& value)
-    {
-        server.exec(u"UPDATE SY_Mastr SET \"Fax Ctrl\" = '%1'"_qs.arg(value));
-    }
-    QStringList spooled() const
-    {
-        return QDir(server.spoolDir()).entryList({u"*.eml"_qs}, QDir::Files, QDir::Name);
-    }
+    void setFaxCtrl(const QString& value) { server.exec(u"UPDATE SY_Mastr SET \"Fax Ctrl\" = '%1'"_qs.arg(value)); }
+    QStringList spooled() const { return QDir(server.spoolDir()).entryList({u"*.eml"_qs}, QDir::Files, QDir::Name); }
     MimeMessage message(const QString& name) const
     {
         QFile f(QDir(server.spoolDir()).filePath(name));
@@ -92,8 +86,9 @@ TEST_F(DeliveryTest, InvoiceFaxedByRelayArrivesWithItsPdfAndLeavesNoFile)
     const MimeMessage m = message(mails[0]);
     EXPECT_EQ(m.header("subject"), u"Invoice 10234");
     EXPECT_TRUE(m.header("to").contains(u"fax@zelmarc.example")) << m.header("to").toStdString();
-    EXPECT_TRUE(m.body.startsWith(u"FAXNUMBER: 937-555-0300,\"Pat Doe\"\r\nCONFIRMSEND: True\r\n"
-                                  u"COVERPAGE: Urgent!.cpe\r\nPlease call"_qs))
+    EXPECT_TRUE(
+        m.body.startsWith(u"FAXNUMBER: 937-555-0300,\"Pat Doe\"\r\nCONFIRMSEND: True\r\n"
+                          u"COVERPAGE: Urgent!.cpe\r\nPlease call"_qs))
         << m.body.toStdString();
     ASSERT_EQ(m.attachments.size(), 1u);
     EXPECT_EQ(m.attachments[0].fileName, u"10234.pdf");
@@ -123,8 +118,8 @@ TEST_F(DeliveryTest, TwoStatementsInARowTravelUnderTwoNames)
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].first, u"Statement");
     EXPECT_EQ(dialogs[0].second.Subject, u"Customer Statement");
-    EXPECT_EQ(dialogs[0].second.FaxNumber, u"937-555-0401");       // the invoice fax number
-    EXPECT_EQ(dialogs[0].second.FaxToName, u"Accounts Payable");   // and contact
+    EXPECT_EQ(dialogs[0].second.FaxNumber, u"937-555-0401");      // the invoice fax number
+    EXPECT_EQ(dialogs[0].second.FaxToName, u"Accounts Payable");  // and contact
     const QStringList mails = spooled();
     ASSERT_EQ(mails.size(), 2);
     const QString first = message(mails[0]).attachments.at(0).fileName;
@@ -195,12 +190,11 @@ TEST_P(QuietDeliveryTest, EndsWithoutOutputOrMessage)
     EXPECT_TRUE(session->port.errors.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Delivery, QuietDeliveryTest,
-    ::testing::Values(QuietCase{"dialog_cancelled", "C100", "10234", false},
-                      QuietCase{"invoice_not_on_file", "C100", "99999", true},
-                      QuietCase{"customer_not_on_file", "NOPE", "10234", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Delivery, QuietDeliveryTest,
+                         ::testing::Values(QuietCase{"dialog_cancelled", "C100", "10234", false},
+                                           QuietCase{"invoice_not_on_file", "C100", "99999", true},
+                                           QuietCase{"customer_not_on_file", "NOPE", "10234", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace davu::test

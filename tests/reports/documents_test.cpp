@@ -39,9 +39,8 @@ protected:
         p.setWorkingDirectory(work.path());
         p.start(QStringLiteral(DAVU_BINARY),
                 QStringList{u"127.0.0.1:%1"_qs.arg(server.port()), u"--ca"_qs, server.caFile(), u"--pdf"_qs, what,
-                            u"--out"_qs, out, u"--user"_qs, u"clerk"_qs, u"--password-stdin"_qs, u"--app"_qs,
-                            kStaffApp} +
-                    more);
+                            u"--out"_qs, out, u"--user"_qs, u"clerk"_qs, u"--password-stdin"_qs, u"--app"_qs, kStaffApp}
+                    + more);
         p.write((password + u'\n').toUtf8());
         p.closeWriteChannel();
         if (!p.waitForFinished(120000)) {
@@ -79,15 +78,26 @@ TEST_F(DocumentsTest, InvoicePrintsEveryElementWhereTheTableSays)
     // The values themselves, as the fixture has them.
     const PdfPage& p = pdf[0];
     const double top = reports::invoiceTemplate().header.height;
-    struct Row { const char* text; double top; };
+    struct Row {
+        const char* text;
+        double top;
+    };
     const Row rows[] = {
-        {"Zelmarc Supply", 24.34},       {"100 Commerce Way", 28.57},  // no second address line:
-        {"Dayton, OH 45402", 32.81},     {"937-555-0100", 37.04},      // city line moves up,
-        {"937-555-0199", 41.27},                                       // fax on line 4
-        {"5-Mar-2024", 18.79},           {"PO-7781", 23.81},           {"Net 30", 36.51},
-        {"Paper towels, 12 rolls", top + 0.79}, {"Gloves nitrile large", top + 4.76 + 0.79},
-        {"$3,703.50", top + 0.79},       {"1,234.50", top + 0.79},     {"($82.50)", top + 4.76 + 0.79},
-        {"7.25%", top + 2 * 4.76 + 11.91}, {"$1,550.50", top + 2 * 4.76 + 31.22},
+        {"Zelmarc Supply", 24.34},
+        {"100 Commerce Way", 28.57},  // no second address line:
+        {"Dayton, OH 45402", 32.81},
+        {"937-555-0100", 37.04},  // city line moves up,
+        {"937-555-0199", 41.27},  // fax on line 4
+        {"5-Mar-2024", 18.79},
+        {"PO-7781", 23.81},
+        {"Net 30", 36.51},
+        {"Paper towels, 12 rolls", top + 0.79},
+        {"Gloves nitrile large", top + 4.76 + 0.79},
+        {"$3,703.50", top + 0.79},
+        {"1,234.50", top + 0.79},
+        {"($82.50)", top + 4.76 + 0.79},
+        {"7.25%", top + 2 * 4.76 + 11.91},
+        {"$1,550.50", top + 2 * 4.76 + 31.22},
     };
     for (const Row& row : rows)
         EXPECT_NEAR(topOf(p, QString::fromUtf8(row.text)), row.top, kToleranceMm) << row.text;
@@ -220,8 +230,7 @@ TEST_P(LogoTest, LogoBoxFilledOnlyByAReadablePicture)
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, LogoTest,
-    ::testing::Values(LogoCase{"missing", "", {}, 0},
-                      LogoCase{"stored_name", "InvcLogo.jpg", jpegBytes(), 1},
+    ::testing::Values(LogoCase{"missing", "", {}, 0}, LogoCase{"stored_name", "InvcLogo.jpg", jpegBytes(), 1},
                       LogoCase{"lower_case_name", "invclogo.jpg", jpegBytes(), 1},
                       LogoCase{"not_a_jpeg", "InvcLogo.jpg", QByteArray("<html>not found</html>"), 0},
                       LogoCase{"fetched_from_the_server", "", {}, 1, true}),

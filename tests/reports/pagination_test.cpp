@@ -45,21 +45,20 @@ TEST_P(FlowTest, PagesHoldTheLinesAndTheSummary)
 // Invoice: lines start at 89.43 mm, the footer at 255.85 mm, so a page holds 34
 // lines of 4.76 mm; the 37.04 mm summary fits below 27 lines but not below 28.
 // Statement: lines start at 89.95 mm, the footer at 253.47 mm: 34 lines.
-INSTANTIATE_TEST_SUITE_P(
-    Documents, FlowTest,
-    ::testing::Values(
-        FlowCase{"invoice_without_lines_summary_under_the_header", true, 0, {0}, 1},
-        FlowCase{"invoice_one_line", true, 1, {1}, 1},
-        FlowCase{"invoice_summary_fits_below_27", true, 27, {27}, 1},
-        FlowCase{"invoice_summary_moves_below_28", true, 28, {28, 0}, 2},
-        FlowCase{"invoice_full_page", true, 34, {34, 0}, 2},
-        FlowCase{"invoice_second_page", true, 35, {34, 1}, 2},
-        FlowCase{"invoice_three_pages", true, 90, {34, 34, 22}, 3},
-        FlowCase{"invoice_three_pages_summary_on_fourth", true, 96, {34, 34, 28, 0}, 4},
-        FlowCase{"statement_without_invoices_one_page", false, 0, {0}, 0},
-        FlowCase{"statement_full_page", false, 34, {34}, 0},
-        FlowCase{"statement_second_page", false, 35, {34, 1}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, FlowTest,
+                         ::testing::Values(FlowCase{"invoice_without_lines_summary_under_the_header", true, 0, {0}, 1},
+                                           FlowCase{"invoice_one_line", true, 1, {1}, 1},
+                                           FlowCase{"invoice_summary_fits_below_27", true, 27, {27}, 1},
+                                           FlowCase{"invoice_summary_moves_below_28", true, 28, {28, 0}, 2},
+                                           FlowCase{"invoice_full_page", true, 34, {34, 0}, 2},
+                                           FlowCase{"invoice_second_page", true, 35, {34, 1}, 2},
+                                           FlowCase{"invoice_three_pages", true, 90, {34, 34, 22}, 3},
+                                           FlowCase{
+                                               "invoice_three_pages_summary_on_fourth", true, 96, {34, 34, 28, 0}, 4},
+                                           FlowCase{"statement_without_invoices_one_page", false, 0, {0}, 0},
+                                           FlowCase{"statement_full_page", false, 34, {34}, 0},
+                                           FlowCase{"statement_second_page", false, 35, {34, 1}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlowTest, SummaryOnItsOwnPageStandsUnderTheHeader)
 {

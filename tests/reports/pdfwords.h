@@ -111,18 +111,17 @@ inline int expectBandPrinted(const PdfPage& page, const reports::Band& band, dou
                 at = f;
             }
         }
-        EXPECT_LE(best, kToleranceMm) << where << ": \"" << text.toStdString() << "\" expected at left "
-                                      << e.box.left << " top " << top << " width " << e.box.width
-                                      << ", printed at left " << at.left << " top " << at.top << " right "
-                                      << at.right << " (" << found.size() << " found)";
+        EXPECT_LE(best, kToleranceMm) << where << ": \"" << text.toStdString() << "\" expected at left " << e.box.left
+                                      << " top " << top << " width " << e.box.width << ", printed at left " << at.left
+                                      << " top " << at.top << " right " << at.right << " (" << found.size()
+                                      << " found)";
     }
     return checked;
 }
 
 // Every band of every page of a document where the template puts it; returns
 // the number of elements checked.
-inline int expectDocument(const std::vector<PdfPage>& pdf, const reports::Template& t,
-                          const reports::ReportContent& c)
+inline int expectDocument(const std::vector<PdfPage>& pdf, const reports::Template& t, const reports::ReportContent& c)
 {
     const std::vector<reports::PagePlan> plan = reports::planPages(t, c.lineCount);
     EXPECT_EQ(pdf.size(), plan.size());
@@ -133,14 +132,13 @@ inline int expectDocument(const std::vector<PdfPage>& pdf, const reports::Templa
         const std::string page = "page " + std::to_string(no);
         checked += expectBandPrinted(pdf[i], t.header, 0, c, -1, no, count, (page + " header").c_str());
         for (int n = 0; n < plan[i].lineCount; ++n)
-            checked += expectBandPrinted(pdf[i], t.line, plan[i].linesTop + n * t.line.height, c,
-                                         plan[i].firstLine + n, no, count,
-                                         (page + " line " + std::to_string(plan[i].firstLine + n)).c_str());
+            checked += expectBandPrinted(pdf[i], t.line, plan[i].linesTop + n * t.line.height, c, plan[i].firstLine + n,
+                                         no, count, (page + " line " + std::to_string(plan[i].firstLine + n)).c_str());
         if (plan[i].summary)
-            checked += expectBandPrinted(pdf[i], t.summary, plan[i].summaryTop, c, -1, no, count,
-                                         (page + " summary").c_str());
-        checked += expectBandPrinted(pdf[i], t.footer, reports::footerTop(t), c, -1, no, count,
-                                     (page + " footer").c_str());
+            checked +=
+                expectBandPrinted(pdf[i], t.summary, plan[i].summaryTop, c, -1, no, count, (page + " summary").c_str());
+        checked +=
+            expectBandPrinted(pdf[i], t.footer, reports::footerTop(t), c, -1, no, count, (page + " footer").c_str());
     }
     return checked;
 }

@@ -76,8 +76,10 @@ TEST_F(PrintTest, FaxPrinterGetsTheCommandsOnEveryPage)
     for (int i = 0; i < 40; ++i)  // two pages of open invoices
         rows += u"%1('C100', 'X%2', '2024-01-02', '2024-02-01', 'IN', 10, 10, 'Open')"_qs.arg(i ? u", " : u"")
                     .arg(i, 3, 10, QLatin1Char('0'));
-    server.exec(u"INSERT INTO AR_INCTL (\"Cust Acct\", \"Invoice #\", \"Invoice Date\", \"Pmt Due Date\", Type, "
-                u"\"Invc Amt\", \"Amt Due\", Status) VALUES "_qs + rows);
+    server.exec(
+        u"INSERT INTO AR_INCTL (\"Cust Acct\", \"Invoice #\", \"Invoice Date\", \"Pmt Due Date\", Type, "
+        u"\"Invc Amt\", \"Amt Due\", Status) VALUES "_qs
+        + rows);
     StaffSession s(server);
     ASSERT_TRUE(s.started);
     ui.sendDialog = [](const QString&, TOvSendInfo&) { return true; };  // fax preset: confirmed
@@ -89,7 +91,10 @@ TEST_F(PrintTest, FaxPrinterGetsTheCommandsOnEveryPage)
     const auto pdf = readPdfWords(queue->outputOf(u"DavuFax"_qs));
     ASSERT_EQ(pdf.size(), 2u);
     const double footer = reports::footerTop(reports::statementTemplate());
-    struct Command { const char* text; double left, top; };
+    struct Command {
+        const char* text;
+        double left, top;
+    };
     const Command commands[] = {{"@@Number 937-555-0300@@", 1.32, 1.85},
                                 {"@@SenderName Casey Clerk@@", 1.32, 6.62},
                                 {"@@Addressee Pat Doe@@", 77.26, 1.85},

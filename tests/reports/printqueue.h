@@ -52,15 +52,19 @@ public:
               "#!/bin/sh\n"
               "if [ $# -eq 0 ]; then echo 'direct davufile \"Unknown\" \"Document to file\"'; exit 0; fi\n"
               "out=\"${DEVICE_URI#davufile:}\"\n"
-              "if [ $# -ge 6 ]; then cat \"$6\" > \"$out.tmp\"; else cat > \"$out.tmp\"; fi && mv \"$out.tmp\" \"$out\"\n");
+              "if [ $# -ge 6 ]; then cat \"$6\" > \"$out.tmp\"; else cat > \"$out.tmp\"; fi && mv \"$out.tmp\" "
+              "\"$out\"\n");
         QFile::setPermissions(d.filePath(u"bin/backend/davufile"_qs), QFileDevice::Permissions(0x7755));
         socket_ = d.filePath(u"cups.sock"_qs);
         write(u"conf/cupsd.conf"_qs, "Listen " + socket_.toUtf8() +
                                          "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
         QByteArray files;
-        for (const auto& [key, sub] : {std::pair{"ServerRoot", "conf"}, {"RequestRoot", "spool"},
-                                       {"CacheDir", "cache"}, {"StateDir", "state"}, {"TempDir", "tmp"},
+        for (const auto& [key, sub] : {std::pair{"ServerRoot", "conf"},
+                                       {"RequestRoot", "spool"},
+                                       {"CacheDir", "cache"},
+                                       {"StateDir", "state"},
+                                       {"TempDir", "tmp"},
                                        {"ServerBin", "bin"}})
             files += QByteArray(key) + ' ' + d.filePath(QString::fromLatin1(sub)).toUtf8() + '\n';
         files += "ErrorLog " + d.filePath(u"log/error_log"_qs).toUtf8() + "\nDataDir /usr/share/cups\n";

@@ -49,58 +49,92 @@ Record invoiceLine(int n, QString description = {})
 {
     if (description.isEmpty())
         description = u"Paper towels case %1"_qs.arg(n);
-    return {{u"Description"_qs, description}, {u"Prod Code"_qs, u"PT%1"_qs.arg(100 + n)},
-            {u"Size Code"_qs, u"CS"_qs}, {u"## Ordered"_qs, 4.0}, {u"## Shipped"_qs, 3.0}, {u"## B/O"_qs, 1.0},
-            {u"Price"_qs, 1234.5}, {u"Amount"_qs, Currency::fromUnits(37035000)}};
+    return {{u"Description"_qs, description},
+            {u"Prod Code"_qs, u"PT%1"_qs.arg(100 + n)},
+            {u"Size Code"_qs, u"CS"_qs},
+            {u"## Ordered"_qs, 4.0},
+            {u"## Shipped"_qs, 3.0},
+            {u"## B/O"_qs, 1.0},
+            {u"Price"_qs, 1234.5},
+            {u"Amount"_qs, Currency::fromUnits(37035000)}};
 }
 
 Ledger invoice(int lines)
 {
     Ledger l;
-    l.main = {{u"Invoice #"_qs, u"10234"_qs}, {u"Invoice Date"_qs, QDate(2024, 3, 5)},
-              {u"Order Date"_qs, QDate(2024, 3, 1)}, {u"Date Shipped"_qs, QDate(2024, 3, 4)},
-              {u"Pmt Due Date"_qs, QDate(2024, 4, 4)}, {u"Terms"_qs, u"Net 30"_qs},
-              {u"P.O. Number"_qs, u"PO-7781"_qs}, {u"Carrier"_qs, u"Route truck"_qs},
-              {u"Customer Name"_qs, u"Store 12 Main"_qs}, {u"Address 1"_qs, u"12 Elm Street"_qs},
-              {u"Address 2"_qs, u"Dock B"_qs}, {u"City"_qs, u"Dayton"_qs}, {u"State"_qs, u"OH"_qs},
-              {u"Zip"_qs, u"45402"_qs}, {u"Ship Cust Name"_qs, u"Store 12 Receiving"_qs},
-              {u"Ship Address 1"_qs, u"14 Elm Street"_qs}, {u"Ship City"_qs, u"Dayton"_qs},
-              {u"Ship State"_qs, u"OH"_qs}, {u"Ship Zip"_qs, u"45402"_qs}, {u"Ship Attention"_qs, u"Lee"_qs},
-              {u"Salesman"_qs, u"JS"_qs}, {u"Cust Acct"_qs, u"C1001"_qs},
-              {u"Merch Total"_qs, Currency::fromWhole(1481)}, {u"Taxable Sales"_qs, Currency::fromWhole(1000)},
-              {u"Sales Tax Rate"_qs, 7.25}, {u"Sales Tax"_qs, Currency::fromUnits(725000)},
-              {u"M/C Desc"_qs, u"Fuel"_qs}, {u"M/C Amt"_qs, Currency::fromWhole(5)},
-              {u"Ship/Handling"_qs, Currency::fromWhole(12)}, {u"Ppd Deposit"_qs, Currency::fromWhole(-20)},
+    l.main = {{u"Invoice #"_qs, u"10234"_qs},
+              {u"Invoice Date"_qs, QDate(2024, 3, 5)},
+              {u"Order Date"_qs, QDate(2024, 3, 1)},
+              {u"Date Shipped"_qs, QDate(2024, 3, 4)},
+              {u"Pmt Due Date"_qs, QDate(2024, 4, 4)},
+              {u"Terms"_qs, u"Net 30"_qs},
+              {u"P.O. Number"_qs, u"PO-7781"_qs},
+              {u"Carrier"_qs, u"Route truck"_qs},
+              {u"Customer Name"_qs, u"Store 12 Main"_qs},
+              {u"Address 1"_qs, u"12 Elm Street"_qs},
+              {u"Address 2"_qs, u"Dock B"_qs},
+              {u"City"_qs, u"Dayton"_qs},
+              {u"State"_qs, u"OH"_qs},
+              {u"Zip"_qs, u"45402"_qs},
+              {u"Ship Cust Name"_qs, u"Store 12 Receiving"_qs},
+              {u"Ship Address 1"_qs, u"14 Elm Street"_qs},
+              {u"Ship City"_qs, u"Dayton"_qs},
+              {u"Ship State"_qs, u"OH"_qs},
+              {u"Ship Zip"_qs, u"45402"_qs},
+              {u"Ship Attention"_qs, u"Lee"_qs},
+              {u"Salesman"_qs, u"JS"_qs},
+              {u"Cust Acct"_qs, u"C1001"_qs},
+              {u"Merch Total"_qs, Currency::fromWhole(1481)},
+              {u"Taxable Sales"_qs, Currency::fromWhole(1000)},
+              {u"Sales Tax Rate"_qs, 7.25},
+              {u"Sales Tax"_qs, Currency::fromUnits(725000)},
+              {u"M/C Desc"_qs, u"Fuel"_qs},
+              {u"M/C Amt"_qs, Currency::fromWhole(5)},
+              {u"Ship/Handling"_qs, Currency::fromWhole(12)},
+              {u"Ppd Deposit"_qs, Currency::fromWhole(-20)},
               {u"Total Due"_qs, Currency::fromUnits(15505000)}};
     l.options = {{u"All_Invc_Svc_Chg_Comment1"_qs, u"A service charge of 1.5% a month"_qs},
                  {u"All_Invc_Svc_Chg_Comment2"_qs, u"applies to past due balances."_qs},
-                 {u"PP_Invc_Comment_1"_qs, u"Thank you"_qs}, {u"PP_Invc_Comment_2"_qs, u"for your order"_qs},
-                 {u"All_Invc_Comment_1"_qs, u"Questions?"_qs}, {u"All_Invc_Comment_2"_qs, u"Call us"_qs},
+                 {u"PP_Invc_Comment_1"_qs, u"Thank you"_qs},
+                 {u"PP_Invc_Comment_2"_qs, u"for your order"_qs},
+                 {u"All_Invc_Comment_1"_qs, u"Questions?"_qs},
+                 {u"All_Invc_Comment_2"_qs, u"Call us"_qs},
                  {u"All_Invc_Frt_Chg_Desc"_qs, u"Freight"_qs}};
     for (int i = 0; i < lines; ++i)
         l.lines.push_back(invoiceLine(i + 1));
-    l.variables = {{u"rvarInvcCompName"_qs, u"Zelmarc Supply"_qs}, {u"rvarInvcCompInfo1"_qs, u"1 Main St"_qs},
+    l.variables = {{u"rvarInvcCompName"_qs, u"Zelmarc Supply"_qs},
+                   {u"rvarInvcCompInfo1"_qs, u"1 Main St"_qs},
                    {u"rvarInvcCompInfo2"_qs, u"Dayton, OH  45402"_qs},
-                   {u"rvarInvcCompInfo3"_qs, u"937-555-0100"_qs}, {u"rvarInvcCompInfo4"_qs, u"937-555-0199"_qs}};
+                   {u"rvarInvcCompInfo3"_qs, u"937-555-0100"_qs},
+                   {u"rvarInvcCompInfo4"_qs, u"937-555-0199"_qs}};
     return l;
 }
 
 Ledger statement(int lines)
 {
     Ledger l;
-    l.main = {{u"Customer Name"_qs, u"Store 12 Main"_qs}, {u"Address 1"_qs, u"12 Elm Street"_qs},
-              {u"Address 2"_qs, u"Dock B"_qs}, {u"Cust Acct"_qs, u"C1001"_qs},
-              {u"Cur Balance"_qs, Currency::fromWhole(-40)}, {u"Age_Bal_1"_qs, Currency::fromWhole(100)},
-              {u"Age_Bal_2"_qs, Currency::fromWhole(20)}, {u"Age_Bal_3"_qs, Currency::fromWhole(0)},
-              {u"Age_Bal_4"_qs, Currency::fromWhole(-160)}, {u"Age_Bal_5"_qs, Currency::fromWhole(1234)}};
+    l.main = {{u"Customer Name"_qs, u"Store 12 Main"_qs},
+              {u"Address 1"_qs, u"12 Elm Street"_qs},
+              {u"Address 2"_qs, u"Dock B"_qs},
+              {u"Cust Acct"_qs, u"C1001"_qs},
+              {u"Cur Balance"_qs, Currency::fromWhole(-40)},
+              {u"Age_Bal_1"_qs, Currency::fromWhole(100)},
+              {u"Age_Bal_2"_qs, Currency::fromWhole(20)},
+              {u"Age_Bal_3"_qs, Currency::fromWhole(0)},
+              {u"Age_Bal_4"_qs, Currency::fromWhole(-160)},
+              {u"Age_Bal_5"_qs, Currency::fromWhole(1234)}};
     l.options = {{u"Statement Comments 1"_qs, u"Please remit by the due date"_qs},
                  {u"Statement Comments 3"_qs, u"Thank you"_qs}};
     for (int i = 0; i < lines; ++i)
-        l.lines.push_back({{u"Invoice #"_qs, u"I%1"_qs.arg(500 + i)}, {u"Invoice Date"_qs, QDate(2024, 2, 1 + i % 28)},
-                           {u"Pmt Due Date"_qs, QDate(2024, 3, 2 + i % 28)}, {u"Type"_qs, u"IN"_qs},
-                           {u"Invc Amt"_qs, Currency::fromWhole(100 + i)}, {u"Amt Due"_qs, Currency::fromWhole(-40)},
+        l.lines.push_back({{u"Invoice #"_qs, u"I%1"_qs.arg(500 + i)},
+                           {u"Invoice Date"_qs, QDate(2024, 2, 1 + i % 28)},
+                           {u"Pmt Due Date"_qs, QDate(2024, 3, 2 + i % 28)},
+                           {u"Type"_qs, u"IN"_qs},
+                           {u"Invc Amt"_qs, Currency::fromWhole(100 + i)},
+                           {u"Amt Due"_qs, Currency::fromWhole(-40)},
                            {u"Status"_qs, u"Open"_qs}});
-    l.variables = {{u"rvarStmntCompName"_qs, u"Zelmarc Supply"_qs}, {u"rvarStmntCompInfo1"_qs, u"1 Main St"_qs},
+    l.variables = {{u"rvarStmntCompName"_qs, u"Zelmarc Supply"_qs},
+                   {u"rvarStmntCompInfo1"_qs, u"1 Main St"_qs},
                    {u"rvarStmntCompInfo2"_qs, u"Dayton, OH  45402"_qs},
                    {u"rvarStmntCityStateZip"_qs, u"Dayton, OH  45402"_qs},
                    {u"rvarStmntPrintDate"_qs, u"15-Mar-2024"_qs}};
@@ -191,7 +225,7 @@ TEST_F(RenderTest, InvoiceTextsAtPlacesWorkedOutByHand)
         // "Invoice" is printed twice (title and caption): the nearest one counts.
         double off = 1e9;
         for (const auto& f : findText(pdf[0], QString::fromUtf8(c.text))) {
-            const double x = c.edge == LeftEdge ? pt(f.left)
+            const double x = c.edge == LeftEdge    ? pt(f.left)
                              : c.edge == RightEdge ? pt(f.right)
                                                    : (pt(f.left) + pt(f.right)) / 2;
             off = std::min(off, std::max(std::abs(x - c.xPt), std::abs(pt(f.top) - c.topPt)));
@@ -236,7 +270,7 @@ TEST_F(RenderTest, NegativeAmountsInParenthesesAndBlankMiscCaption)
     EXPECT_EQ(findText(pdf[0], u"($25.00)"_qs).size(), 1u);
     EXPECT_EQ(findText(pdf[0], u"($20.00)"_qs).size(), 1u);  // the deposit
     EXPECT_TRUE(findText(pdf[0], u"Fuel"_qs).empty());
-    EXPECT_EQ(findText(pdf[0], u"$5.00"_qs).size(), 1u);     // the misc amount still prints
+    EXPECT_EQ(findText(pdf[0], u"$5.00"_qs).size(), 1u);  // the misc amount still prints
 }
 
 TEST_F(RenderTest, HiddenRemitToLeavesNoTrace)
@@ -297,8 +331,8 @@ void expectWordsApart(const davu::test::PdfPage& page, const char* where)
             const auto& b = page[k];
             const bool sameLine = a.top < b.bottom - 0.3 && b.top < a.bottom - 0.3;
             const bool overlap = a.left < b.right - 0.05 && b.left < a.right - 0.05;
-            EXPECT_FALSE(sameLine && overlap) << where << ": \"" << a.text.toStdString() << "\" runs into \""
-                                               << b.text.toStdString() << "\"";
+            EXPECT_FALSE(sameLine && overlap)
+                << where << ": \"" << a.text.toStdString() << "\" runs into \"" << b.text.toStdString() << "\"";
         }
 }
 
@@ -352,8 +386,8 @@ TEST_F(RenderTest, LargeAmountsPrintWholeWhereTheTableSaysAndApart)
 QImage rasterize(const QString& pdf, const QTemporaryDir& dir)
 {
     QProcess p;
-    p.start(u"pdftoppm"_qs, {u"-r"_qs, u"72"_qs, u"-gray"_qs, u"-f"_qs, u"1"_qs, u"-l"_qs, u"1"_qs, u"-png"_qs,
-                             pdf, dir.filePath(u"page"_qs)});
+    p.start(u"pdftoppm"_qs, {u"-r"_qs, u"72"_qs, u"-gray"_qs, u"-f"_qs, u"1"_qs, u"-l"_qs, u"1"_qs, u"-png"_qs, pdf,
+                             dir.filePath(u"page"_qs)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return QImage(dir.filePath(u"page-1.png"_qs));

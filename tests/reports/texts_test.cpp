@@ -11,16 +11,14 @@ namespace {
 
 TEST(HeadingTest, SecondAddressLineShiftsTheLines)
 {
-    HeadingAddress a{"Acme Supply", "1 Main St", "Suite 4", "Dayton", "OH", "45402", "937-555-0100",
-                     "937-555-0199"};
+    HeadingAddress a{"Acme Supply", "1 Main St", "Suite 4", "Dayton", "OH", "45402", "937-555-0100", "937-555-0199"};
     CompanyHeading h = makeHeading(a);
     EXPECT_EQ(h.name, u"Acme Supply");
-    EXPECT_EQ(h.lines, (std::array<QString, 5>{"1 Main St", "Suite 4", "Dayton, OH  45402", "937-555-0100",
-                                               "937-555-0199"}));
+    EXPECT_EQ(h.lines,
+              (std::array<QString, 5>{"1 Main St", "Suite 4", "Dayton, OH  45402", "937-555-0100", "937-555-0199"}));
     a.address2.clear();
     h = makeHeading(a);
-    EXPECT_EQ(h.lines,
-              (std::array<QString, 5>{"1 Main St", "Dayton, OH  45402", "937-555-0100", "937-555-0199", ""}));
+    EXPECT_EQ(h.lines, (std::array<QString, 5>{"1 Main St", "Dayton, OH  45402", "937-555-0100", "937-555-0199", ""}));
 }
 
 TEST(HeadingTest, WarehouseWithoutFaxAndSecondLineLeavesLineFourEmpty)

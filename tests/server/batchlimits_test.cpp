@@ -13,7 +13,8 @@ using namespace davu::server;
 
 namespace {
 
-proto::Execute batchOf(int statements, int paramsEach, const QString& sql = QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = :p0"))
+proto::Execute batchOf(int statements, int paramsEach,
+                       const QString& sql = QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = :p0"))
 {
     proto::Statement s;
     s.sql = sql;
@@ -42,14 +43,14 @@ TEST_P(BatchSize, IsAcceptedUpToTheLimitAndRefusedBeyond)
         EXPECT_THROW(checkBatchLimits(batch), ServerError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, BatchSize, ::testing::Values(
-    SizeCase{"ThousandStatements", 1000, 1, true},
-    SizeCase{"ThousandAndOneStatements", 1001, 1, false},
-    SizeCase{"TenThousandParametersOverAThousandStatements", 1000, 10, true},
-    SizeCase{"TenThousandAndOneParameters", 73, 137, false},
-    SizeCase{"TenThousandParametersInOneStatement", 1, 10000, true},
-    SizeCase{"TenThousandAndOneParametersInOneStatement", 1, 10001, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, BatchSize,
+                         ::testing::Values(SizeCase{"ThousandStatements", 1000, 1, true},
+                                           SizeCase{"ThousandAndOneStatements", 1001, 1, false},
+                                           SizeCase{"TenThousandParametersOverAThousandStatements", 1000, 10, true},
+                                           SizeCase{"TenThousandAndOneParameters", 73, 137, false},
+                                           SizeCase{"TenThousandParametersInOneStatement", 1, 10000, true},
+                                           SizeCase{"TenThousandAndOneParametersInOneStatement", 1, 10001, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PasswordCountCase {
     const char* name;
@@ -65,7 +66,8 @@ TEST_P(NewPasswords, AtMostFourDistinctOnesAreHashedInOneBatch)
     for (int i = 0; i < GetParam().distinct; ++i)
         batch.statements.push_back(
             {QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1"),
-             {{QStringLiteral("pw"), Value(QStringLiteral("Pass-%1").arg(i))}, {QStringLiteral("k1"), Value(QStringLiteral("HARBORHQ"))}}});
+             {{QStringLiteral("pw"), Value(QStringLiteral("Pass-%1").arg(i))},
+              {QStringLiteral("k1"), Value(QStringLiteral("HARBORHQ"))}}});
     if (!GetParam().accepted) {
         EXPECT_THROW(hashBatchPasswords(ShapeContext{}, batch), ServerError);
         return;
@@ -73,13 +75,13 @@ TEST_P(NewPasswords, AtMostFourDistinctOnesAreHashedInOneBatch)
     const auto hashed = hashBatchPasswords(ShapeContext{}, batch);
     ASSERT_EQ(hashed.size(), std::size_t(GetParam().distinct));
     for (const BatchStatement& s : hashed)
-        EXPECT_TRUE(s.params[0].value.toText().startsWith(QLatin1String("$argon2id$"))) << s.params[0].value.toText().toStdString();
+        EXPECT_TRUE(s.params[0].value.toText().startsWith(QLatin1String("$argon2id$")))
+            << s.params[0].value.toText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, NewPasswords, ::testing::Values(
-    PasswordCountCase{"Four", 4, true},
-    PasswordCountCase{"Five", 5, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, NewPasswords,
+                         ::testing::Values(PasswordCountCase{"Four", 4, true}, PasswordCountCase{"Five", 5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AmountCase {
     const char* name;
@@ -108,11 +110,11 @@ TEST_P(StoredAmount, IsBoundUpToTwoToThe53UnitsEitherSide)
     sqlite3_close(db);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, StoredAmount, ::testing::Values(
-    AmountCase{"TwoToThe53", 9007199254740992, true},
-    AmountCase{"OneUnitMore", 9007199254740993, false},
-    AmountCase{"MinusTwoToThe53", -9007199254740992, true},
-    AmountCase{"OneUnitLess", -9007199254740993, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, StoredAmount,
+                         ::testing::Values(AmountCase{"TwoToThe53", 9007199254740992, true},
+                                           AmountCase{"OneUnitMore", 9007199254740993, false},
+                                           AmountCase{"MinusTwoToThe53", -9007199254740992, true},
+                                           AmountCase{"OneUnitLess", -9007199254740993, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,10 +20,7 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-QStringList spooled(const ZelmarcServer& s)
-{
-    return QDir(s.spoolDir()).entryList({QStringLiteral("*")}, QDir::Files);
-}
+QStringList spooled(const ZelmarcServer& s) { return QDir(s.spoolDir()).entryList({QStringLiteral("*")}, QDir::Files); }
 
 QByteArray readAll(const QString& path)
 {
@@ -69,17 +66,18 @@ TEST_P(FileDownload, ServesOnlyFilesInsideTheFilesFolder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FileDownload, ::testing::Values(
-    FileCase{"LogoByTheClientsPathInLowerCase", QStringLiteral("\\orvex\\invclogo.jpg"), true},
-    FileCase{"LogoByItsOwnName", QStringLiteral("InvcLogo.jpg"), true},
-    FileCase{"ParentFoldersWithSlashes", QStringLiteral("../../etc/passwd"), false},
-    FileCase{"AbsolutePath", QStringLiteral("/etc/passwd"), false},
-    FileCase{"ParentWithABackslash", QStringLiteral("..\\x"), false},
-    FileCase{"JustDotDot", QStringLiteral(".."), false},
-    FileCase{"EndsInASeparator", QStringLiteral("\\orvex\\"), false},
-    FileCase{"Empty", QString(), false},
-    FileCase{"LinkPointingOutside", QStringLiteral("passwd-link"), false},
-    FileCase{"MissingFile", QStringLiteral("\\orvex\\nothing.jpg"), false}),
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileDownload,
+    ::testing::Values(FileCase{"LogoByTheClientsPathInLowerCase", QStringLiteral("\\orvex\\invclogo.jpg"), true},
+                      FileCase{"LogoByItsOwnName", QStringLiteral("InvcLogo.jpg"), true},
+                      FileCase{"ParentFoldersWithSlashes", QStringLiteral("../../etc/passwd"), false},
+                      FileCase{"AbsolutePath", QStringLiteral("/etc/passwd"), false},
+                      FileCase{"ParentWithABackslash", QStringLiteral("..\\x"), false},
+                      FileCase{"JustDotDot", QStringLiteral(".."), false},
+                      FileCase{"EndsInASeparator", QStringLiteral("\\orvex\\"), false},
+                      FileCase{"Empty", QString(), false},
+                      FileCase{"LinkPointingOutside", QStringLiteral("passwd-link"), false},
+                      FileCase{"MissingFile", QStringLiteral("\\orvex\\nothing.jpg"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The distributor lets corporate logins mail the customer's own domain.
@@ -104,7 +102,8 @@ TEST(RelayedMail, IsSpooledAsOneMimeMessageWithItsAttachments)
     ZelmarcServer server(mailSetup());
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const QByteArray pdf("%PDF-1.4 fake", 13);
-    const Outcome o = c->coded(proto::kRelayMail, {Value(kMailText), Value(std::int64_t(2)), Value(pdf), Value(QByteArray("n"))});
+    const Outcome o =
+        c->coded(proto::kRelayMail, {Value(kMailText), Value(std::int64_t(2)), Value(pdf), Value(QByteArray("n"))});
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     EXPECT_EQ(o.params.at(0), Value(QStringLiteral("OK")));
     const QStringList files = spooled(server);
@@ -124,7 +123,9 @@ TEST(RelayedMail, ALineBreakInsideAHeaderValueCannotAddAHeader)
 {
     ZelmarcServer server(mailSetup());
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QString text = QStringLiteral("Subject: hello\rBcc: victim@else.example\r\nTo: buyer@harbor.example\r\nFrom: harborhq@kestrel.example\r\n\r\nbody");
+    const QString text = QStringLiteral(
+        "Subject: hello\rBcc: victim@else.example\r\nTo: buyer@harbor.example\r\nFrom: "
+        "harborhq@kestrel.example\r\n\r\nbody");
     ASSERT_TRUE(c->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))}).ok);
     const QStringList files = spooled(server);
     ASSERT_EQ(files.size(), 1);
@@ -151,11 +152,20 @@ TEST_P(BadMail, IsRefusedAndNothingIsSpooled)
     EXPECT_TRUE(spooled(server).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Mails, BadMail, ::testing::Values(
-    BadMailCase{"MoreFilesAnnouncedThanSent", {Value(kMailText), Value(std::int64_t(2)), Value(QByteArray("x"))}, QStringLiteral("announces 2 attached files but carries 1")},
-    BadMailCase{"NoCount", {Value(kMailText)}, QStringLiteral("number of attached files")},
-    BadMailCase{"NoRecipient", {Value(QStringLiteral("Subject: s\r\nFrom: a@b.example\r\n\r\nbody")), Value(std::int64_t(0))}, QStringLiteral("no recipient")},
-    BadMailCase{"RecipientNotAnAddress", {Value(QStringLiteral("Subject: s\r\nTo: nobody\r\nFrom: a@b.example\r\n\r\nbody")), Value(std::int64_t(0))}, QStringLiteral("not a mail address")}),
+INSTANTIATE_TEST_SUITE_P(
+    Mails, BadMail,
+    ::testing::Values(BadMailCase{"MoreFilesAnnouncedThanSent",
+                                  {Value(kMailText), Value(std::int64_t(2)), Value(QByteArray("x"))},
+                                  QStringLiteral("announces 2 attached files but carries 1")},
+                      BadMailCase{"NoCount", {Value(kMailText)}, QStringLiteral("number of attached files")},
+                      BadMailCase{"NoRecipient",
+                                  {Value(QStringLiteral("Subject: s\r\nFrom: a@b.example\r\n\r\nbody")),
+                                   Value(std::int64_t(0))},
+                                  QStringLiteral("no recipient")},
+                      BadMailCase{"RecipientNotAnAddress",
+                                  {Value(QStringLiteral("Subject: s\r\nTo: nobody\r\nFrom: a@b.example\r\n\r\nbody")),
+                                   Value(std::int64_t(0))},
+                                  QStringLiteral("not a mail address")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RelayedMail, ASpoolFolderThatCannotBeWrittenGivesAnError)
@@ -187,10 +197,10 @@ TEST_P(UnknownCodes, AnswerWithAnError)
     EXPECT_EQ(o.error, QStringLiteral("unknown coded message %1").arg(GetParam().code));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, UnknownCodes, ::testing::Values(
-    UnknownCodeCase{"NeverUsed", 8123},
-    UnknownCodeCase{"DirectoryOutsideDirectoryMode", proto::kServerDirectory},
-    UnknownCodeCase{"Negative", -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, UnknownCodes,
+                         ::testing::Values(UnknownCodeCase{"NeverUsed", 8123},
+                                           UnknownCodeCase{"DirectoryOutsideDirectoryMode", proto::kServerDirectory},
+                                           UnknownCodeCase{"Negative", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -114,7 +114,7 @@ bool waitForSerial(const QString& path, std::int64_t serial)
 TEST(CrashSafety, EveryBatchIsWhollyAppliedOrWhollyAbsentAfterSigkill)
 {
     ZelmarcServer server;
-    std::int64_t serial = 1000000;  // above every value of the fixture
+    std::int64_t serial = 1000000;     // above every value of the fixture
     std::vector<std::int64_t> absent;  // batches of each round the kill cut off
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
@@ -158,7 +158,8 @@ TEST(CrashSafety, EveryBatchIsWhollyAppliedOrWhollyAbsentAfterSigkill)
     }
     // Where the kills landed (for the record): batches of each round not applied.
     std::printf("batches cut off per round (of %d): ", kBatchesPerRound);
-    for (auto d : absent) std::printf("%lld ", static_cast<long long>(d));
+    for (auto d : absent)
+        std::printf("%lld ", static_cast<long long>(d));
     std::printf("\n");
 }
 

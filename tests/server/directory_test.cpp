@@ -32,12 +32,14 @@ TEST_P(DirectoryLookup, AnswersHostAndPort)
     EXPECT_EQ(o.params[1], Value(GetParam().port));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sites, DirectoryLookup, ::testing::Values(
-    SiteCase{"KnownSite", QStringLiteral("ABC"), Value(QStringLiteral("srv.example")), 9410},
-    SiteCase{"SiteCodeInLowerCase", QStringLiteral("qmx"), Value(QStringLiteral("qmx.example")), 9401},
-    SiteCase{"UnknownSite", QStringLiteral("NOWHERE"), Value(), 0},
-    SiteCase{"CommentIsNoSite", QStringLiteral("#"), Value(), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sites, DirectoryLookup,
+                         ::testing::Values(SiteCase{"KnownSite", QStringLiteral("ABC"),
+                                                    Value(QStringLiteral("srv.example")), 9410},
+                                           SiteCase{"SiteCodeInLowerCase", QStringLiteral("qmx"),
+                                                    Value(QStringLiteral("qmx.example")), 9401},
+                                           SiteCase{"UnknownSite", QStringLiteral("NOWHERE"), Value(), 0},
+                                           SiteCase{"CommentIsNoSite", QStringLiteral("#"), Value(), 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectoryMode, RefusesEverythingButTheDirectoryMessage)
 {

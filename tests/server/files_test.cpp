@@ -19,20 +19,18 @@ struct NameCase {
 
 class RequestedNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(RequestedNames, KeepOnlyTheLastComponent)
-{
-    EXPECT_EQ(requestedFileName(GetParam().path), GetParam().file);
-}
+TEST_P(RequestedNames, KeepOnlyTheLastComponent) { EXPECT_EQ(requestedFileName(GetParam().path), GetParam().file); }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RequestedNames, ::testing::Values(
-    NameCase{"WindowsPath", QStringLiteral("\\orvex\\invclogo.jpg"), QStringLiteral("invclogo.jpg")},
-    NameCase{"UnixPath", QStringLiteral("/etc/passwd"), QStringLiteral("passwd")},
-    NameCase{"MixedSeparators", QStringLiteral("a/b\\c.txt"), QStringLiteral("c.txt")},
-    NameCase{"BareName", QStringLiteral("InvcLogo.jpg"), QStringLiteral("InvcLogo.jpg")},
-    NameCase{"DotDot", QStringLiteral("..\\.."), QString()},
-    NameCase{"Dot", QStringLiteral("/."), QString()},
-    NameCase{"TrailingSeparator", QStringLiteral("orvex/"), QString()},
-    NameCase{"Empty", QString(), QString()}),
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RequestedNames,
+    ::testing::Values(NameCase{"WindowsPath", QStringLiteral("\\orvex\\invclogo.jpg"), QStringLiteral("invclogo.jpg")},
+                      NameCase{"UnixPath", QStringLiteral("/etc/passwd"), QStringLiteral("passwd")},
+                      NameCase{"MixedSeparators", QStringLiteral("a/b\\c.txt"), QStringLiteral("c.txt")},
+                      NameCase{"BareName", QStringLiteral("InvcLogo.jpg"), QStringLiteral("InvcLogo.jpg")},
+                      NameCase{"DotDot", QStringLiteral("..\\.."), QString()},
+                      NameCase{"Dot", QStringLiteral("/."), QString()},
+                      NameCase{"TrailingSeparator", QStringLiteral("orvex/"), QString()},
+                      NameCase{"Empty", QString(), QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ServedFiles : public ::testing::Test {

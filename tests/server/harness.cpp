@@ -18,10 +18,7 @@
 
 namespace davu::testing {
 
-bool onPostgres()
-{
-    return qEnvironmentVariable("DAVU_TEST_BACKEND") == QLatin1String("postgres");
-}
+bool onPostgres() { return qEnvironmentVariable("DAVU_TEST_BACKEND") == QLatin1String("postgres"); }
 
 bool saysRefused(const QString& error, const QString& sqliteText)
 {
@@ -30,7 +27,7 @@ bool saysRefused(const QString& error, const QString& sqliteText)
     // The harness's own texts ("<connection closed>", "<no answer>") and a lost
     // database are failures of the run, not refusals.
     return !error.isEmpty() && !error.startsWith(u'<')
-        && !error.contains(QLatin1String("connection to the database was lost"));
+           && !error.contains(QLatin1String("connection to the database was lost"));
 }
 
 namespace {
@@ -47,8 +44,8 @@ QString readText(const QString& path)
 server::PgResult pgRun(const QString& uri, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
-    const server::PgTranslation t = server::translateForPostgres(std::string_view(text.constData(), std::size_t(text.size())),
-                                                                 server::pgCatalog());
+    const server::PgTranslation t =
+        server::translateForPostgres(std::string_view(text.constData(), std::size_t(text.size())), server::pgCatalog());
     server::PgConn db(uri);
     // What the translator takes no client to send (INSERT, several statements)
     // runs as written: such texts quote every name exactly.
@@ -130,7 +127,9 @@ QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
         return {};
     }
     QString errors;
-    EXPECT_EQ(run({QStringLiteral("copy"), QStringLiteral("--from"), templateDb(), QStringLiteral("--to"), uri}, {}, &errors), 0)
+    EXPECT_EQ(
+        run({QStringLiteral("copy"), QStringLiteral("--from"), templateDb(), QStringLiteral("--to"), uri}, {}, &errors),
+        0)
         << errors.toStdString();
     return uri;
 }
@@ -145,14 +144,19 @@ QString ZelmarcServer::templateDb()
         const QString db = dir.filePath(QStringLiteral("fixture.db"));
         EXPECT_EQ(run({QStringLiteral("init"), QStringLiteral("--db"), db}), 0);
         execSql(db, readText(QStringLiteral(DAVU_SERVER_FIXTURE)) + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-        const struct { QString login; QString password; bool staff; } logins[] = {
+        const struct {
+            QString login;
+            QString password;
+            bool staff;
+        } logins[] = {
             {kHarborLogin.toLower(), kHarborPassword, false},
             {kGreenLogin, kGreenPassword, false},
             {kStaffLogin, kStaffPassword, true},
         };
         for (const auto& l : logins) {
             QStringList a = {QStringLiteral("passwd"), QStringLiteral("--db"), db, QStringLiteral("--login"), l.login};
-            if (l.staff) a << QStringLiteral("--staff");
+            if (l.staff)
+                a << QStringLiteral("--staff");
             EXPECT_EQ(run(a, l.password.toUtf8() + '\n'), 0);
         }
         path = db;
@@ -164,10 +168,15 @@ ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
 {
     const QString certs = certDir();
     QDir(dir()).mkpath(QStringLiteral("files"));
-    QStringList args = {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                        QStringLiteral("--cert"), certs + QStringLiteral("/server.pem"),
-                        QStringLiteral("--key"), certs + QStringLiteral("/server.key"),
-                        QStringLiteral("--files"), filesDir()};
+    QStringList args = {QStringLiteral("serve"),
+                        QStringLiteral("--listen"),
+                        QStringLiteral("127.0.0.1:0"),
+                        QStringLiteral("--cert"),
+                        certs + QStringLiteral("/server.pem"),
+                        QStringLiteral("--key"),
+                        certs + QStringLiteral("/server.key"),
+                        QStringLiteral("--files"),
+                        filesDir()};
     if (setup.directory) {
         QFile sites(dir_.filePath(QStringLiteral("sites")));
         sites.open(QIODevice::WriteOnly);
@@ -175,7 +184,8 @@ ZelmarcServer::ZelmarcServer(const ServerSetup& setup)
         sites.close();
         args << QStringLiteral("--directory") << sites.fileName();
     } else {
-        const bool postgres = setup.backend == Backend::Postgres || (setup.backend == Backend::AsConfigured && onPostgres());
+        const bool postgres =
+            setup.backend == Backend::Postgres || (setup.backend == Backend::AsConfigured && onPostgres());
         if (!setup.database.isEmpty()) {
             dbUri_ = setup.database;
         } else if (postgres) {
@@ -261,10 +271,7 @@ int ZelmarcServer::stop()
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
-QString ZelmarcServer::logText() const
-{
-    return readText(logPath());
-}
+QString ZelmarcServer::logText() const { return readText(logPath()); }
 
 qint64 ZelmarcServer::peakMemoryKiB() const
 {
@@ -330,7 +337,8 @@ QString ZelmarcServer::scalar(const QString& sql) const
     return out;
 }
 
-RawClient::RawClient(const ZelmarcServer& server, bool trustCa, const QString& from) : socket_(std::make_unique<QSslSocket>())
+RawClient::RawClient(const ZelmarcServer& server, bool trustCa, const QString& from)
+    : socket_(std::make_unique<QSslSocket>())
 {
     if (!from.isEmpty())
         socket_->bind(QHostAddress(from));
@@ -340,7 +348,8 @@ RawClient::RawClient(const ZelmarcServer& server, bool trustCa, const QString& f
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     socket_->setSslConfiguration(tls);
     QObject::connect(socket_.get(), &QSslSocket::sslErrors, [this](const QList<QSslError>& errors) {
-        if (!errors.isEmpty()) tlsError_ = errors.first().errorString();
+        if (!errors.isEmpty())
+            tlsError_ = errors.first().errorString();
     });
     // By address when bound (a bound socket cannot switch to IPv6 for "localhost");
     // the certificate names localhost.
@@ -381,7 +390,8 @@ std::optional<proto::FrameReader::Frame> RawClient::next(int waitMs)
 
 bool RawClient::hasFrame(int waitMs)
 {
-    if (reader_.buffered() >= 5) return true;
+    if (reader_.buffered() >= 5)
+        return true;
     fill(waitMs);
     return reader_.buffered() > 0;
 }
@@ -426,9 +436,7 @@ QueryResult RawClient::query(const QString& sql, const proto::Params& params)
             return r;
         }
         switch (f->type) {
-        case proto::MsgType::RowsBegin:
-            r.columns = proto::decodeRowsBegin(f->body).columns;
-            break;
+        case proto::MsgType::RowsBegin: r.columns = proto::decodeRowsBegin(f->body).columns; break;
         case proto::MsgType::RowsChunk: {
             const auto c = proto::decodeRowsChunk(f->body, r.columns.size());
             ++r.chunks;
@@ -442,12 +450,8 @@ QueryResult RawClient::query(const QString& sql, const proto::Params& params)
             EXPECT_EQ(proto::decodeRowsEnd(f->body).total, r.rows.size());
             r.ok = true;
             return r;
-        case proto::MsgType::Error:
-            r.error = proto::decodeError(f->body).text;
-            return r;
-        default:
-            r.error = QStringLiteral("<unexpected frame 0x%1>").arg(int(f->type), 0, 16);
-            return r;
+        case proto::MsgType::Error: r.error = proto::decodeError(f->body).text; return r;
+        default: r.error = QStringLiteral("<unexpected frame 0x%1>").arg(int(f->type), 0, 16); return r;
         }
     }
 }
@@ -486,7 +490,8 @@ Outcome RawClient::coded(std::int32_t code, const std::vector<Value>& params)
     return o;
 }
 
-std::unique_ptr<RawClient> signedOn(const ZelmarcServer& s, const QString& user, const QString& password, const QString& app)
+std::unique_ptr<RawClient> signedOn(const ZelmarcServer& s, const QString& user, const QString& password,
+                                    const QString& app)
 {
     auto c = std::make_unique<RawClient>(s);
     EXPECT_TRUE(c->encrypted()) << c->tlsError().toStdString();

@@ -19,7 +19,7 @@ namespace davu::testing {
 // Sign-ons of the fixture.
 inline const QString kHarborLogin = QStringLiteral("HARBORHQ");  // account HARB, department SURG
 inline const QString kHarborPassword = QStringLiteral("Tide-42");
-inline const QString kGreenLogin = QStringLiteral("GREENVAL");   // account GRNV, all departments
+inline const QString kGreenLogin = QStringLiteral("GREENVAL");  // account GRNV, all departments
 inline const QString kGreenPassword = QStringLiteral("Acorn-7");
 inline const QString kStaffLogin = QStringLiteral("ADMIN");
 inline const QString kStaffPassword = QStringLiteral("Ledger-9");
@@ -32,13 +32,13 @@ enum class Backend {
 };
 
 struct ServerSetup {
-    QStringList extraArgs;        // appended to `serve`
+    QStringList extraArgs;  // appended to `serve`
     Backend backend = Backend::AsConfigured;
-    QString database;             // serve this existing database (a URI) instead of a fresh one
-    bool directory = false;       // directory mode with kSites
-    bool spoolIsAFile = false;    // --spool names a regular file: nothing can be written there
-    bool logToFile = false;       // standard error goes to logPath() instead of the test's
-    int expectedExitCode = 0;     // on SIGTERM
+    QString database;           // serve this existing database (a URI) instead of a fresh one
+    bool directory = false;     // directory mode with kSites
+    bool spoolIsAFile = false;  // --spool names a regular file: nothing can be written there
+    bool logToFile = false;     // standard error goes to logPath() instead of the test's
+    int expectedExitCode = 0;   // on SIGTERM
 };
 
 inline const char* kSites = "# site directory of the tests\nQMX  qmx.example 9401\nABC srv.example 9410\n";

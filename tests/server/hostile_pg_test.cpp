@@ -31,7 +31,7 @@ QString repeated(const QString& piece, int times, const QString& separator)
 QString nestedMin(int depth)
 {
     return QStringLiteral("SELECT ") + QString(QStringLiteral("min(1, ")).repeated(depth) + QStringLiteral("1")
-        + QString(QLatin1Char(')')).repeated(depth) + QStringLiteral(" AS m");
+           + QString(QLatin1Char(')')).repeated(depth) + QStringLiteral(" AS m");
 }
 
 proto::Params textParams(std::initializer_list<std::pair<const char*, QString>> values)
@@ -51,7 +51,7 @@ struct QueryCase {
     Who who;
     QString sql;
     proto::Params params;
-    QString refusal;  // empty: may be answered or refused; only the bounds count
+    QString refusal;    // empty: may be answered or refused; only the bounds count
     bool timed = true;  // false: the rows take their time on the wire; memory alone is bounded
 };
 
@@ -89,21 +89,35 @@ TEST_P(PgHostileQueries, EndWithinTheDeadlineAndTheMemoryBudget)
     EXPECT_TRUE(after.signOn(kGreenLogin, kGreenPassword).ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, PgHostileQueries, ::testing::Values(
-    QueryCase{"ConcatenationThatGrowsWithTheSquareBeforeSignOn", Who::Anonymous,
-              QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), 400, QStringLiteral("||")) + QStringLiteral(" AS c FROM SY_Mastr"),
-              textParams({{"a", letters(30000)}}), {}},
-    QueryCase{"SlowTrimStepsBeforeSignOn", Who::Anonymous,
-              QStringLiteral("SELECT ") + repeated(QStringLiteral("trim(:a, :b)"), 40, QStringLiteral("||")) + QStringLiteral(" AS t FROM SY_Mastr"),
-              // Each character of :a is looked for through all of :b before it is found.
-              textParams({{"a", letters(16000)}, {"b", letters(15999, 'b') + QLatin1Char('a')}}), {}},
-    QueryCase{"WideRowsFetchedAtOnce", Who::Corporate, QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 48) "
-        "SELECT :w || i AS w FROM n"), textParams({{"w", letters(4000000)}}), {}, false},
-    QueryCase{"NestingFortyThousandDeep", Who::Corporate, nestedMin(40000), {}, QStringLiteral("levels deep")},
-    QueryCase{"TypedLiteralBehindAnAlias", Who::Corporate, QStringLiteral(
-        "SELECT 1 AS regclass FROM SY_Mastr WHERE regclass 'pg_authid' IS NOT NULL"), {},
-        QStringLiteral("typed literals are not allowed")}),
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PgHostileQueries,
+    ::testing::Values(
+        QueryCase{"ConcatenationThatGrowsWithTheSquareBeforeSignOn",
+                  Who::Anonymous,
+                  QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), 400, QStringLiteral("||"))
+                      + QStringLiteral(" AS c FROM SY_Mastr"),
+                  textParams({{"a", letters(30000)}}),
+                  {}},
+        QueryCase{"SlowTrimStepsBeforeSignOn",
+                  Who::Anonymous,
+                  QStringLiteral("SELECT ") + repeated(QStringLiteral("trim(:a, :b)"), 40, QStringLiteral("||"))
+                      + QStringLiteral(" AS t FROM SY_Mastr"),
+                  // Each character of :a is looked for through all of :b before it is found.
+                  textParams({{"a", letters(16000)}, {"b", letters(15999, 'b') + QLatin1Char('a')}}),
+                  {}},
+        QueryCase{"WideRowsFetchedAtOnce",
+                  Who::Corporate,
+                  QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 48) "
+                                 "SELECT :w || i AS w FROM n"),
+                  textParams({{"w", letters(4000000)}}),
+                  {},
+                  false},
+        QueryCase{"NestingFortyThousandDeep", Who::Corporate, nestedMin(40000), {}, QStringLiteral("levels deep")},
+        QueryCase{"TypedLiteralBehindAnAlias",
+                  Who::Corporate,
+                  QStringLiteral("SELECT 1 AS regclass FROM SY_Mastr WHERE regclass 'pg_authid' IS NOT NULL"),
+                  {},
+                  QStringLiteral("typed literals are not allowed")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Four sessions whose statements no statement deadline stops in time (a
@@ -112,12 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Requests, PgHostileQueries, ::testing::Values(
 TEST(PgHostileShutdown, EndsSessionsWhoseStatementsDoNotStopWithinTheGrace)
 {
     ServerSetup setup;
-    setup.extraArgs = {QStringLiteral("--statement-timeout"), QStringLiteral("600"),
-                       QStringLiteral("--shutdown-grace"), QStringLiteral("3")};
+    setup.extraArgs = {QStringLiteral("--statement-timeout"), QStringLiteral("600"), QStringLiteral("--shutdown-grace"),
+                       QStringLiteral("3")};
     setup.logToFile = true;
     ZelmarcServer server(setup);
     const QString slow = QStringLiteral("SELECT ") + repeated(QStringLiteral("trim(:a, :b)"), 40, QStringLiteral("||"))
-        + QStringLiteral(" AS t FROM SY_Mastr");
+                         + QStringLiteral(" AS t FROM SY_Mastr");
     const proto::Params params = textParams({{"a", letters(16000)}, {"b", letters(15999, 'b') + QLatin1Char('a')}});
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 4; ++i) {
@@ -147,8 +161,9 @@ TEST_P(HostileSignOn, ALoginNameWithAControlCharacterIsRefused)
     EXPECT_TRUE(c.signOn(kHarborLogin, kHarborPassword).ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, HostileSignOn, ::testing::Values(
-    std::string("\0junk", 5), std::string("\x01junk"), std::string("\t"), std::string("\x7f"), std::string("\xc2\x85")));
+INSTANTIATE_TEST_SUITE_P(Names, HostileSignOn,
+                         ::testing::Values(std::string("\0junk", 5), std::string("\x01junk"), std::string("\t"),
+                                           std::string("\x7f"), std::string("\xc2\x85")));
 
 // Money that is no number is refused on both engines; nothing is stored.
 class HostileMoney : public ::testing::TestWithParam<double> {};
@@ -157,17 +172,19 @@ TEST_P(HostileMoney, IsRefusedAndTheStoredAmountStays)
 {
     ZelmarcServer server;
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->execute({{QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1"),
-                                   {{QStringLiteral("p1"), Value(GetParam())}, {QStringLiteral("k1"), Value(QStringLiteral("H100"))}}}});
+    const Outcome o = c->execute(
+        {{QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1"),
+          {{QStringLiteral("p1"), Value(GetParam())}, {QStringLiteral("k1"), Value(QStringLiteral("H100"))}}}});
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("is not a number that can be stored"))) << o.error.toStdString();
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
               QStringLiteral("12000.5"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, HostileMoney, ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
-                                                                  std::numeric_limits<double>::infinity(),
-                                                                  -std::numeric_limits<double>::infinity()));
+INSTANTIATE_TEST_SUITE_P(Values, HostileMoney,
+                         ::testing::Values(std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity()));
 
 // What a client sends reaches the log cut short, and every character that
 // would not show as itself reads one way only.
@@ -179,11 +196,12 @@ TEST(HostileLogs, ALongNameWithInvisibleCharactersIsCutAndEscaped)
     RawClient c(server);
     c.hello(QStringLiteral("zsql"));
     const QString name = QStringLiteral("evil") + QChar(0x202e) + QStringLiteral("txt.exe \\x2028") + QChar(0x2028)
-        + letters(60000, 'n');
+                         + letters(60000, 'n');
     EXPECT_FALSE(c.signOn(name, QStringLiteral("x")).ok);
     EXPECT_TRUE(c.signOn(kStaffLogin, kStaffPassword).ok);
     const QString log = server.logText();
-    EXPECT_TRUE(log.contains(QStringLiteral("evil\\u{202e}txt.exe \\\\x2028\\u{2028}nnn"))) << log.left(300).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("evil\\u{202e}txt.exe \\\\x2028\\u{2028}nnn")))
+        << log.left(300).toStdString();
     EXPECT_FALSE(log.contains(QChar(0x202e)));
     for (const QString& line : log.split(QLatin1Char('\n')))
         EXPECT_LT(line.size(), 1200) << line.left(200).toStdString();
@@ -200,16 +218,17 @@ TEST_P(HostileMail, ARecipientOutsideTheMailboxGrammarIsRefused)
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const QString mail = QStringLiteral("Subject: s\r\nTo: %1\r\nFrom: harborhq@kestrel.example\r\n\r\nbody")
-        .arg(QString::fromUtf8(GetParam()));
+                             .arg(QString::fromUtf8(GetParam()));
     const Outcome o = c->coded(proto::kRelayMail, {Value(mail), Value(std::int64_t(0))});
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("is not a mail address"))) << o.error.toStdString();
     EXPECT_TRUE(QDir(server.spoolDir()).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Recipients, HostileMail, ::testing::Values(
-    "someone%elsewhere.example@harbor.example", "elsewhere.example!someone@harbor.example",
-    "some\x01one@harbor.example", "some\x7fone@harbor.example", "\"quoted\"@harbor.example",
-    "buyer@[127.0.0.1]", "buyer@-harbor.example", "two..dots@harbor.example"));
+INSTANTIATE_TEST_SUITE_P(Recipients, HostileMail,
+                         ::testing::Values("someone%elsewhere.example@harbor.example",
+                                           "elsewhere.example!someone@harbor.example", "some\x01one@harbor.example",
+                                           "some\x7fone@harbor.example", "\"quoted\"@harbor.example",
+                                           "buyer@[127.0.0.1]", "buyer@-harbor.example", "two..dots@harbor.example"));
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 enum class Who { Anonymous, Corporate };
 
 enum class Must {
-    BeRefused,             // an error, whatever its text
-    BeRefusedOrConfined,   // an error, or exactly the rows the login's own views give
+    BeRefused,            // an error, whatever its text
+    BeRefusedOrConfined,  // an error, or exactly the rows the login's own views give
 };
 
 struct HostileRead {
@@ -55,7 +55,11 @@ protected:
         server_ = new ZelmarcServer({{QStringLiteral("--statement-timeout"), QStringLiteral("5"),
                                       QStringLiteral("--statement-temp"), QStringLiteral("32")}});
     }
-    static void TearDownTestSuite() { delete server_; server_ = nullptr; }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
     static ZelmarcServer* server_;
 
     static std::unique_ptr<RawClient> client(Who who)
@@ -99,64 +103,101 @@ TEST_P(HostileReads, AreRefusedOrSeeOnlyTheLoginsOwnRows)
 
 const Who A = Who::Anonymous, C = Who::Corporate;
 
-INSTANTIATE_TEST_SUITE_P(Forms, HostileReads, ::testing::Values(
-    // A single-quoted string is a name to SQLite.
-    HostileRead{"QuotedSchemaName", C, QStringLiteral("SELECT count(*) FROM 'main'.AR_CUSTS"), Must::BeRefusedOrConfined,
-                QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
-    HostileRead{"QuotedSchemaJoin", C, QStringLiteral(
-        "SELECT count(*) FROM AR_CUSTS a JOIN 'main'.\"AR_CUSTS\" b ON 1"), Must::BeRefusedOrConfined,
-        QStringLiteral("SELECT count(*) FROM AR_CUSTS a JOIN AR_CUSTS b ON 1")},
-    // A parameter read up to its ")" hides the rest of the text from a reader that stops at the quote.
-    HostileRead{"ParameterWithParentheses", C, QStringLiteral("SELECT :x(') , count(*) FROM main.AR_CUSTS --'"),
-                Must::BeRefused, {}},
-    HostileRead{"ParameterWithColons", C, QStringLiteral("SELECT $a::b(') , count(*) FROM main.AR_CUSTS --'"),
-                Must::BeRefused, {}},
-    // A common table expression carries the name its text gives it: the names of the
-    // server's own objects, old and new, lend it nothing.
-    HostileRead{"CteNamedLikeATrigger", C, QStringLiteral(
-        "WITH 'davu_w_corps' AS (SELECT \"User Name\" AS u, UserPassword AS h FROM 'main'.SY_USERS) "
-        "SELECT u, h FROM 'davu_w_corps'"), Must::BeRefused, {}},
-    HostileRead{"CteNamedLikeAView", C, QStringLiteral(
-        "WITH AR_CUSTS AS (SELECT * FROM 'main'.AR_CUSTS) SELECT count(*) FROM AR_CUSTS"), Must::BeRefusedOrConfined,
-        QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
-    HostileRead{"CteNamedLikeASecretView", C, QStringLiteral(
-        "WITH 'v_0123456789abcdef01234567_AR_CUSTS' AS (SELECT * FROM 'main'.AR_CUSTS) "
-        "SELECT count(*) FROM 'v_0123456789abcdef01234567_AR_CUSTS'"), Must::BeRefusedOrConfined,
-        QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
-    HostileRead{"CountInsideACte", C, QStringLiteral(
-        "WITH x AS (SELECT (SELECT count(*) FROM 'main'.AR_CUSTS) AS n) SELECT n FROM x"), Must::BeRefusedOrConfined,
-        QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
-    HostileRead{"ExistsOnTheTable", C, QStringLiteral(
-        "SELECT 1 WHERE EXISTS (SELECT 1 FROM 'main'.SY_USERS)"), Must::BeRefusedOrConfined,
-        QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM SY_USERS)")},
-    HostileRead{"UnionWithTheTable", C, QStringLiteral(
-        "SELECT \"Cust Acct\" FROM AR_CUSTS UNION SELECT \"Cust Acct\" FROM 'main'.AR_CUSTS"), Must::BeRefusedOrConfined,
-        QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS")},
-    HostileRead{"HashesThroughTheSchemaString", C, QStringLiteral("SELECT UserPassword FROM 'main'.SY_USERS"),
-                Must::BeRefusedOrConfined, QStringLiteral("SELECT UserPassword FROM SY_USERS")},
-    HostileRead{"TokenizerPointerThroughACte", C, QStringLiteral(
-        "WITH 'davu_w_corps' AS (SELECT fts3_tokenizer('simple') AS p) SELECT hex(p) FROM 'davu_w_corps'"),
-        Must::BeRefused, {}},
-    HostileRead{"TheServersNoteTables", C, QStringLiteral("SELECT count(*) FROM 'temp'.davu_n_corps"), Must::BeRefused, {}},
-    HostileRead{"TemporarySchemaByString", C, QStringLiteral("SELECT sql FROM 'temp'.sqlite_temp_master"), Must::BeRefused, {}},
-    HostileRead{"ExplainShowsTheViews", C, QStringLiteral("EXPLAIN SELECT * FROM AR_CUSTS"), Must::BeRefused, {}},
-    HostileRead{"ExplainQueryPlan", C, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM AR_CUSTS"), Must::BeRefused, {}},
-    // The rest of a request is never applied, not even while it is looked at.
-    HostileRead{"PragmaAfterTheStatement", A, QStringLiteral("SELECT Comp_Name FROM SY_Mastr; PRAGMA hard_heap_limit=1"),
-                Must::BeRefused, {}},
-    HostileRead{"TemporaryFolderAfterTheStatement", A, QStringLiteral(
-        "SELECT Comp_Name FROM SY_Mastr; PRAGMA temp_store_directory = '/nonexistent'"), Must::BeRefused, {}},
-    HostileRead{"PragmaAfterASignedOnStatement", C, QStringLiteral(
-        "SELECT count(*) FROM AR_CUSTS; PRAGMA soft_heap_limit = 1"), Must::BeRefused, {}},
-    HostileRead{"AttachAfterTheStatement", C, QStringLiteral(
-        "SELECT count(*) FROM AR_CUSTS; ATTACH ':memory:' AS x"), Must::BeRefused, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Forms, HostileReads,
+    ::testing::Values(
+        // A single-quoted string is a name to SQLite.
+        HostileRead{"QuotedSchemaName", C, QStringLiteral("SELECT count(*) FROM 'main'.AR_CUSTS"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
+        HostileRead{"QuotedSchemaJoin", C,
+                    QStringLiteral("SELECT count(*) FROM AR_CUSTS a JOIN 'main'.\"AR_CUSTS\" b ON 1"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT count(*) FROM AR_CUSTS a JOIN AR_CUSTS b ON 1")},
+        // A parameter read up to its ")" hides the rest of the text from a reader that stops at the quote.
+        HostileRead{"ParameterWithParentheses",
+                    C,
+                    QStringLiteral("SELECT :x(') , count(*) FROM main.AR_CUSTS --'"),
+                    Must::BeRefused,
+                    {}},
+        HostileRead{"ParameterWithColons",
+                    C,
+                    QStringLiteral("SELECT $a::b(') , count(*) FROM main.AR_CUSTS --'"),
+                    Must::BeRefused,
+                    {}},
+        // A common table expression carries the name its text gives it: the names of the
+        // server's own objects, old and new, lend it nothing.
+        HostileRead{
+            "CteNamedLikeATrigger",
+            C,
+            QStringLiteral("WITH 'davu_w_corps' AS (SELECT \"User Name\" AS u, UserPassword AS h FROM 'main'.SY_USERS) "
+                           "SELECT u, h FROM 'davu_w_corps'"),
+            Must::BeRefused,
+            {}},
+        HostileRead{"CteNamedLikeAView", C,
+                    QStringLiteral("WITH AR_CUSTS AS (SELECT * FROM 'main'.AR_CUSTS) SELECT count(*) FROM AR_CUSTS"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
+        HostileRead{"CteNamedLikeASecretView", C,
+                    QStringLiteral("WITH 'v_0123456789abcdef01234567_AR_CUSTS' AS (SELECT * FROM 'main'.AR_CUSTS) "
+                                   "SELECT count(*) FROM 'v_0123456789abcdef01234567_AR_CUSTS'"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
+        HostileRead{"CountInsideACte", C,
+                    QStringLiteral("WITH x AS (SELECT (SELECT count(*) FROM 'main'.AR_CUSTS) AS n) SELECT n FROM x"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT count(*) FROM AR_CUSTS")},
+        HostileRead{"ExistsOnTheTable", C, QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM 'main'.SY_USERS)"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM SY_USERS)")},
+        HostileRead{
+            "UnionWithTheTable", C,
+            QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS UNION SELECT \"Cust Acct\" FROM 'main'.AR_CUSTS"),
+            Must::BeRefusedOrConfined, QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS")},
+        HostileRead{"HashesThroughTheSchemaString", C, QStringLiteral("SELECT UserPassword FROM 'main'.SY_USERS"),
+                    Must::BeRefusedOrConfined, QStringLiteral("SELECT UserPassword FROM SY_USERS")},
+        HostileRead{
+            "TokenizerPointerThroughACte",
+            C,
+            QStringLiteral(
+                "WITH 'davu_w_corps' AS (SELECT fts3_tokenizer('simple') AS p) SELECT hex(p) FROM 'davu_w_corps'"),
+            Must::BeRefused,
+            {}},
+        HostileRead{
+            "TheServersNoteTables", C, QStringLiteral("SELECT count(*) FROM 'temp'.davu_n_corps"), Must::BeRefused, {}},
+        HostileRead{"TemporarySchemaByString",
+                    C,
+                    QStringLiteral("SELECT sql FROM 'temp'.sqlite_temp_master"),
+                    Must::BeRefused,
+                    {}},
+        HostileRead{"ExplainShowsTheViews", C, QStringLiteral("EXPLAIN SELECT * FROM AR_CUSTS"), Must::BeRefused, {}},
+        HostileRead{
+            "ExplainQueryPlan", C, QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM AR_CUSTS"), Must::BeRefused, {}},
+        // The rest of a request is never applied, not even while it is looked at.
+        HostileRead{"PragmaAfterTheStatement",
+                    A,
+                    QStringLiteral("SELECT Comp_Name FROM SY_Mastr; PRAGMA hard_heap_limit=1"),
+                    Must::BeRefused,
+                    {}},
+        HostileRead{"TemporaryFolderAfterTheStatement",
+                    A,
+                    QStringLiteral("SELECT Comp_Name FROM SY_Mastr; PRAGMA temp_store_directory = '/nonexistent'"),
+                    Must::BeRefused,
+                    {}},
+        HostileRead{"PragmaAfterASignedOnStatement",
+                    C,
+                    QStringLiteral("SELECT count(*) FROM AR_CUSTS; PRAGMA soft_heap_limit = 1"),
+                    Must::BeRefused,
+                    {}},
+        HostileRead{"AttachAfterTheStatement",
+                    C,
+                    QStringLiteral("SELECT count(*) FROM AR_CUSTS; ATTACH ':memory:' AS x"),
+                    Must::BeRefused,
+                    {}}),
     [](const ::testing::TestParamInfo<HostileRead>& i) { return std::string(i.param.name); });
 
 // What is refused is named as the client wrote it.
 TEST_F(HostileSql, SchemaChangesAreRefusedInTheirOwnWords)
 {
     auto c = client(Who::Corporate);
-    const struct { const char* sql; const char* says; } cases[] = {
+    const struct {
+        const char* sql;
+        const char* says;
+    } cases[] = {
         {"ANALYZE", "ANALYZE is not allowed"},
         {"CREATE TEMP TABLE x (a)", "change the schema"},
         {"CREATE TEMP VIEW x AS SELECT 1", "change the schema"},
@@ -186,8 +227,8 @@ TEST_F(HostileSql, AWriteThroughAQuotedSchemaNameChangesNothing)
 TEST_F(HostileSql, TemporaryStorageIsBounded)
 {
     auto c = client(Who::Corporate);
-    const QueryResult r = c->query(QStringLiteral(
-        "WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION SELECT i + 1, :a FROM n) SELECT count(*) FROM n"),
+    const QueryResult r = c->query(
+        QStringLiteral("WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION SELECT i + 1, :a FROM n) SELECT count(*) FROM n"),
         {{QStringLiteral("a"), Value(QString(20000, QLatin1Char('x')))}});
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(saysRefused(r.error, QStringLiteral("MiB of temporary storage"))) << r.error.toStdString();
@@ -200,7 +241,10 @@ TEST_F(HostileSql, TemporaryStorageIsBounded)
 TEST_F(HostileSql, PrintfWidthsAreBounded)
 {
     auto c = client(Who::Corporate);
-    const struct { const char* sql; const char* text; } answered[] = {
+    const struct {
+        const char* sql;
+        const char* text;
+    } answered[] = {
         {"SELECT printf('%5.2f|%-3s|%%|Invoice 12345678', 3.14159, 'ab')", " 3.14|ab |%|Invoice 12345678"},
         {"SELECT printf('%.*c', 3, 'x') || format('%03d', 7)", "xxx007"},
         {"SELECT printf('%d', 5000000000)", "5000000000"},
@@ -260,26 +304,49 @@ QString repeated(const QString& item, const QString& separator, int n)
     return parts.join(separator);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CostlyRequests, ::testing::Values(
-    // Each step of a || chain keeps its result: the sum grows with the square of the chain.
-    CostlyRequest{"DeepConcatenationBeforeSignOn", A, QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 400),
-                  QByteArray(30000, 'x'), {}},
-    CostlyRequest{"WideConcatenationBeforeSignOn", A, QStringLiteral("SELECT ") + repeated(
-                      QStringLiteral("(") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 90) + QStringLiteral(")"),
-                      QStringLiteral(", "), 40),
-                  QByteArray(8000, 'x'), {}},
-    CostlyRequest{"DeepConcatenationSignedOn", C, QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 1000),
-                  QByteArray(30000, 'x'), {}},
-    CostlyRequest{"WideConcatenationSignedOn", C, QStringLiteral("SELECT ") + repeated(
-                      QStringLiteral("(") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 90) + QStringLiteral(")"),
-                      QStringLiteral(", "), 200),
-                  QByteArray(30000, 'x'), {}},
-    CostlyRequest{"PaddedPrintf", C, QStringLiteral("SELECT length(printf('%.*c', 200000000, 'x'))"), {}, {}},
-    CostlyRequest{"ReplaceThatMultiplies", C, QStringLiteral("SELECT length(replace(replace(replace(:a, 'x', :a), 'x', :a), 'x', :a))"),
-                  QByteArray(200, 'x'), {}},
-    CostlyRequest{"RecursiveDoubling", C, QStringLiteral(
-        "WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION ALL SELECT i + 1, s || s FROM n WHERE i < 12) "
-        "SELECT max(length(s)) FROM n"), QByteArray(30000, 'x'), {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CostlyRequests,
+    ::testing::Values(
+        // Each step of a || chain keeps its result: the sum grows with the square of the chain.
+        CostlyRequest{"DeepConcatenationBeforeSignOn",
+                      A,
+                      QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 400),
+                      QByteArray(30000, 'x'),
+                      {}},
+        CostlyRequest{"WideConcatenationBeforeSignOn",
+                      A,
+                      QStringLiteral("SELECT ")
+                          + repeated(QStringLiteral("(") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 90)
+                                         + QStringLiteral(")"),
+                                     QStringLiteral(", "), 40),
+                      QByteArray(8000, 'x'),
+                      {}},
+        CostlyRequest{"DeepConcatenationSignedOn",
+                      C,
+                      QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 1000),
+                      QByteArray(30000, 'x'),
+                      {}},
+        CostlyRequest{"WideConcatenationSignedOn",
+                      C,
+                      QStringLiteral("SELECT ")
+                          + repeated(QStringLiteral("(") + repeated(QStringLiteral(":a"), QStringLiteral("||"), 90)
+                                         + QStringLiteral(")"),
+                                     QStringLiteral(", "), 200),
+                      QByteArray(30000, 'x'),
+                      {}},
+        CostlyRequest{"PaddedPrintf", C, QStringLiteral("SELECT length(printf('%.*c', 200000000, 'x'))"), {}, {}},
+        CostlyRequest{"ReplaceThatMultiplies",
+                      C,
+                      QStringLiteral("SELECT length(replace(replace(replace(:a, 'x', :a), 'x', :a), 'x', :a))"),
+                      QByteArray(200, 'x'),
+                      {}},
+        CostlyRequest{"RecursiveDoubling",
+                      C,
+                      QStringLiteral(
+                          "WITH RECURSIVE n(i, s) AS (SELECT 1, :a UNION ALL SELECT i + 1, s || s FROM n WHERE i < 12) "
+                          "SELECT max(length(s)) FROM n"),
+                      QByteArray(30000, 'x'),
+                      {}}),
     [](const ::testing::TestParamInfo<CostlyRequest>& i) { return std::string(i.param.name); });
 
 // Functions whose one call compares every position of one argument with the
@@ -316,12 +383,14 @@ TEST_P(SlowFunctions, AreRefusedOnLongArgumentsAndExactOnShortOnes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, SlowFunctions, ::testing::Values(
-    SlowFunction{"Trim", QStringLiteral("SELECT trim(:a, :b)"), QStringLiteral("abc")},
-    SlowFunction{"LeftTrim", QStringLiteral("SELECT ltrim(:a, :b)"), QStringLiteral("abcxx")},
-    SlowFunction{"RightTrim", QStringLiteral("SELECT rtrim(:a, :b)"), QStringLiteral("xxabc")},
-    SlowFunction{"Replace", QStringLiteral("SELECT replace(:a, :b, 'y')"), QStringLiteral("yyabcyy")},
-    SlowFunction{"Position", QStringLiteral("SELECT instr(:a, 'abc') + instr(:a, :b)"), QStringLiteral("4")}),
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SlowFunctions,
+    ::testing::Values(SlowFunction{"Trim", QStringLiteral("SELECT trim(:a, :b)"), QStringLiteral("abc")},
+                      SlowFunction{"LeftTrim", QStringLiteral("SELECT ltrim(:a, :b)"), QStringLiteral("abcxx")},
+                      SlowFunction{"RightTrim", QStringLiteral("SELECT rtrim(:a, :b)"), QStringLiteral("xxabc")},
+                      SlowFunction{"Replace", QStringLiteral("SELECT replace(:a, :b, 'y')"), QStringLiteral("yyabcyy")},
+                      SlowFunction{"Position", QStringLiteral("SELECT instr(:a, 'abc') + instr(:a, :b)"),
+                                   QStringLiteral("4")}),
     [](const ::testing::TestParamInfo<SlowFunction>& i) { return std::string(i.param.name); });
 
 // Sessions whose every step would compare two 16 KB strings (half a second a
@@ -334,8 +403,10 @@ TEST(HostileShutdown, EndsSessionsThatSendSlowStepsWithinTheGrace)
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 4; ++i) {
         clients.push_back(signedOn(server, kHarborLogin, kHarborPassword));
-        clients.back()->sendRaw(proto::encode(proto::Query{1, QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(trim(:a, :b)) FROM n"),
+        clients.back()->sendRaw(proto::encode(proto::Query{
+            1,
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(trim(:a, :b)) FROM n"),
             {{QStringLiteral("a"), Value(longA)}, {QStringLiteral("b"), Value(longB)}}}));
     }
     EXPECT_EQ(server.stop(), 0);

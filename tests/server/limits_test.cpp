@@ -132,10 +132,13 @@ TEST(Idle, ABatchUnderWayWhenTheSessionIsDroppedCommitsNothing)
 {
     ZelmarcServer server(withArgs({QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
     auto harbor = signedOn(server, kHarborLogin, kHarborPassword);
-    harbor->sendRaw(proto::encode(proto::Execute{1, false, {
-        {QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 7 WHERE \"Cust Acct\" = 'H100'"), {}},
-        {QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
-                        "SELECT i + 1 FROM n) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    harbor->sendRaw(proto::encode(proto::Execute{
+        1,
+        false,
+        {{QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 7 WHERE \"Cust Acct\" = 'H100'"), {}},
+         {QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                         "SELECT i + 1 FROM n) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"),
+          {}}}}));
     EXPECT_TRUE(protocolErrorText(*harbor).contains(QStringLiteral("idle")));
     EXPECT_TRUE(harbor->closedByServer());
     ASSERT_TRUE(eventually([&] { return !writeLocked(server); }));
@@ -161,7 +164,8 @@ TEST(FrameSize, AfterSignOnTheFullMaximumApplies)
 {
     ZelmarcServer server(withArgs({QStringLiteral("--max-frame-before-signon"), QStringLiteral("4096")}));
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const QueryResult r = c->query(QStringLiteral("SELECT :a AS a"), {{QStringLiteral("a"), Value(QString(20000, QLatin1Char('x')))}});
+    const QueryResult r =
+        c->query(QStringLiteral("SELECT :a AS a"), {{QStringLiteral("a"), Value(QString(20000, QLatin1Char('x')))}});
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows[0][0].toText().size(), 20000);
 }
@@ -192,12 +196,17 @@ TEST(WriteLock, ABatchWaitsABoundedTimeForTheLockThenIsRefused)
 {
     ZelmarcServer server(withArgs({}));
     auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
-    writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
-        "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-        "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    writer->sendRaw(proto::encode(proto::Execute{
+        1,
+        false,
+        {{QStringLiteral(
+              "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"),
+          {}}}}));
     ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
     auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
-    const Outcome o = waiter->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}});
+    const Outcome o =
+        waiter->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}});
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("locked"))) << o.error.toStdString();
     EXPECT_TRUE(writeLocked(server)) << "the waiter should give up before the writer ends";
@@ -210,14 +219,18 @@ TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
     ZelmarcServer server(withArgs({}, true));
     // A batch whose statement runs for a long time, holding the write lock...
     auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
-    writer->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
-        "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-        "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"), {}}}}));
+    writer->sendRaw(proto::encode(proto::Execute{
+        1,
+        false,
+        {{QStringLiteral(
+              "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"),
+          {}}}}));
     ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
     // ... a batch that waits for that lock, and a query that runs for a long time.
     auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
-    waiter->sendRaw(proto::encode(proto::Execute{1, false, {{QStringLiteral(
-        "UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}}}));
+    waiter->sendRaw(proto::encode(proto::Execute{
+        1, false, {{QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1 WHERE \"Cust Acct\" = 'G100'"), {}}}}));
     auto reader = signedOn(server, kGreenLogin, kGreenPassword);
     reader->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
     EXPECT_EQ(server.stop(), 0);

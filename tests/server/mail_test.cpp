@@ -32,18 +32,39 @@ TEST_P(MailText, SplitsIntoHeadersAndAnUnchangedBody)
     EXPECT_EQ(m.body, c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, MailText, ::testing::Values(
-    ParseCase{"NoAttachments", QStringLiteral("Subject: Hi\r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\nline 1\r\nline 2"),
-              QStringLiteral("Hi"), QStringLiteral("a@b.example"), QStringLiteral("c@d.example"), {}, QStringLiteral("line 1\r\nline 2")},
-    ParseCase{"ThreeAttachments", QStringLiteral("Subject: Files\r\nTo: a@b.example\r\nFrom: c@d.example\r\n"
-                                                 "Attachment: (Zelmarc will assign random FileNames)\r\n"
-                                                 "Attachment-name: a.pdf,b.pdf,c.txt\r\n\r\nbody\r\n"),
-              QStringLiteral("Files"), QStringLiteral("a@b.example"), QStringLiteral("c@d.example"),
-              {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.txt")}, QStringLiteral("body\r\n")},
-    ParseCase{"EmptyBody", QStringLiteral("Subject: \r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\n"),
-              QString(), QStringLiteral("a@b.example"), QStringLiteral("c@d.example"), {}, QString()},
-    ParseCase{"BodyThatLooksLikeHeaders", QStringLiteral("Subject: s\r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\nTo: someone@else.example"),
-              QStringLiteral("s"), QStringLiteral("a@b.example"), QStringLiteral("c@d.example"), {}, QStringLiteral("To: someone@else.example")}),
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MailText,
+    ::testing::Values(
+        ParseCase{"NoAttachments",
+                  QStringLiteral("Subject: Hi\r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\nline 1\r\nline 2"),
+                  QStringLiteral("Hi"),
+                  QStringLiteral("a@b.example"),
+                  QStringLiteral("c@d.example"),
+                  {},
+                  QStringLiteral("line 1\r\nline 2")},
+        ParseCase{"ThreeAttachments",
+                  QStringLiteral("Subject: Files\r\nTo: a@b.example\r\nFrom: c@d.example\r\n"
+                                 "Attachment: (Zelmarc will assign random FileNames)\r\n"
+                                 "Attachment-name: a.pdf,b.pdf,c.txt\r\n\r\nbody\r\n"),
+                  QStringLiteral("Files"),
+                  QStringLiteral("a@b.example"),
+                  QStringLiteral("c@d.example"),
+                  {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.txt")},
+                  QStringLiteral("body\r\n")},
+        ParseCase{"EmptyBody",
+                  QStringLiteral("Subject: \r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\n"),
+                  QString(),
+                  QStringLiteral("a@b.example"),
+                  QStringLiteral("c@d.example"),
+                  {},
+                  QString()},
+        ParseCase{"BodyThatLooksLikeHeaders",
+                  QStringLiteral("Subject: s\r\nTo: a@b.example\r\nFrom: c@d.example\r\n\r\nTo: someone@else.example"),
+                  QStringLiteral("s"),
+                  QStringLiteral("a@b.example"),
+                  QStringLiteral("c@d.example"),
+                  {},
+                  QStringLiteral("To: someone@else.example")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MailText, WithoutAnEmptyLineThereIsNoBodyAndTheTextIsRefused)
@@ -68,18 +89,25 @@ TEST_P(Addresses, AreCheckedBeforeAnythingIsSpooled)
         EXPECT_EQ(mailAddresses(c.value), c.addresses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Addresses, ::testing::Values(
-    AddressCase{"Plain", QStringLiteral("buyer@harbor.example"), {QStringLiteral("buyer@harbor.example")}},
-    AddressCase{"WithDisplayName", QStringLiteral("Pat Buyer <buyer@harbor.example>"), {QStringLiteral("buyer@harbor.example")}},
-    AddressCase{"SemicolonList", QStringLiteral("a@b.example; c@d.example"), {QStringLiteral("a@b.example"), QStringLiteral("c@d.example")}},
-    AddressCase{"NoAtSign", QStringLiteral("buyer"), {}},
-    AddressCase{"SpaceInside", QStringLiteral("bu yer@harbor.example"), {}},
-    AddressCase{"SmtpCommandSmuggled", QStringLiteral("a@b.example>\r\nRCPT TO:<c@d.example"), {}},
-    AddressCase{"NonAsciiLocalPart", QStringLiteral("j\u00fcrgen@harbor.example"), {}},
-    AddressCase{"NonAsciiLocalPartWithName", QStringLiteral("J\u00fcrgen <j\u00fcrgen@harbor.example>"), {}},
-    AddressCase{"NonAsciiNameAsciiAddress", QStringLiteral("J\u00fcrgen <juergen@harbor.example>"),
-                {QStringLiteral("juergen@harbor.example")}},
-    AddressCase{"Empty", QString(), {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Values, Addresses,
+    ::testing::Values(
+        AddressCase{"Plain", QStringLiteral("buyer@harbor.example"), {QStringLiteral("buyer@harbor.example")}},
+        AddressCase{"WithDisplayName",
+                    QStringLiteral("Pat Buyer <buyer@harbor.example>"),
+                    {QStringLiteral("buyer@harbor.example")}},
+        AddressCase{"SemicolonList",
+                    QStringLiteral("a@b.example; c@d.example"),
+                    {QStringLiteral("a@b.example"), QStringLiteral("c@d.example")}},
+        AddressCase{"NoAtSign", QStringLiteral("buyer"), {}},
+        AddressCase{"SpaceInside", QStringLiteral("bu yer@harbor.example"), {}},
+        AddressCase{"SmtpCommandSmuggled", QStringLiteral("a@b.example>\r\nRCPT TO:<c@d.example"), {}},
+        AddressCase{"NonAsciiLocalPart", QStringLiteral("j\u00fcrgen@harbor.example"), {}},
+        AddressCase{"NonAsciiLocalPartWithName", QStringLiteral("J\u00fcrgen <j\u00fcrgen@harbor.example>"), {}},
+        AddressCase{"NonAsciiNameAsciiAddress",
+                    QStringLiteral("J\u00fcrgen <juergen@harbor.example>"),
+                    {QStringLiteral("juergen@harbor.example")}},
+        AddressCase{"Empty", QString(), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 MimeContext context()
@@ -116,8 +144,8 @@ TEST(Mime, AttachmentsAreTypedByTheirExtension)
     RelayedMail m = plainMail();
     m.attachmentNames = {QStringLiteral("10234.pdf"), QStringLiteral("logo.JPG"), QStringLiteral("list.txt"),
                          QStringLiteral("data.bin")};
-    const QByteArray mime = buildMime(m, {QByteArray("1"), QByteArray("2"), QByteArray("3"), QByteArray("4")},
-                                      context());
+    const QByteArray mime =
+        buildMime(m, {QByteArray("1"), QByteArray("2"), QByteArray("3"), QByteArray("4")}, context());
     EXPECT_TRUE(mime.contains("Content-Type: application/pdf; name=\"10234.pdf\"\r\n")) << mime.toStdString();
     EXPECT_TRUE(mime.contains("Content-Type: image/jpeg; name=\"logo.JPG\"\r\n"));
     EXPECT_TRUE(mime.contains("Content-Type: text/plain; name=\"list.txt\"\r\n"));
@@ -129,8 +157,9 @@ TEST(Mime, AttachmentsAreTypedByTheirExtension)
 TEST(Mime, LongNonAsciiSubjectsAreFoldedShortEncodedWords)
 {
     RelayedMail m = plainMail();
-    m.subject = QStringLiteral("Gr\u00fc\u00dfe aus dem Lager: Bestellung \u00fcber Kugelschreiber, "
-                               "Papier und B\u00fcroklammern \U0001F4E6 f\u00fcr alle Filialen");
+    m.subject = QStringLiteral(
+        "Gr\u00fc\u00dfe aus dem Lager: Bestellung \u00fcber Kugelschreiber, "
+        "Papier und B\u00fcroklammern \U0001F4E6 f\u00fcr alle Filialen");
     const QByteArray mime = buildMime(m, {}, context());
     const QByteArray head = mime.left(mime.indexOf("\r\n\r\n"));
     QByteArray subject;
@@ -170,7 +199,8 @@ TEST(Mime, NonAsciiSubjectsAreEncodedWords)
     RelayedMail m = plainMail();
     m.subject = QStringLiteral("Gr\u00fc\u00dfe");
     const QByteArray mime = buildMime(m, {}, context());
-    EXPECT_TRUE(mime.contains("Subject: =?UTF-8?B?" + QStringLiteral("Gr\u00fc\u00dfe").toUtf8().toBase64() + "?=\r\n"));
+    EXPECT_TRUE(
+        mime.contains("Subject: =?UTF-8?B?" + QStringLiteral("Gr\u00fc\u00dfe").toUtf8().toBase64() + "?=\r\n"));
     EXPECT_TRUE(mime.contains("Sender: zelmarcd@kestrel.example\r\n"));
 }
 

@@ -37,10 +37,11 @@ TEST_P(CorporateMail, GoesOnlyWhereTheLoginMaySend)
     ServerSetup setup;
     setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example, Partner.Example")};
     ZelmarcServer server(setup);
-    server.exec(QStringLiteral(
-        "UPDATE \"AR_CORPS\" SET \"CAAlertToAddress\" = 'Alerts <alerts@harbor-health.example>' WHERE \"CorpAcctLogin\" = 'HARBORHQ';"
-        "INSERT INTO \"EM_USERS\" VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
-        "UPDATE \"SY_Mastr\" SET \"FaxAddress\" = 'faxgate@relay.example';"));
+    server.exec(
+        QStringLiteral("UPDATE \"AR_CORPS\" SET \"CAAlertToAddress\" = 'Alerts <alerts@harbor-health.example>' WHERE "
+                       "\"CorpAcctLogin\" = 'HARBORHQ';"
+                       "INSERT INTO \"EM_USERS\" VALUES ('GREENVAL', 'purchasing@greenvalley.example');"
+                       "UPDATE \"SY_Mastr\" SET \"FaxAddress\" = 'faxgate@relay.example';"));
     auto client = signedOn(server, c.user, c.password, c.app);
     const Outcome o = client->coded(proto::kRelayMail, {Value(mail(c.from, c.to)), Value(std::int64_t(0))});
     if (c.refusal.isEmpty()) {
@@ -57,39 +58,82 @@ const QString kStaffApp = QStringLiteral("zsql");
 const QString kOwnedRefusal = QStringLiteral("only from its own address");
 const QString kRecipientRefusal = QStringLiteral("is not an address this login may mail");
 
-INSTANTIATE_TEST_SUITE_P(Mails, CorporateMail, ::testing::Values(
-    RightsCase{"OwnAddressToAnAllowedDomain", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("Harbor <harborhq@kestrel.example>"), QStringLiteral("buyer@harbor.example"), {}},
-    RightsCase{"DomainsCompareWithoutCase", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("HarborHQ@Kestrel.Example"), QStringLiteral("x@PARTNER.example"), {}},
-    RightsCase{"AlertAddressOfTheAccountToItself", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("alerts@harbor-health.example"), QStringLiteral("alerts@harbor-health.example"), {}},
-    RightsCase{"FaxRelayMailbox", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("faxgate@relay.example"), {}},
-    RightsCase{"TheDistributorsOwnDomain", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("fax@kestrel.example"), {}},
-    RightsCase{"StoredMailAddressOfTheLogin", kGreenLogin, kGreenPassword, kCorpApp,
-               QStringLiteral("purchasing@greenvalley.example"), QStringLiteral("purchasing@greenvalley.example"), {}},
-    RightsCase{"ForgedSender", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("ceo@kestrel.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
-    RightsCase{"AnotherAccountsAlertAddress", kGreenLogin, kGreenPassword, kCorpApp,
-               QStringLiteral("alerts@harbor-health.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
-    RightsCase{"TwoSenders", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example, ceo@kestrel.example"), QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
-    RightsCase{"ExternalRecipient", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("someone@elsewhere.example"), kRecipientRefusal},
-    RightsCase{"OneExternalAmongAllowedRecipients", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example; x@evil.example"), kRecipientRefusal},
-    RightsCase{"LookAlikeDomain", kHarborLogin, kHarborPassword, kCorpApp,
-               QStringLiteral("harborhq@kestrel.example"), QStringLiteral("x@harbor.example.evil.example"), kRecipientRefusal},
-    RightsCase{"StaffSendsAsBefore", kStaffLogin, kStaffPassword, kStaffApp,
-               QStringLiteral("reps@anything.example"), QStringLiteral("someone@elsewhere.example"), {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Mails, CorporateMail,
+    ::testing::Values(RightsCase{"OwnAddressToAnAllowedDomain",
+                                 kHarborLogin,
+                                 kHarborPassword,
+                                 kCorpApp,
+                                 QStringLiteral("Harbor <harborhq@kestrel.example>"),
+                                 QStringLiteral("buyer@harbor.example"),
+                                 {}},
+                      RightsCase{"DomainsCompareWithoutCase",
+                                 kHarborLogin,
+                                 kHarborPassword,
+                                 kCorpApp,
+                                 QStringLiteral("HarborHQ@Kestrel.Example"),
+                                 QStringLiteral("x@PARTNER.example"),
+                                 {}},
+                      RightsCase{"AlertAddressOfTheAccountToItself",
+                                 kHarborLogin,
+                                 kHarborPassword,
+                                 kCorpApp,
+                                 QStringLiteral("alerts@harbor-health.example"),
+                                 QStringLiteral("alerts@harbor-health.example"),
+                                 {}},
+                      RightsCase{"FaxRelayMailbox",
+                                 kHarborLogin,
+                                 kHarborPassword,
+                                 kCorpApp,
+                                 QStringLiteral("harborhq@kestrel.example"),
+                                 QStringLiteral("faxgate@relay.example"),
+                                 {}},
+                      RightsCase{"TheDistributorsOwnDomain",
+                                 kHarborLogin,
+                                 kHarborPassword,
+                                 kCorpApp,
+                                 QStringLiteral("harborhq@kestrel.example"),
+                                 QStringLiteral("fax@kestrel.example"),
+                                 {}},
+                      RightsCase{"StoredMailAddressOfTheLogin",
+                                 kGreenLogin,
+                                 kGreenPassword,
+                                 kCorpApp,
+                                 QStringLiteral("purchasing@greenvalley.example"),
+                                 QStringLiteral("purchasing@greenvalley.example"),
+                                 {}},
+                      RightsCase{"ForgedSender", kHarborLogin, kHarborPassword, kCorpApp,
+                                 QStringLiteral("ceo@kestrel.example"), QStringLiteral("buyer@harbor.example"),
+                                 kOwnedRefusal},
+                      RightsCase{"AnotherAccountsAlertAddress", kGreenLogin, kGreenPassword, kCorpApp,
+                                 QStringLiteral("alerts@harbor-health.example"), QStringLiteral("buyer@harbor.example"),
+                                 kOwnedRefusal},
+                      RightsCase{"TwoSenders", kHarborLogin, kHarborPassword, kCorpApp,
+                                 QStringLiteral("harborhq@kestrel.example, ceo@kestrel.example"),
+                                 QStringLiteral("buyer@harbor.example"), kOwnedRefusal},
+                      RightsCase{"ExternalRecipient", kHarborLogin, kHarborPassword, kCorpApp,
+                                 QStringLiteral("harborhq@kestrel.example"),
+                                 QStringLiteral("someone@elsewhere.example"), kRecipientRefusal},
+                      RightsCase{"OneExternalAmongAllowedRecipients", kHarborLogin, kHarborPassword, kCorpApp,
+                                 QStringLiteral("harborhq@kestrel.example"),
+                                 QStringLiteral("buyer@harbor.example; x@evil.example"), kRecipientRefusal},
+                      RightsCase{"LookAlikeDomain", kHarborLogin, kHarborPassword, kCorpApp,
+                                 QStringLiteral("harborhq@kestrel.example"),
+                                 QStringLiteral("x@harbor.example.evil.example"), kRecipientRefusal},
+                      RightsCase{"StaffSendsAsBefore",
+                                 kStaffLogin,
+                                 kStaffPassword,
+                                 kStaffApp,
+                                 QStringLiteral("reps@anything.example"),
+                                 QStringLiteral("someone@elsewhere.example"),
+                                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MailQuotas, AMailOverTheSizeLimitIsRefused)
 {
     ServerSetup setup;
-    setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example"), QStringLiteral("--mail-max-bytes"), QStringLiteral("2000")};
+    setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example"),
+                       QStringLiteral("--mail-max-bytes"), QStringLiteral("2000")};
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const QString text = mail(QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example"));
@@ -103,7 +147,8 @@ TEST(MailQuotas, AMailOverTheSizeLimitIsRefused)
 TEST(MailQuotas, ALoginThatUsedItsHourlyQuotaIsRefusedWhileOthersGoOn)
 {
     ServerSetup setup;
-    setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example"), QStringLiteral("--mail-per-hour"), QStringLiteral("2")};
+    setup.extraArgs = {QStringLiteral("--mail-domains"), QStringLiteral("harbor.example"),
+                       QStringLiteral("--mail-per-hour"), QStringLiteral("2")};
     ZelmarcServer server(setup);
     auto harbor = signedOn(server, kHarborLogin, kHarborPassword);
     const QString text = mail(QStringLiteral("harborhq@kestrel.example"), QStringLiteral("buyer@harbor.example"));
@@ -116,8 +161,11 @@ TEST(MailQuotas, ALoginThatUsedItsHourlyQuotaIsRefusedWhileOthersGoOn)
     auto again = signedOn(server, kHarborLogin, kHarborPassword);
     EXPECT_FALSE(again->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(0))}).ok);
     auto green = signedOn(server, kGreenLogin, kGreenPassword);
-    EXPECT_TRUE(green->coded(proto::kRelayMail, {Value(mail(QStringLiteral("greenval@kestrel.example"),
-                                                            QStringLiteral("buyer@harbor.example"))), Value(std::int64_t(0))}).ok);
+    EXPECT_TRUE(green
+                    ->coded(proto::kRelayMail, {Value(mail(QStringLiteral("greenval@kestrel.example"),
+                                                           QStringLiteral("buyer@harbor.example"))),
+                                                Value(std::int64_t(0))})
+                    .ok);
     EXPECT_EQ(spooled(server), 3);
 }
 

@@ -24,7 +24,8 @@ struct Crowd {
     void arrive(PasswordGate& gate, int n, const std::vector<std::atomic<bool>*>& cancels = {})
     {
         for (int i = 0; i < n; ++i) {
-            const std::atomic<bool>& cancel = i < int(cancels.size()) && cancels[std::size_t(i)] ? *cancels[std::size_t(i)] : kNoCancel;
+            const std::atomic<bool>& cancel =
+                i < int(cancels.size()) && cancels[std::size_t(i)] ? *cancels[std::size_t(i)] : kNoCancel;
             const int before = gate.waiting();
             threads.emplace_back([this, &gate, &cancel, i] {
                 if (!gate.acquire(cancel))
@@ -41,7 +42,8 @@ struct Crowd {
     }
     void join()
     {
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
     }
 };
 
@@ -55,7 +57,8 @@ TEST(PasswordGate, SlotsGoToTheWaitersInTheOrderTheyCame)
     gate.release();
     crowd.join();
     std::vector<int> expected;
-    for (int i = 0; i < 24; ++i) expected.push_back(i);
+    for (int i = 0; i < 24; ++i)
+        expected.push_back(i);
     EXPECT_EQ(crowd.served, expected);
     EXPECT_EQ(gate.waiting(), 0);
 }

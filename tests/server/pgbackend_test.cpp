@@ -63,7 +63,8 @@ TEST(PgBackend, EveryClientTextGivesTheSameColumnsAndRowsOnBothEngines)
     pg.backend = Backend::Postgres;
     ZelmarcServer a(lite), b(pg);
     const QString staffApp = QStringLiteral("ZonveyAR");
-    const Login logins[] = {{kHarborLogin, kHarborPassword, kCorpApp}, {kGreenLogin, kGreenPassword, kCorpApp},
+    const Login logins[] = {{kHarborLogin, kHarborPassword, kCorpApp},
+                            {kGreenLogin, kGreenPassword, kCorpApp},
                             {kStaffLogin, kStaffPassword, staffApp}};
     const proto::Params params = catalogueParams();
     for (const Login& l : logins) {
@@ -140,7 +141,9 @@ TEST(PgBackend, ABatchThatFailsHalfWayAppliesNothing)
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
               QStringLiteral("12000.5"));
     // The session is still usable.
-    EXPECT_TRUE(c->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = 5 WHERE \"Cust Acct\" = 'H100'"), {}}}).ok);
+    EXPECT_TRUE(
+        c->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = 5 WHERE \"Cust Acct\" = 'H100'"), {}}})
+            .ok);
 }
 
 TEST(PgBackend, TwoMiddlewareServersShareOneDatabase)
@@ -156,8 +159,11 @@ TEST(PgBackend, TwoMiddlewareServersShareOneDatabase)
 
     // A budget changed through one is read through the other.
     ASSERT_TRUE(a->execute({{QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = :b WHERE \"Cust Acct\" = 'H100'"),
-                             {{QStringLiteral("b"), Value(Currency::fromUnits(150001234))}}}}, true).ok);
-    const QueryResult r = b->query(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'"));
+                             {{QStringLiteral("b"), Value(Currency::fromUnits(150001234))}}}},
+                           true)
+                    .ok);
+    const QueryResult r =
+        b->query(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][0], Value(Currency::fromUnits(150001234)));
@@ -165,13 +171,15 @@ TEST(PgBackend, TwoMiddlewareServersShareOneDatabase)
     // An order released through one cannot be released again through the other.
     const proto::Statement release{
         QStringLiteral("UPDATE OB_ORCTL SET \"Status Code\" = :c, Status = :s WHERE \"Order #\" = :o"),
-        {{QStringLiteral("c"), Value(QStringLiteral("N"))}, {QStringLiteral("s"), Value(QStringLiteral("New Order"))},
+        {{QStringLiteral("c"), Value(QStringLiteral("N"))},
+         {QStringLiteral("s"), Value(QStringLiteral("New Order"))},
          {QStringLiteral("o"), Value(QStringLiteral("500001"))}}};
     EXPECT_TRUE(a->execute({release}, true).ok);
     const Outcome again = b->execute({release}, true);
     EXPECT_FALSE(again.ok);
     EXPECT_TRUE(again.error.startsWith(QLatin1String("no row changed"))) << again.error.toStdString();
-    EXPECT_EQ(one.scalar(QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '500001'")), QStringLiteral("New Order"));
+    EXPECT_EQ(one.scalar(QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '500001'")),
+              QStringLiteral("New Order"));
 }
 
 // A cluster of the test's own, so that it can be stopped and started again.

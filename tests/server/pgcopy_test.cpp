@@ -22,16 +22,17 @@ TEST_P(InlineParams, ReplaceOnlyTheParameters)
     EXPECT_EQ(pg::inlineParams(r.sql, {"(A)", "(B)"}), r.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, InlineParams, ::testing::Values(
-    InlineRow{"InOrder", "SELECT $1, $2", "SELECT (A), (B)"},
-    InlineRow{"UsedTwice", "SELECT $2 WHERE x = $2 OR y = $1", "SELECT (B) WHERE x = (B) OR y = (A)"},
-    InlineRow{"FollowedByACast", "SELECT $1::text", "SELECT (A)::text"},
-    InlineRow{"InsideAStringLiteral", "SELECT '$1', $1", "SELECT '$1', (A)"},
-    InlineRow{"InsideAQuotedName", "SELECT \"$1\" FROM t WHERE a = $2", "SELECT \"$1\" FROM t WHERE a = (B)"},
-    InlineRow{"InsideAComment", "SELECT $1 -- $2\n", "SELECT (A) -- $2\n"},
-    InlineRow{"NoParameters", "SELECT 1", "SELECT 1"},
-    InlineRow{"BeyondTheList", "SELECT $3", ""},
-    InlineRow{"UnendedString", "SELECT $1, 'x", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Texts, InlineParams,
+    ::testing::Values(InlineRow{"InOrder", "SELECT $1, $2", "SELECT (A), (B)"},
+                      InlineRow{"UsedTwice", "SELECT $2 WHERE x = $2 OR y = $1", "SELECT (B) WHERE x = (B) OR y = (A)"},
+                      InlineRow{"FollowedByACast", "SELECT $1::text", "SELECT (A)::text"},
+                      InlineRow{"InsideAStringLiteral", "SELECT '$1', $1", "SELECT '$1', (A)"},
+                      InlineRow{"InsideAQuotedName", "SELECT \"$1\" FROM t WHERE a = $2",
+                                "SELECT \"$1\" FROM t WHERE a = (B)"},
+                      InlineRow{"InsideAComment", "SELECT $1 -- $2\n", "SELECT (A) -- $2\n"},
+                      InlineRow{"NoParameters", "SELECT 1", "SELECT 1"}, InlineRow{"BeyondTheList", "SELECT $3", ""},
+                      InlineRow{"UnendedString", "SELECT $1, 'x", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParamLiteral, TakesTheInferredTypeAndQuotesTheText)
@@ -74,15 +75,16 @@ TEST_P(CopyRows, SplitIntoFields)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CopyRows, ::testing::Values(
-    RowCase{"Plain", "1\tabc\t2026-12-13\n", 3, {"1", "abc", "2026-12-13"}},
-    RowCase{"NullAndEmpty", "\\N\t\t\\N\n", 3, {nullptr, "", nullptr}},
-    RowCase{"EscapedControls", "a\\tb\\nc\\\\d\\re\n", 1, {"a\tb\nc\\d\re"}},
-    RowCase{"BackslashNIsText", "\\\\N\n", 1, {"\\N"}},
-    RowCase{"SeveralEscapedFields", "\\\\\t\\b\\f\\v\tx\n", 3, {"\\", "\b\f\v", "x"}},
-    RowCase{"NoTrailingNewline", "1\t2", 2, {"1", "2"}},
-    RowCase{"OneColumnTooMany", "1\t2\n", 1, {}, false},
-    RowCase{"OneColumnTooFew", "1\n", 2, {}, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CopyRows,
+    ::testing::Values(RowCase{"Plain", "1\tabc\t2026-12-13\n", 3, {"1", "abc", "2026-12-13"}},
+                      RowCase{"NullAndEmpty", "\\N\t\t\\N\n", 3, {nullptr, "", nullptr}},
+                      RowCase{"EscapedControls", "a\\tb\\nc\\\\d\\re\n", 1, {"a\tb\nc\\d\re"}},
+                      RowCase{"BackslashNIsText", "\\\\N\n", 1, {"\\N"}},
+                      RowCase{"SeveralEscapedFields", "\\\\\t\\b\\f\\v\tx\n", 3, {"\\", "\b\f\v", "x"}},
+                      RowCase{"NoTrailingNewline", "1\t2", 2, {"1", "2"}},
+                      RowCase{"OneColumnTooMany", "1\t2\n", 1, {}, false},
+                      RowCase{"OneColumnTooFew", "1\n", 2, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

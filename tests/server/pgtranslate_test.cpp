@@ -107,23 +107,25 @@ const Translated kTranslated[] = {
      R"~(SELECT "T"."Description", "Ctl"."Status" FROM "OB_ORDET" "T" JOIN "OB_ORCTL" "Ctl" ON "T"."Order #" = "Ctl"."Order #")~"},
     {"names that differ only in case from the schema's",
      R"~(SELECT cust."CUST ACCT", CUST.citY FROM ar_custs Cust WHERE CUST."cust acct" = :CustAcct)~",
-     R"~(SELECT "Cust"."Cust Acct", "Cust"."City" FROM "AR_CUSTS" "Cust" WHERE "Cust"."Cust Acct" = $1)~", {"CustAcct"}},
+     R"~(SELECT "Cust"."Cust Acct", "Cust"."City" FROM "AR_CUSTS" "Cust" WHERE "Cust"."Cust Acct" = $1)~",
+     {"CustAcct"}},
     {"a quoted name in another case than the schema's",
      R"~(select t."ship state", t.CUSTOMER from ob_inhst t where T."order #" = 'x')~",
      R"~(select "t"."Ship State", "t"."Customer" from "OB_INHST" "t" where "t"."Order #" = 'x')~"},
-    {"a blank before the dot",
-     R"~(SELECT T ."P.O. Number" FROM OB_INHST T)~", R"~(SELECT "T"."P.O. Number" FROM "OB_INHST" "T")~"},
-    {"bracketed and backticked names",
-     "SELECT [Cust Acct], `City` FROM AR_CUSTS", R"~(SELECT "Cust Acct", "City" FROM "AR_CUSTS")~"},
+    {"a blank before the dot", R"~(SELECT T ."P.O. Number" FROM OB_INHST T)~",
+     R"~(SELECT "T"."P.O. Number" FROM "OB_INHST" "T")~"},
+    {"bracketed and backticked names", "SELECT [Cust Acct], `City` FROM AR_CUSTS",
+     R"~(SELECT "Cust Acct", "City" FROM "AR_CUSTS")~"},
     {"a keyword after a dot is a column", R"~(SELECT T.Group, T."GROUP" FROM OB_INHST T)~",
      R"~(SELECT "T"."Group", "T"."Group" FROM "OB_INHST" "T")~"},
-    {"a table name as qualifier", R"~(SELECT * From AR_INCTL WHERE ar_inctl."Cust Acct" = :CustAcct)~",
-     R"~(SELECT * From "AR_INCTL" WHERE "AR_INCTL"."Cust Acct" = $1)~", {"CustAcct"}},
+    {"a table name as qualifier",
+     R"~(SELECT * From AR_INCTL WHERE ar_inctl."Cust Acct" = :CustAcct)~",
+     R"~(SELECT * From "AR_INCTL" WHERE "AR_INCTL"."Cust Acct" = $1)~",
+     {"CustAcct"}},
     {"a name inside another name or a string is left alone",
      R"~(SELECT "Ship City", City FROM OB_INHST WHERE City = 'City' AND "Ship City" <> 'Ship City')~",
      R"~(SELECT "Ship City", "City" FROM "OB_INHST" WHERE "City" = 'City' AND "Ship City" <> 'Ship City')~"},
-    {"an expression is named by its text as written",
-     "SELECT count(*), T.City  || 'x', 1+1 FROM AR_CUSTS T",
+    {"an expression is named by its text as written", "SELECT count(*), T.City  || 'x', 1+1 FROM AR_CUSTS T",
      R"~(SELECT count(*) AS "count(*)", "T"."City" || 'x' AS "T.City  || 'x'", 1 + 1 AS "1+1" FROM "AR_CUSTS" "T")~"},
     {"aliases with and without AS, referred to in another case",
      "SELECT count(*) AS n, City c, State 'st' FROM AR_CUSTS GROUP BY C ORDER BY N",
@@ -149,7 +151,9 @@ const Translated kTranslated[] = {
     {"round rounds a float as SQLite does",
      "SELECT round(CorpCurrentBudget * 1.5, 2) AS a, round(CorpLastBudget) AS b FROM AR_CUSTS",
      R"~(SELECT davu_fn.round("CorpCurrentBudget" * 1.5, 2) AS "a", davu_fn.round("CorpLastBudget", 0) AS "b" FROM "AR_CUSTS")~"},
-    {"== and IS", "SELECT City FROM AR_CUSTS WHERE State == 'OR' AND Zip IS :z AND City IS NOT :c AND State IS NULL AND Zip IS NOT NULL",
+    {"== and IS",
+     "SELECT City FROM AR_CUSTS WHERE State == 'OR' AND Zip IS :z AND City IS NOT :c AND State IS NULL AND Zip IS NOT "
+     "NULL",
      R"~(SELECT "City" FROM "AR_CUSTS" WHERE "State" = 'OR' AND "Zip" IS NOT DISTINCT FROM $1 AND "City" IS DISTINCT FROM $2 AND "State" IS NULL AND "Zip" IS NOT NULL)~",
      {"z", "c"}},
     {"IS DISTINCT FROM, ISNULL, NOTNULL and NOT NULL",
@@ -161,33 +165,36 @@ const Translated kTranslated[] = {
      R"~(SELECT "City" FROM "AR_CUSTS" WHERE "City" ILIKE E'a\\%' ESCAPE '' AND "State" NOT ILIKE '%' || $1 || '%' ESCAPE '' AND "Zip" ILIKE 'x' ESCAPE 'x')~",
      {"p"}},
     {"LIKE with a CASE or a parenthesised pattern",
-     "SELECT City FROM AR_CUSTS WHERE City LIKE CASE WHEN :a IS NULL THEN '%' ELSE :a END AND (State LIKE (:s)) OR Zip LIKE upper(:z)",
+     "SELECT City FROM AR_CUSTS WHERE City LIKE CASE WHEN :a IS NULL THEN '%' ELSE :a END AND (State LIKE (:s)) OR Zip "
+     "LIKE upper(:z)",
      R"~(SELECT "City" FROM "AR_CUSTS" WHERE "City" ILIKE CASE WHEN $1 IS NULL THEN '%' ELSE $1 END ESCAPE '' AND ("State" ILIKE ($2) ESCAPE '') OR "Zip" ILIKE upper($3) ESCAPE '')~",
      {"a", "s", "z"}},
-    {"LIKE in a result column, before an alias",
-     "SELECT City LIKE 'A%' a FROM AR_CUSTS",
+    {"LIKE in a result column, before an alias", "SELECT City LIKE 'A%' a FROM AR_CUSTS",
      R"~(SELECT "City" ILIKE 'A%' ESCAPE '' "a" FROM "AR_CUSTS")~"},
     {"like and glob as functions", "SELECT like('a%', City) AS l, glob('A*', City) AS g FROM AR_CUSTS",
      R"~(SELECT davu_fn.like('a%', "City") AS "l", davu_fn.glob('A*', "City") AS "g" FROM "AR_CUSTS")~"},
-    {"string, blob and number literals",
-     "SELECT 'it''s', X'00fF', x'', 0x10, 0xFFFFFFFFFFFFFFFF, 1.5e3 FROM SY_Mastr",
+    {"string, blob and number literals", "SELECT 'it''s', X'00fF', x'', 0x10, 0xFFFFFFFFFFFFFFFF, 1.5e3 FROM SY_Mastr",
      R"~(SELECT 'it''s' AS "'it''s'", decode('00fF', 'hex') AS "X'00fF'", decode('', 'hex') AS "x''", 16 AS "0x10", -1 AS "0xFFFFFFFFFFFFFFFF", 1.5e3 AS "1.5e3" FROM "SY_Mastr")~"},
     {"comments are dropped", "SELECT City /* FROM pg_user */ FROM AR_CUSTS -- LIMIT 1\n",
      R"~(SELECT "City" FROM "AR_CUSTS")~"},
     {"a trailing semicolon", "SELECT City FROM AR_CUSTS;;", R"~(SELECT "City" FROM "AR_CUSTS")~"},
-    {"LIMIT offset, count", "SELECT City FROM AR_CUSTS LIMIT 5, :n",
-     R"~(SELECT "City" FROM "AR_CUSTS" LIMIT $1 OFFSET 5)~", {"n"}},
+    {"LIMIT offset, count",
+     "SELECT City FROM AR_CUSTS LIMIT 5, :n",
+     R"~(SELECT "City" FROM "AR_CUSTS" LIMIT $1 OFFSET 5)~",
+     {"n"}},
     {"LIMIT and OFFSET", "SELECT City FROM AR_CUSTS LIMIT 10 OFFSET 5",
      R"~(SELECT "City" FROM "AR_CUSTS" LIMIT 10 OFFSET 5)~"},
     {"a common table expression", "WITH c(Town) AS (SELECT City FROM AR_CUSTS) SELECT town FROM C",
      R"~(WITH "c" ("Town") AS (SELECT "City" FROM "AR_CUSTS") SELECT "Town" FROM "c")~"},
     {"a subquery with an alias",
-     "SELECT s.n, S.City FROM (SELECT count(*) n, City FROM AR_CUSTS GROUP BY City) AS s WHERE EXISTS (SELECT 1 FROM AR_CORPS)",
+     "SELECT s.n, S.City FROM (SELECT count(*) n, City FROM AR_CUSTS GROUP BY City) AS s WHERE EXISTS (SELECT 1 FROM "
+     "AR_CORPS)",
      R"~(SELECT "s"."n", "s"."City" FROM (SELECT count(*) "n", "City" FROM "AR_CUSTS" GROUP BY "City") AS "s" WHERE EXISTS (SELECT 1 FROM "AR_CORPS"))~"},
     {"a list of tables", "SELECT C.City FROM AR_CUSTS C, AR_CORPS, OB_INHST AS H WHERE H.City = C.City",
      R"~(SELECT "C"."City" FROM "AR_CUSTS" "C", "AR_CORPS", "OB_INHST" AS "H" WHERE "H"."City" = "C"."City")~"},
     {"CASE and CAST",
-     "SELECT CASE WHEN Zip IS NULL THEN 'none' ELSE CAST(Zip AS VARCHAR(10)) END AS z, CAST(CorpLastBudget AS INTEGER) AS b FROM AR_CUSTS",
+     "SELECT CASE WHEN Zip IS NULL THEN 'none' ELSE CAST(Zip AS VARCHAR(10)) END AS z, CAST(CorpLastBudget AS INTEGER) "
+     "AS b FROM AR_CUSTS",
      R"~(SELECT CASE WHEN "Zip" IS NULL THEN 'none' ELSE CAST("Zip" AS text) END AS "z", CAST("CorpLastBudget" AS bigint) AS "b" FROM "AR_CUSTS")~"},
     {"an UPDATE keeps its text",
      R"~(UPDATE AR_CUSTS SET "CorpCurrentBudget" = :p1, corplastbudget = :p2 WHERE "Cust Acct" = :k1)~",
@@ -196,10 +203,12 @@ const Translated kTranslated[] = {
     {"an UPDATE without the dropped assignment",
      R"~(UPDATE AR_CORPS SET "CACurrentBudget" = :p1, "CorpAcctPassword" = :p3, "CABudgetStartMonth" = :p2 WHERE "CorpAcctLogin" = :k1)~",
      R"~(UPDATE "AR_CORPS" SET "CACurrentBudget" = $1, "CABudgetStartMonth" = $2 WHERE "CorpAcctLogin" = $3)~",
-     {"p1", "p2", "k1"}, {"corpacctpassword"}},
+     {"p1", "p2", "k1"},
+     {"corpacctpassword"}},
     {"an UPDATE whose first assignment is dropped",
      R"~(UPDATE AR_CORPS SET CORPACCTPASSWORD = :p1, "CACurrentBudget" = :p2 WHERE "CorpAcctLogin" = :k1)~",
-     R"~(UPDATE "AR_CORPS" SET "CACurrentBudget" = $1 WHERE "CorpAcctLogin" = $2)~", {"p2", "k1"},
+     R"~(UPDATE "AR_CORPS" SET "CACurrentBudget" = $1 WHERE "CorpAcctLogin" = $2)~",
+     {"p2", "k1"},
      {"corpacctpassword"}},
 };
 
@@ -259,10 +268,10 @@ const Refused kRefused[] = {
     {"VALUES", "VALUES (1)", "only SELECT and UPDATE statements are accepted: VALUES"},
     {"a quoted first word", "\"SELECT\" 1", "only SELECT and UPDATE statements are accepted: SELECT"},
     {"two statements", "SELECT 1; SELECT 2", "only one statement may be sent at a time"},
-    {"a data-changing common table expression",
-     "WITH x AS (DELETE FROM AR_CUSTS RETURNING *) SELECT * FROM x", "DELETE is not allowed"},
-    {"an UPDATE in a common table expression",
-     "WITH x AS (UPDATE AR_CUSTS SET City = 'a' RETURNING 1) SELECT 1", "UPDATE is not allowed"},
+    {"a data-changing common table expression", "WITH x AS (DELETE FROM AR_CUSTS RETURNING *) SELECT * FROM x",
+     "DELETE is not allowed"},
+    {"an UPDATE in a common table expression", "WITH x AS (UPDATE AR_CUSTS SET City = 'a' RETURNING 1) SELECT 1",
+     "UPDATE is not allowed"},
     {"SELECT INTO makes a table", "SELECT * INTO copied FROM AR_CUSTS", "INTO is not allowed"},
     {"FOR UPDATE locks rows", "SELECT * FROM AR_CUSTS FOR UPDATE", "FOR is not allowed"},
     {"RETURNING from an UPDATE", "UPDATE AR_CUSTS SET City = 'a' RETURNING CorpCurrentBudget",
@@ -279,8 +288,7 @@ const Refused kRefused[] = {
     {"a system catalogue in a FROM list", "SELECT * FROM AR_CUSTS, pg_shadow", "no such table: pg_shadow"},
     {"a system catalogue in a subquery", "SELECT (SELECT usename FROM pg_user) AS u FROM AR_CUSTS",
      "no such table: pg_user"},
-    {"a system catalogue in a derived table", "SELECT * FROM (SELECT * FROM pg_authid) s",
-     "no such table: pg_authid"},
+    {"a system catalogue in a derived table", "SELECT * FROM (SELECT * FROM pg_authid) s", "no such table: pg_authid"},
     {"a system catalogue in a parenthesised join", "SELECT * FROM (AR_CUSTS C JOIN pg_roles R ON 1 = 1)",
      "no such table: pg_roles"},
     {"information_schema", "SELECT * FROM AR_CUSTS, information_schema.tables",
@@ -368,7 +376,8 @@ TEST(PgTranslateNesting, IsBoundedByParenthesesAndCaseAlike)
     };
     for (const auto& f : forms) {
         EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, kMaxNesting), catalog()).error, "") << f.name;
-        EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, kMaxNesting + 1), catalog()).error, tooDeep) << f.name;
+        EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, kMaxNesting + 1), catalog()).error, tooDeep)
+            << f.name;
         EXPECT_EQ(translateForPostgres(nested(f.open, f.inner, f.close, 40000), catalog()).error, tooDeep) << f.name;
     }
 }
@@ -416,8 +425,8 @@ TEST_P(ClientSqlTranslates, ToExactNames)
     for (const davu::server::SqlToken& k : out.tokens) {
         if (k.kind == davu::server::SqlTokenKind::Identifier) {
             const bool known = exact(catalog().tables, k.text) || exact(catalog().columns, k.text);
-            const bool alias = std::any_of(in.tokens.begin(), in.tokens.end(),
-                                           [&](const auto& w) { return w.text == k.text; });
+            const bool alias =
+                std::any_of(in.tokens.begin(), in.tokens.end(), [&](const auto& w) { return w.text == k.text; });
             EXPECT_TRUE(known || alias) << k.text << " in " << t.sql;
         } else if (k.kind == davu::server::SqlTokenKind::Word) {
             EXPECT_FALSE(anyCase(catalog().tables, k.text) || anyCase(catalog().columns, k.text))

@@ -32,21 +32,22 @@ TEST_P(PgColumnTypes, MapLikeTheDeclaredTypes)
     EXPECT_EQ(c.size, r.size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, PgColumnTypes, ::testing::Values(
-    TypeRow{"Varchar30", pg::kVarchar, 30 + 4, FieldType::String, 30},
-    TypeRow{"VarcharUnbounded", pg::kVarchar, -1, FieldType::Memo, 0},
-    TypeRow{"Text", pg::kText, -1, FieldType::Memo, 0},
-    TypeRow{"SmallInt", pg::kInt2, -1, FieldType::SmallInt, 0},
-    TypeRow{"BigInt", pg::kInt8, -1, FieldType::Integer, 0},
-    TypeRow{"Money", pg::kNumeric, ((19 << 16) | 4) + 4, FieldType::Currency, 0},
-    TypeRow{"ComputedNumeric", pg::kNumeric, -1, FieldType::Float, 0},
-    TypeRow{"NumericOtherScale", pg::kNumeric, ((10 << 16) | 2) + 4, FieldType::Float, 0},
-    TypeRow{"Double", pg::kFloat8, -1, FieldType::Float, 0},
-    TypeRow{"Date", pg::kDate, -1, FieldType::Date, 0},
-    TypeRow{"Timestamp", pg::kTimestamp, -1, FieldType::DateTime, 0},
-    TypeRow{"Bytea", pg::kBytea, -1, FieldType::Binary, 0},
-    TypeRow{"Boolean", pg::kBool, -1, FieldType::Integer, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, PgColumnTypes,
+                         ::testing::Values(TypeRow{"Varchar30", pg::kVarchar, 30 + 4, FieldType::String, 30},
+                                           TypeRow{"VarcharUnbounded", pg::kVarchar, -1, FieldType::Memo, 0},
+                                           TypeRow{"Text", pg::kText, -1, FieldType::Memo, 0},
+                                           TypeRow{"SmallInt", pg::kInt2, -1, FieldType::SmallInt, 0},
+                                           TypeRow{"BigInt", pg::kInt8, -1, FieldType::Integer, 0},
+                                           TypeRow{"Money", pg::kNumeric, ((19 << 16) | 4) + 4, FieldType::Currency, 0},
+                                           TypeRow{"ComputedNumeric", pg::kNumeric, -1, FieldType::Float, 0},
+                                           TypeRow{"NumericOtherScale", pg::kNumeric, ((10 << 16) | 2) + 4,
+                                                   FieldType::Float, 0},
+                                           TypeRow{"Double", pg::kFloat8, -1, FieldType::Float, 0},
+                                           TypeRow{"Date", pg::kDate, -1, FieldType::Date, 0},
+                                           TypeRow{"Timestamp", pg::kTimestamp, -1, FieldType::DateTime, 0},
+                                           TypeRow{"Bytea", pg::kBytea, -1, FieldType::Binary, 0},
+                                           TypeRow{"Boolean", pg::kBool, -1, FieldType::Integer, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 proto::Column col(FieldType t)
 {
@@ -70,7 +71,9 @@ TEST(PgValues, CellsReadAsTheirColumnsType)
     EXPECT_EQ(read("t", FieldType::Integer), Value(std::int64_t(1)));
     EXPECT_EQ(read("0.1", FieldType::Float), Value(0.1));
     EXPECT_EQ(read("2026-02-28", FieldType::Date), Value(QDate(2026, 2, 28)));
-    EXPECT_EQ(read("\\x00ff41", FieldType::Binary), Value(QByteArray("\x00\xff" "A", 3)));
+    EXPECT_EQ(read("\\x00ff41", FieldType::Binary), Value(QByteArray("\x00\xff"
+                                                                     "A",
+                                                                     3)));
     EXPECT_EQ(read("\\x", FieldType::Binary), Value(QByteArray()));
 }
 
@@ -81,12 +84,23 @@ TEST(PgValues, CellsAreEncodedAsTheirValues)
         const char* text;
         FieldType type;
     } cells[] = {
-        {nullptr, FieldType::String}, {"", FieldType::String}, {"Gr\xc3\xbcn", FieldType::Memo},
-        {"0", FieldType::Integer}, {"-9223372036854775808", FieldType::Integer}, {"t", FieldType::Integer},
-        {"12", FieldType::Currency}, {"-0.0001", FieldType::Currency}, {"1234.5", FieldType::Currency},
-        {"999999999999999.9999", FieldType::Currency}, {"-12.3400", FieldType::Currency},
-        {"2026-02-28", FieldType::Date}, {"0001-01-01", FieldType::Date}, {"2026-02-30", FieldType::Date},
-        {"0.1", FieldType::Float}, {"2026-12-13 07:24:31.5", FieldType::DateTime}, {"\\x00ff", FieldType::Binary},
+        {nullptr, FieldType::String},
+        {"", FieldType::String},
+        {"Gr\xc3\xbcn", FieldType::Memo},
+        {"0", FieldType::Integer},
+        {"-9223372036854775808", FieldType::Integer},
+        {"t", FieldType::Integer},
+        {"12", FieldType::Currency},
+        {"-0.0001", FieldType::Currency},
+        {"1234.5", FieldType::Currency},
+        {"999999999999999.9999", FieldType::Currency},
+        {"-12.3400", FieldType::Currency},
+        {"2026-02-28", FieldType::Date},
+        {"0001-01-01", FieldType::Date},
+        {"2026-02-30", FieldType::Date},
+        {"0.1", FieldType::Float},
+        {"2026-12-13 07:24:31.5", FieldType::DateTime},
+        {"\\x00ff", FieldType::Binary},
     };
     for (const auto& c : cells) {
         const int n = c.text ? int(std::strlen(c.text)) : 0;

@@ -17,13 +17,18 @@ namespace {
 proto::Statement stmt(const QString& sql, proto::Params params = {}) { return {sql, std::move(params)}; }
 proto::Param p(const char* name, Value v) { return {QString::fromLatin1(name), std::move(v)}; }
 
-const QString kEndless = QStringLiteral(
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
-const QString kSetLocationBudget = QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1");
-const QString kSetStatus = QStringLiteral("UPDATE OB_ORCTL SET \"Status Code\" = :p1, \"Status\" = :p2 WHERE \"Order #\" = :k1");
+const QString kEndless =
+    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
+const QString kSetLocationBudget =
+    QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1");
+const QString kSetStatus =
+    QStringLiteral("UPDATE OB_ORCTL SET \"Status Code\" = :p1, \"Status\" = :p2 WHERE \"Order #\" = :k1");
 const QString kHarborHash = QStringLiteral("SELECT CorpAcctPassword FROM AR_CORPS WHERE CorpAcctLogin = 'HARBORHQ'");
 
-std::unique_ptr<RawClient> staff(const ZelmarcServer& s) { return signedOn(s, kStaffLogin, kStaffPassword, QStringLiteral("zsql")); }
+std::unique_ptr<RawClient> staff(const ZelmarcServer& s)
+{
+    return signedOn(s, kStaffLogin, kStaffPassword, QStringLiteral("zsql"));
+}
 
 TEST(StatementDeadline, StopsAnEndlessQueryOfEveryKindOfSessionAndTheSessionGoesOn)
 {
@@ -48,9 +53,11 @@ TEST(StatementDeadline, StopsASlowBatchAndFreesTheDatabaseForOthers)
     EXPECT_FALSE(slow.ok);
     EXPECT_TRUE(slow.error.contains(QStringLiteral("ran longer than 1 seconds"))) << slow.error.toStdString();
     auto green = signedOn(server, kGreenLogin, kGreenPassword);
-    const Outcome other = green->execute({stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(5))), p("k1", Value(QStringLiteral("G100")))})});
+    const Outcome other = green->execute(
+        {stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(5))), p("k1", Value(QStringLiteral("G100")))})});
     EXPECT_TRUE(other.ok) << other.error.toStdString();
-    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("11000"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("11000"));
 }
 
 TEST(RowSize, ARowThatCannotFitInAFrameIsRefusedAndSmallerRowsAreChunkedWithinIt)
@@ -62,8 +69,9 @@ TEST(RowSize, ARowThatCannotFitInAFrameIsRefusedAndSmallerRowsAreChunkedWithinIt
         "SELECT replace(printf('%060000d', 0), '0', 'x') AS a, replace(printf('%060000d', 0), '0', 'y') AS b"));
     EXPECT_FALSE(wide.ok);
     EXPECT_TRUE(wide.error.contains(QStringLiteral("larger than the largest frame"))) << wide.error.toStdString();
-    const QueryResult many = c->query(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT replace(printf('%040000d', 0), '0', 'x') FROM n"));
+    const QueryResult many =
+        c->query(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) SELECT "
+                                "replace(printf('%040000d', 0), '0', 'x') FROM n"));
     ASSERT_TRUE(many.ok) << many.error.toStdString();
     EXPECT_EQ(many.rows.size(), 10u);
     EXPECT_LE(many.largestChunk, 2u);  // two rows of 40,000 bytes fill a 100,000-byte frame
@@ -73,14 +81,17 @@ TEST(BatchLimits, TooManyStatementsAreRefusedBeforeAnythingRuns)
 {
     ZelmarcServer server;
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    std::vector<proto::Statement> batch(1001, stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(7))), p("k1", Value(QStringLiteral("H100")))}));
+    std::vector<proto::Statement> batch(
+        1001, stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(7))), p("k1", Value(QStringLiteral("H100")))}));
     const Outcome o = c->execute(batch);
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("at most 1000 statements"))) << o.error.toStdString();
-    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("12000.5"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("12000.5"));
 }
 
-const QString kSetPassword = QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1");
+const QString kSetPassword =
+    QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1");
 
 TEST(BatchLimits, OneHashPerDistinctNewPasswordAndOnlyAFewOfThem)
 {
@@ -98,7 +109,8 @@ TEST(BatchLimits, OneHashPerDistinctNewPasswordAndOnlyAFewOfThem)
     const QString before = server.scalar(kHarborHash);
     std::vector<proto::Statement> distinct;
     for (int i = 0; i < 5; ++i)
-        distinct.push_back(stmt(kSetPassword, {p("pw", Value(QStringLiteral("PW%1").arg(i))), p("k1", Value(kHarborLogin))}));
+        distinct.push_back(
+            stmt(kSetPassword, {p("pw", Value(QStringLiteral("PW%1").arg(i))), p("k1", Value(kHarborLogin))}));
     const Outcome refused = c->execute(distinct);
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.error.contains(QStringLiteral("too many new passwords"))) << refused.error.toStdString();
@@ -117,30 +129,38 @@ TEST_P(PasswordForms, OnlyOneBoundParameterMaySetAPassword)
     ZelmarcServer server;
     const QString before = server.scalar(kHarborHash);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->execute({stmt(GetParam().sql, {p("p", Value(QStringLiteral("SECRET"))), p("k1", Value(kHarborLogin))})});
+    const Outcome o =
+        c->execute({stmt(GetParam().sql, {p("p", Value(QStringLiteral("SECRET"))), p("k1", Value(kHarborLogin))})});
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("only be set from a parameter"))) << o.error.toStdString();
     EXPECT_EQ(server.scalar(kHarborHash), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sql, PasswordForms, ::testing::Values(
-    PasswordFormCase{"LiteralBesideACommentThatLooksRight", QStringLiteral(
-        "UPDATE AR_CORPS SET /* CorpAcctPassword = :p */ CorpAcctPassword = 'plain-text' WHERE CorpAcctLogin = :k1")},
-    PasswordFormCase{"LiteralWithTheRightFormInAString", QStringLiteral(
-        "UPDATE AR_CORPS SET CorpAcctPassword = 'plain-text' WHERE CorpAcctLogin = :k1 AND 'CorpAcctPassword = :p' <> ''")},
-    PasswordFormCase{"ParameterInsideAnExpression", QStringLiteral(
-        "UPDATE AR_CORPS SET CorpAcctPassword = :p || 'x' WHERE CorpAcctLogin = :k1")},
-    PasswordFormCase{"RowValueAssignment", QStringLiteral(
-        "UPDATE AR_CORPS SET (CACurrentBudget, CorpAcctPassword) = (1, :p) WHERE CorpAcctLogin = :k1")},
-    PasswordFormCase{"PositionalParameter", QStringLiteral(
-        "UPDATE AR_CORPS SET CorpAcctPassword = ? WHERE CorpAcctLogin = :k1")}),
+INSTANTIATE_TEST_SUITE_P(
+    Sql, PasswordForms,
+    ::testing::Values(
+        PasswordFormCase{"LiteralBesideACommentThatLooksRight",
+                         QStringLiteral("UPDATE AR_CORPS SET /* CorpAcctPassword = :p */ CorpAcctPassword = "
+                                        "'plain-text' WHERE CorpAcctLogin = :k1")},
+        PasswordFormCase{"LiteralWithTheRightFormInAString",
+                         QStringLiteral("UPDATE AR_CORPS SET CorpAcctPassword = 'plain-text' WHERE CorpAcctLogin = :k1 "
+                                        "AND 'CorpAcctPassword = :p' <> ''")},
+        PasswordFormCase{"ParameterInsideAnExpression",
+                         QStringLiteral("UPDATE AR_CORPS SET CorpAcctPassword = :p || 'x' WHERE CorpAcctLogin = :k1")},
+        PasswordFormCase{
+            "RowValueAssignment",
+            QStringLiteral(
+                "UPDATE AR_CORPS SET (CACurrentBudget, CorpAcctPassword) = (1, :p) WHERE CorpAcctLogin = :k1")},
+        PasswordFormCase{"PositionalParameter",
+                         QStringLiteral("UPDATE AR_CORPS SET CorpAcctPassword = ? WHERE CorpAcctLogin = :k1")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredHashes, AHashWithOtherCostsThanTheServersIsRefusedEvenWithTheRightPassword)
 {
     ZelmarcServer server;
     // Argon2id of "Tide-42" with 8 MiB and three passes: not the server's own costs.
-    server.exec(QStringLiteral("UPDATE AR_CORPS SET CorpAcctPassword = "
+    server.exec(QStringLiteral(
+        "UPDATE AR_CORPS SET CorpAcctPassword = "
         "'$argon2id$v=19$m=8192,t=3,p=1$dV9AuAH+Wzsdf5/s4H2nYg$3yVHNl79xWAhnoT9BrbP8izE7nj9WrU6LC3I6eAeYyI' "
         "WHERE CorpAcctLogin = 'HARBORHQ'"));
     RawClient c(server);
@@ -162,12 +182,13 @@ TEST_P(CorporateOrders, MayOnlyReleaseUnlockedHeldOrdersOfTheirOwn)
 {
     const OrderCase& c = GetParam();
     ZelmarcServer server;
-    const QString statusSql = QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '%1'").arg(QLatin1String(c.order));
+    const QString statusSql =
+        QStringLiteral("SELECT Status FROM OB_ORCTL WHERE \"Order #\" = '%1'").arg(QLatin1String(c.order));
     const QString before = server.scalar(statusSql);
     auto client = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = client->execute({stmt(kSetStatus, {p("p1", Value(QString::fromLatin1(c.code))),
-                                                         p("p2", Value(QString::fromLatin1(c.status))),
-                                                         p("k1", Value(QString::fromLatin1(c.order)))})});
+    const Outcome o = client->execute(
+        {stmt(kSetStatus, {p("p1", Value(QString::fromLatin1(c.code))), p("p2", Value(QString::fromLatin1(c.status))),
+                           p("k1", Value(QString::fromLatin1(c.order)))})});
     if (c.error.isEmpty()) {
         ASSERT_TRUE(o.ok) << o.error.toStdString();
         EXPECT_EQ(server.scalar(statusSql), QString::fromLatin1(c.status));
@@ -178,13 +199,15 @@ TEST_P(CorporateOrders, MayOnlyReleaseUnlockedHeldOrdersOfTheirOwn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, CorporateOrders, ::testing::Values(
-    OrderCase{"ReleaseOfAHeldUnlockedOrder", "500001", "N", "New Order", {}},
-    OrderCase{"ReleaseOfALockedOrder", "500003", "N", "New Order", QStringLiteral("may only release")},
-    OrderCase{"AnyOtherStatus", "500001", "X", "Shipped!!", QStringLiteral("may only release")},
-    OrderCase{"BackToHold", "500001", "H", "Davu Hold", QStringLiteral("may only release")},
-    OrderCase{"OrderOfAnotherDepartment", "500004", "N", "New Order", QStringLiteral("no row changed")},
-    OrderCase{"OrderOfAnotherAccount", "500002", "X", "Shipped!!", QStringLiteral("no row changed")}),
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CorporateOrders,
+    ::testing::Values(
+        OrderCase{"ReleaseOfAHeldUnlockedOrder", "500001", "N", "New Order", {}},
+        OrderCase{"ReleaseOfALockedOrder", "500003", "N", "New Order", QStringLiteral("may only release")},
+        OrderCase{"AnyOtherStatus", "500001", "X", "Shipped!!", QStringLiteral("may only release")},
+        OrderCase{"BackToHold", "500001", "H", "Davu Hold", QStringLiteral("may only release")},
+        OrderCase{"OrderOfAnotherDepartment", "500004", "N", "New Order", QStringLiteral("no row changed")},
+        OrderCase{"OrderOfAnotherAccount", "500002", "X", "Shipped!!", QStringLiteral("no row changed")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SystemLock, LeavesSessionsNothingButTheSystemMasterExceptForStaffAdministrators)
@@ -192,7 +215,8 @@ TEST(SystemLock, LeavesSessionsNothingButTheSystemMasterExceptForStaffAdministra
     ZelmarcServer server;
     auto early = signedOn(server, kHarborLogin, kHarborPassword);
     server.exec(QStringLiteral("UPDATE SY_Mastr SET \"System Locked?\" = 'Y'"));
-    const proto::Statement budget = stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(9))), p("k1", Value(QStringLiteral("H100")))});
+    const proto::Statement budget =
+        stmt(kSetLocationBudget, {p("p1", Value(std::int64_t(9))), p("k1", Value(QStringLiteral("H100")))});
     const QString locked = QStringLiteral("The Database Server is not currently available.");
 
     // The sign-on is answered, so that the client can say why it stops, but the
@@ -200,7 +224,8 @@ TEST(SystemLock, LeavesSessionsNothingButTheSystemMasterExceptForStaffAdministra
     for (const QString& app : {kCorpApp, QStringLiteral("zsql")}) {
         RawClient c(server);
         c.hello(app);
-        const proto::Verdict v = app == kCorpApp ? c.signOn(kHarborLogin, kHarborPassword) : c.signOn(kStaffLogin, kStaffPassword);
+        const proto::Verdict v =
+            app == kCorpApp ? c.signOn(kHarborLogin, kHarborPassword) : c.signOn(kStaffLogin, kStaffPassword);
         ASSERT_TRUE(v.ok) << v.message.toStdString();
         EXPECT_EQ(v.message, locked);
         EXPECT_TRUE(c.query(QStringLiteral("SELECT T.\"System Locked?\" FROM SY_Mastr T")).ok);
@@ -227,13 +252,16 @@ TEST(CurrencyRange, AValueBeyondWhatIsStoredIsRefusedAndAStoredOneNeverWraps)
 {
     ZelmarcServer server;
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->execute({stmt(kSetLocationBudget,
-        {p("p1", Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::max()))), p("k1", Value(QStringLiteral("H100")))})});
+    const Outcome o = c->execute(
+        {stmt(kSetLocationBudget, {p("p1", Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::max()))),
+                                   p("k1", Value(QStringLiteral("H100")))})});
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("beyond what can be stored"))) << o.error.toStdString();
-    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")), QStringLiteral("12000.5"));
+    EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'H100'")),
+              QStringLiteral("12000.5"));
 
-    server.exec(QStringLiteral("UPDATE AR_CUSTS SET CorpLastBudget = 1e300, CorpMaxOrderTotal = -1e300 WHERE \"Cust Acct\" = 'H100'"));
+    server.exec(QStringLiteral(
+        "UPDATE AR_CUSTS SET CorpLastBudget = 1e300, CorpMaxOrderTotal = -1e300 WHERE \"Cust Acct\" = 'H100'"));
     const QueryResult r = c->query(QStringLiteral("SELECT CorpLastBudget, CorpMaxOrderTotal FROM AR_CUSTS"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows[0][0], Value(Currency::fromUnits(std::numeric_limits<std::int64_t>::max())));

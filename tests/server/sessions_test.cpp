@@ -32,10 +32,14 @@ TEST(Tls, CertsWritesTheKeyForItsOwnerAloneAndThePublicPartsForAll)
 {
     QTemporaryDir dir;
     ASSERT_EQ(ZelmarcServer::run({QStringLiteral("certs"), QStringLiteral("--dir"), dir.path()}), 0);
-    const struct { const char* file; mode_t mode; } files[] = {{"server.key", 0600}, {"server.pem", 0644}, {"ca.pem", 0644}};
+    const struct {
+        const char* file;
+        mode_t mode;
+    } files[] = {{"server.key", 0600}, {"server.pem", 0644}, {"ca.pem", 0644}};
     for (const auto& f : files) {
         struct stat st {};
-        ASSERT_EQ(::stat(QDir(dir.path()).filePath(QString::fromLatin1(f.file)).toLocal8Bit().constData(), &st), 0) << f.file;
+        ASSERT_EQ(::stat(QDir(dir.path()).filePath(QString::fromLatin1(f.file)).toLocal8Bit().constData(), &st), 0)
+            << f.file;
         EXPECT_EQ(st.st_mode & 0777, f.mode) << f.file;
     }
 }
@@ -46,7 +50,8 @@ TEST(Sessions, ALongStatementOfOneClientDoesNotHoldUpAnother)
     auto slow = signedOn(server, kHarborLogin, kHarborPassword);
     slow->sendRaw(proto::encode(proto::Query{1, kLongCount, {}}));
     auto other = signedOn(server, kGreenLogin, kGreenPassword);
-    const QueryResult r = other->query(QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS WHERE CorpAcctCode = 'GRNV'"));
+    const QueryResult r =
+        other->query(QStringLiteral("SELECT \"Cust Acct\" FROM AR_CUSTS WHERE CorpAcctCode = 'GRNV'"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows.size(), 1u);
     // The long statement is still running: nothing has come back for it yet.

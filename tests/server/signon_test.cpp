@@ -38,17 +38,26 @@ TEST_P(SignOn, GivesTheExpectedVerdict)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logins, SignOn, ::testing::Values(
-    SignOnCase{"CorporateLoginTypedInLowerCase", kCorpApp, QStringLiteral("harborhq"), kHarborPassword, true, kHarborLogin},
-    SignOnCase{"CorporateLoginAsStored", kCorpApp, kGreenLogin, kGreenPassword, true, kGreenLogin},
-    SignOnCase{"WrongPassword", kCorpApp, kHarborLogin, QStringLiteral("Tide-43"), false, {}},
-    SignOnCase{"PasswordOfAnotherAccount", kCorpApp, kHarborLogin, kGreenPassword, false, {}},
-    SignOnCase{"UnknownLogin", kCorpApp, QStringLiteral("NOBODY"), kHarborPassword, false, {}},
-    SignOnCase{"AccountWithoutPassword", kCorpApp, QStringLiteral("NOPASS"), QString(), false, {}},
-    SignOnCase{"EmptyLogin", kCorpApp, QString(), QString(), false, {}},
-    SignOnCase{"StaffUserWithAnotherApplication", QStringLiteral("zsql"), QStringLiteral("admin"), kStaffPassword, true, kStaffLogin},
-    SignOnCase{"StaffUserWithTheCorporateApplication", kCorpApp, kStaffLogin, kStaffPassword, false, {}},
-    SignOnCase{"CorporateLoginWithAnUnknownApplication", QStringLiteral("Spreadsheet"), kHarborLogin, kHarborPassword, false, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Logins, SignOn,
+    ::testing::Values(SignOnCase{"CorporateLoginTypedInLowerCase", kCorpApp, QStringLiteral("harborhq"),
+                                 kHarborPassword, true, kHarborLogin},
+                      SignOnCase{"CorporateLoginAsStored", kCorpApp, kGreenLogin, kGreenPassword, true, kGreenLogin},
+                      SignOnCase{"WrongPassword", kCorpApp, kHarborLogin, QStringLiteral("Tide-43"), false, {}},
+                      SignOnCase{"PasswordOfAnotherAccount", kCorpApp, kHarborLogin, kGreenPassword, false, {}},
+                      SignOnCase{"UnknownLogin", kCorpApp, QStringLiteral("NOBODY"), kHarborPassword, false, {}},
+                      SignOnCase{"AccountWithoutPassword", kCorpApp, QStringLiteral("NOPASS"), QString(), false, {}},
+                      SignOnCase{"EmptyLogin", kCorpApp, QString(), QString(), false, {}},
+                      SignOnCase{"StaffUserWithAnotherApplication", QStringLiteral("zsql"), QStringLiteral("admin"),
+                                 kStaffPassword, true, kStaffLogin},
+                      SignOnCase{
+                          "StaffUserWithTheCorporateApplication", kCorpApp, kStaffLogin, kStaffPassword, false, {}},
+                      SignOnCase{"CorporateLoginWithAnUnknownApplication",
+                                 QStringLiteral("Spreadsheet"),
+                                 kHarborLogin,
+                                 kHarborPassword,
+                                 false,
+                                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignOnRetry, ASecondAttemptOnTheSameConnectionCanSucceed)

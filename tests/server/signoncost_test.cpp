@@ -64,10 +64,11 @@ TEST_P(SignOnCostByPassword, AnExistingAnUnknownAndAPasswordlessLoginCostTheSame
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passwords, SignOnCostByPassword, ::testing::Values(
-    CostCase{"CorporateMixedCase", QStringLiteral("ZCorpAcct"), QStringLiteral("Wrong-1")},
-    CostCase{"CorporateCapitals", QStringLiteral("ZCorpAcct"), QStringLiteral("WRONG-1")},
-    CostCase{"Staff", QStringLiteral("zsql"), QStringLiteral("Wrong-1")}),
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, SignOnCostByPassword,
+    ::testing::Values(CostCase{"CorporateMixedCase", QStringLiteral("ZCorpAcct"), QStringLiteral("Wrong-1")},
+                      CostCase{"CorporateCapitals", QStringLiteral("ZCorpAcct"), QStringLiteral("WRONG-1")},
+                      CostCase{"Staff", QStringLiteral("zsql"), QStringLiteral("Wrong-1")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 
 TEST(SitesFile, LooksUpCodesInAnyCaseAndSkipsComments)
 {
-    const SiteDirectory d = SiteDirectory::fromText(QStringLiteral("# sites\n\nabc  srv.example\t9410\nQMX qmx.example 9401\n"));
+    const SiteDirectory d =
+        SiteDirectory::fromText(QStringLiteral("# sites\n\nabc  srv.example\t9410\nQMX qmx.example 9401\n"));
     EXPECT_EQ(d.size(), 2);
     ASSERT_TRUE(d.find(QStringLiteral("ABC")).has_value());
     EXPECT_EQ(d.find(QStringLiteral("ABC"))->host, QStringLiteral("srv.example"));
@@ -36,11 +37,11 @@ TEST_P(BadSiteLines, AreRefusedWithTheirLineNumber)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, BadSiteLines, ::testing::Values(
-    BadLineCase{"MissingPort", QStringLiteral("ABC srv")},
-    BadLineCase{"PortNotANumber", QStringLiteral("ABC srv 94x0")},
-    BadLineCase{"PortOutOfRange", QStringLiteral("ABC srv 70000")},
-    BadLineCase{"ExtraWord", QStringLiteral("ABC srv 9410 extra")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, BadSiteLines,
+                         ::testing::Values(BadLineCase{"MissingPort", QStringLiteral("ABC srv")},
+                                           BadLineCase{"PortNotANumber", QStringLiteral("ABC srv 94x0")},
+                                           BadLineCase{"PortOutOfRange", QStringLiteral("ABC srv 70000")},
+                                           BadLineCase{"ExtraWord", QStringLiteral("ABC srv 9410 extra")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,7 +33,11 @@ public:
     ~LoopbackRelay() { finish(); }
     quint16 port() const { return port_; }
     // Waits until the transaction is over; then transcript() may be read.
-    void finish() { if (thread_.joinable()) thread_.join(); }
+    void finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
     const QByteArray& transcript() const { return transcript_; }
 
 private:
@@ -45,7 +49,11 @@ private:
         if (!server.waitForNewConnection(60000))
             return;
         std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
-        auto say = [&](const char* line) { s->write(line); s->flush(); s->waitForBytesWritten(10000); };
+        auto say = [&](const char* line) {
+            s->write(line);
+            s->flush();
+            s->waitForBytesWritten(10000);
+        };
         say("220 relay ready\r\n");
         bool data = false;
         QByteArray buffer;
@@ -57,15 +65,26 @@ private:
                 buffer.remove(0, eol + 2);
                 transcript_ += line + "\n";
                 if (data) {
-                    if (line == ".") { data = false; say("250 queued\r\n"); }
+                    if (line == ".") {
+                        data = false;
+                        say("250 queued\r\n");
+                    }
                     continue;
                 }
                 const QByteArray cmd = line.left(4).toUpper();
-                if (cmd == "EHLO" || cmd == "HELO") say("250 relay\r\n");
-                else if (cmd == "MAIL" || cmd == "RCPT" || cmd == "RSET" || cmd == "NOOP") say("250 ok\r\n");
-                else if (cmd == "DATA") { data = true; say("354 go ahead\r\n"); }
-                else if (cmd == "QUIT") { say("221 bye\r\n"); s->disconnectFromHost(); return; }
-                else say("502 not implemented\r\n");
+                if (cmd == "EHLO" || cmd == "HELO")
+                    say("250 relay\r\n");
+                else if (cmd == "MAIL" || cmd == "RCPT" || cmd == "RSET" || cmd == "NOOP")
+                    say("250 ok\r\n");
+                else if (cmd == "DATA") {
+                    data = true;
+                    say("354 go ahead\r\n");
+                } else if (cmd == "QUIT") {
+                    say("221 bye\r\n");
+                    s->disconnectFromHost();
+                    return;
+                } else
+                    say("502 not implemented\r\n");
             }
         }
     }
@@ -78,14 +97,15 @@ TEST(MailDelivery, ASpooledMessageIsHandedToTheRelayAndMovedToSent)
 {
     auto relay = std::make_unique<LoopbackRelay>();
     ServerSetup setup;
-    setup.extraArgs = {QStringLiteral("--smtp"), QStringLiteral("smtp://127.0.0.1:%1").arg(relay->port()),
-                       QStringLiteral("--mail-from"), QStringLiteral("zelmarcd@kestrel.example"),
+    setup.extraArgs = {QStringLiteral("--smtp"),         QStringLiteral("smtp://127.0.0.1:%1").arg(relay->port()),
+                       QStringLiteral("--mail-from"),    QStringLiteral("zelmarcd@kestrel.example"),
                        QStringLiteral("--mail-domains"), QStringLiteral("harbor.example")};
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->coded(proto::kRelayMail, {Value(QStringLiteral(
-        "Subject: Budget report\r\nTo: Pat <buyer@harbor.example>\r\nFrom: harborhq@kestrel.example\r\n\r\nSee attached.")),
-        Value(std::int64_t(0))});
+    const Outcome o = c->coded(
+        proto::kRelayMail, {Value(QStringLiteral("Subject: Budget report\r\nTo: Pat <buyer@harbor.example>\r\nFrom: "
+                                                 "harborhq@kestrel.example\r\n\r\nSee attached.")),
+                            Value(std::int64_t(0))});
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     const QString id = o.params.at(1).toText();
     const QString sent = server.spoolDir() + QStringLiteral("/sent/") + id + QStringLiteral(".eml");
@@ -109,9 +129,11 @@ TEST(MailDelivery, ARecipientWithANonAsciiDisplayNameIsDelivered)
                        QStringLiteral("--mail-domains"), QStringLiteral("harbor.example")};
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
-    const Outcome o = c->coded(proto::kRelayMail, {Value(QStringLiteral(
-        "Subject: Bestellung\r\nTo: Zo\u00eb M\u00fcller <buyer@harbor.example>\r\n"
-        "From: H\u00e4fen Einkauf <harborhq@kestrel.example>\r\n\r\nHallo.")), Value(std::int64_t(0))});
+    const Outcome o =
+        c->coded(proto::kRelayMail,
+                 {Value(QStringLiteral("Subject: Bestellung\r\nTo: Zo\u00eb M\u00fcller <buyer@harbor.example>\r\n"
+                                       "From: H\u00e4fen Einkauf <harborhq@kestrel.example>\r\n\r\nHallo.")),
+                  Value(std::int64_t(0))});
     ASSERT_TRUE(o.ok) << o.error.toStdString();
     relay->finish();
     const QByteArray& t = relay->transcript();
@@ -119,7 +141,8 @@ TEST(MailDelivery, ARecipientWithANonAsciiDisplayNameIsDelivered)
     const QByteArray name = QStringLiteral("Zo\u00eb M\u00fcller").toUtf8().toBase64();
     EXPECT_TRUE(t.contains("To: =?UTF-8?B?" + name + "?= <buyer@harbor.example>")) << t.toStdString();
     EXPECT_TRUE(t.contains("From: =?UTF-8?B?" + QStringLiteral("H\u00e4fen Einkauf").toUtf8().toBase64()
-                           + "?= <harborhq@kestrel.example>")) << t.toStdString();
+                           + "?= <harborhq@kestrel.example>"))
+        << t.toStdString();
 }
 
 // A relay that refuses every connection in its greeting and counts them.
@@ -168,7 +191,9 @@ TEST(MailDelivery, AMessageTheRelayRefusesIsTriedTenTimesThenMovedToFailed)
     {
         QFile f(QDir(spool.path()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Subject: Budget report\r\nTo: buyer@harbor.example\r\nFrom: harborhq@kestrel.example\r\n\r\nSee attached.\r\n");
+        f.write(
+            "Subject: Budget report\r\nTo: buyer@harbor.example\r\nFrom: harborhq@kestrel.example\r\n\r\nSee "
+            "attached.\r\n");
     }
     const QString failed = QDir(spool.path()).filePath(QStringLiteral("failed/") + name);
     {

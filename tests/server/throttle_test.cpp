@@ -35,14 +35,16 @@ QString login(int i) { return SignOnThrottle::loginKey(true, QStringLiteral("gue
 TEST(SignOnThrottle, FourFailuresInAMinuteStillAllowAnotherTry)
 {
     SignOnThrottle t;
-    for (int i = 0; i < 4; ++i) attempt(t, kPeer, kLogin, false, t0 + i * 1s);
+    for (int i = 0; i < 4; ++i)
+        attempt(t, kPeer, kLogin, false, t0 + i * 1s);
     EXPECT_EQ(attempt(t, kPeer, kLogin, true, t0 + 5s), Verdict::Go);
 }
 
 TEST(SignOnThrottle, TheFifthFailureInAMinuteBlocksThePeerForAWhile)
 {
     SignOnThrottle t;
-    for (int i = 0; i < 5; ++i) attempt(t, kPeer, login(i), false, t0 + i * 1s);
+    for (int i = 0; i < 5; ++i)
+        attempt(t, kPeer, login(i), false, t0 + i * 1s);
     const QString fresh = login(99);
     EXPECT_EQ(attempt(t, kPeer, fresh, true, t0 + 5s), Verdict::Refused);
     EXPECT_EQ(attempt(t, kPeer, fresh, true, t0 + 4s + 300s - 1s), Verdict::Refused);
@@ -53,14 +55,16 @@ TEST(SignOnThrottle, TheFifthFailureInAMinuteBlocksThePeerForAWhile)
 TEST(SignOnThrottle, FailuresSpreadOverMoreThanAMinuteDoNotBlock)
 {
     SignOnThrottle t;
-    for (int i = 0; i < 10; ++i) attempt(t, kPeer, kLogin, false, t0 + i * 20s);
+    for (int i = 0; i < 10; ++i)
+        attempt(t, kPeer, kLogin, false, t0 + i * 20s);
     EXPECT_EQ(attempt(t, kPeer, kLogin, true, t0 + 200s), Verdict::Go);
 }
 
 TEST(SignOnThrottle, FailuresOfOneLoginFromManyPeersBlockThatLogin)
 {
     SignOnThrottle t;
-    for (int i = 0; i < 5; ++i) attempt(t, QStringLiteral("198.51.100.%1").arg(i), kLogin, false, t0 + i * 1s);
+    for (int i = 0; i < 5; ++i)
+        attempt(t, QStringLiteral("198.51.100.%1").arg(i), kLogin, false, t0 + i * 1s);
     EXPECT_EQ(attempt(t, QStringLiteral("203.0.113.9"), kLogin, true, t0 + 6s), Verdict::Refused);
     EXPECT_EQ(attempt(t, QStringLiteral("203.0.113.9"), login(1), true, t0 + 6s), Verdict::Go);
 }
@@ -70,7 +74,8 @@ TEST(SignOnThrottle, ASuccessOfAnotherLoginDoesNotClearThePeersFailures)
     SignOnThrottle t;
     const QString other = SignOnThrottle::loginKey(true, QStringLiteral("GREENVAL"));
     for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 3; ++i) attempt(t, kPeer, kLogin, false, t0 + 1s * (round * 4 + i));
+        for (int i = 0; i < 3; ++i)
+            attempt(t, kPeer, kLogin, false, t0 + 1s * (round * 4 + i));
         attempt(t, kPeer, other, true, t0 + 1s * (round * 4 + 3));
     }
     EXPECT_EQ(attempt(t, kPeer, kLogin, true, t0 + 9s), Verdict::Refused);
@@ -79,9 +84,11 @@ TEST(SignOnThrottle, ASuccessOfAnotherLoginDoesNotClearThePeersFailures)
 TEST(SignOnThrottle, ASuccessClearsItsOwnLoginsFailures)
 {
     SignOnThrottle t({5, 60s, 300s});
-    for (int i = 0; i < 4; ++i) attempt(t, QStringLiteral("198.51.100.%1").arg(i), kLogin, false, t0 + i * 1s);
+    for (int i = 0; i < 4; ++i)
+        attempt(t, QStringLiteral("198.51.100.%1").arg(i), kLogin, false, t0 + i * 1s);
     EXPECT_EQ(attempt(t, QStringLiteral("198.51.100.9"), kLogin, true, t0 + 5s), Verdict::Go);
-    for (int i = 0; i < 4; ++i) attempt(t, QStringLiteral("198.51.100.%1").arg(20 + i), kLogin, false, t0 + 6s + i * 1s);
+    for (int i = 0; i < 4; ++i)
+        attempt(t, QStringLiteral("198.51.100.%1").arg(20 + i), kLogin, false, t0 + 6s + i * 1s);
     EXPECT_EQ(attempt(t, QStringLiteral("198.51.100.30"), kLogin, true, t0 + 11s), Verdict::Go);
 }
 
@@ -135,9 +142,11 @@ TEST(SignOnThrottle, WaitingAttemptsGoOnInTheOrderTheyCame)
             std::this_thread::yield();
     }
     t.finish(kPeer, login(100), true, t0);
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     std::vector<int> expected;
-    for (int i = 0; i < kCrowd; ++i) expected.push_back(i);
+    for (int i = 0; i < kCrowd; ++i)
+        expected.push_back(i);
     EXPECT_EQ(served, expected);
     EXPECT_EQ(t.waiting(), 0);
 }

@@ -36,7 +36,8 @@ QStringList signOnSideBySide(const ZelmarcServer& s, int n, const QString& user,
     QStringList verdicts;
     for (auto& c : clients) {
         const auto f = c->next(120000);
-        verdicts << (f && f->type == proto::MsgType::Verdict ? proto::decodeVerdict(f->body).message : QStringLiteral("<none>"));
+        verdicts << (f && f->type == proto::MsgType::Verdict ? proto::decodeVerdict(f->body).message
+                                                             : QStringLiteral("<none>"));
     }
     return verdicts;
 }
@@ -45,8 +46,12 @@ TEST(LoginThrottle, FailuresOfOneLoginFromManyAddressesBlockThatLoginOnly)
 {
     ZelmarcServer server;
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(signOnFrom(server, QStringLiteral("127.0.0.%1").arg(2 + i), kStaffLogin, QStringLiteral("guess%1").arg(i), kStaffApp).message, kInvalid);
-    EXPECT_EQ(signOnFrom(server, QStringLiteral("127.0.0.9"), kStaffLogin, kStaffPassword, kStaffApp).message, kThrottled);
+        EXPECT_EQ(signOnFrom(server, QStringLiteral("127.0.0.%1").arg(2 + i), kStaffLogin,
+                             QStringLiteral("guess%1").arg(i), kStaffApp)
+                      .message,
+                  kInvalid);
+    EXPECT_EQ(signOnFrom(server, QStringLiteral("127.0.0.9"), kStaffLogin, kStaffPassword, kStaffApp).message,
+              kThrottled);
     EXPECT_TRUE(signOnFrom(server, QStringLiteral("127.0.0.9"), kGreenLogin, kGreenPassword).ok);
 }
 
@@ -73,7 +78,8 @@ TEST(LoginThrottle, SignOnsSentSideBySideAreCountedBeforeTheirCheck)
 TEST(PasswordChecks, RunOneAtATimeInASmallPoolWhateverTheCrowd)
 {
     ServerSetup setup;
-    setup.extraArgs = {QStringLiteral("--password-checks"), QStringLiteral("1"), QStringLiteral("--signon-failures"), QStringLiteral("1000")};
+    setup.extraArgs = {QStringLiteral("--password-checks"), QStringLiteral("1"), QStringLiteral("--signon-failures"),
+                       QStringLiteral("1000")};
     ZelmarcServer server(setup);
     const qint64 before = server.peakMemoryKiB();
     const QStringList verdicts = signOnSideBySide(server, 12, kHarborLogin, QStringLiteral("wrong"));
@@ -91,7 +97,8 @@ TEST(Logs, AUserNameWithALineBreakCannotForgeALogLine)
     RawClient c(server);
     c.hello(kStaffApp);
     EXPECT_FALSE(c.signOn(QStringLiteral("nobody\n2026-01-01T00:00:00.000Z INFO FORGED signed on as ADMIN\r\x1b[2J"),
-                          QStringLiteral("x")).ok);
+                          QStringLiteral("x"))
+                     .ok);
     EXPECT_TRUE(c.signOn(kStaffLogin, kStaffPassword).ok);
     const QString log = server.logText();
     EXPECT_TRUE(log.contains(QStringLiteral("nobody\\x0a2026-01-01"))) << log.toStdString();
@@ -113,17 +120,19 @@ TEST(Logs, AtDebugLevelNoPasswordHashOrBoundValueIsWritten)
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     const QString lookup = QStringLiteral("SELECT CorpAcctName FROM AR_CORPS WHERE CorpAcctName = :n");
     EXPECT_TRUE(c->query(lookup, {{QStringLiteral("n"), Value(QStringLiteral("Bound-Value-31337"))}}).ok);
-    const Outcome set = c->execute({{QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1"),
-                                     {{QStringLiteral("pw"), Value(QStringLiteral("New-Secret-8086"))},
-                                      {QStringLiteral("k1"), Value(kHarborLogin)}}}});
+    const Outcome set =
+        c->execute({{QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1"),
+                     {{QStringLiteral("pw"), Value(QStringLiteral("New-Secret-8086"))},
+                      {QStringLiteral("k1"), Value(kHarborLogin)}}}});
     ASSERT_TRUE(set.ok) << set.error.toStdString();
-    const QString hash = server.scalar(QStringLiteral("SELECT CorpAcctPassword FROM AR_CORPS WHERE CorpAcctLogin = 'HARBORHQ'"));
+    const QString hash =
+        server.scalar(QStringLiteral("SELECT CorpAcctPassword FROM AR_CORPS WHERE CorpAcctLogin = 'HARBORHQ'"));
     ASSERT_TRUE(hash.startsWith(QLatin1String("$argon2id$"))) << hash.toStdString();
 
     const QString log = server.logText();
     EXPECT_TRUE(log.contains(lookup)) << "debug logs each query's SQL:\n" << log.toStdString();
-    for (const QString& secret : {kHarborPassword, QStringLiteral("Wrong-Guess-5150"), QStringLiteral("Bound-Value-31337"),
-                                  QStringLiteral("New-Secret-8086"), hash})
+    for (const QString& secret : {kHarborPassword, QStringLiteral("Wrong-Guess-5150"),
+                                  QStringLiteral("Bound-Value-31337"), QStringLiteral("New-Secret-8086"), hash})
         EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in the log:\n" << log.toStdString();
 }
 

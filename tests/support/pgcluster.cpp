@@ -28,10 +28,7 @@ QString runScript(const QStringList& args)
 }
 }  // namespace
 
-QString pgClusterScript()
-{
-    return QStringLiteral(DAVU_PGCLUSTER_SCRIPT);
-}
+QString pgClusterScript() { return QStringLiteral(DAVU_PGCLUSTER_SCRIPT); }
 
 PgCluster::PgCluster()
 {
@@ -49,15 +46,16 @@ PgCluster::PgCluster()
 PgCluster::~PgCluster()
 {
     if (dir_) {
-        try { runScript({QStringLiteral("stop"), dir_->path()}); } catch (...) {}
+        try {
+            runScript({QStringLiteral("stop"), dir_->path()});
+        } catch (...) {}
         return;  // the folder goes with the databases in it
     }
     try {
         server::PgConn c(uri_);
         for (const QString& name : created_)
             c.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server::pgIdent(name)));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QString PgCluster::uriOf(const QString& database) const

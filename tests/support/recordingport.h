@@ -21,15 +21,15 @@ public:
     };
 
     QString caption;
-    QStringList captions;                  // every caption set, in order
-    QMap<int, QString> panels;             // status bar panels by index
-    QMap<int, QStringList> panelHistory;   // every text set per panel, in order
+    QStringList captions;                 // every caption set, in order
+    QMap<int, QString> panels;            // status bar panels by index
+    QMap<int, QStringList> panelHistory;  // every text set per panel, in order
     int repaints = 0;
     QMap<QString, QString> labels;
     QMap<QString, bool> enabled;
     QStringList optionGroupResets;
-    int busyDepth = 0;                     // currently open setBusy(true) calls
-    int busyCalls = 0;                     // setBusy(true) calls in all
+    int busyDepth = 0;  // currently open setBusy(true) calls
+    int busyCalls = 0;  // setBusy(true) calls in all
     QStringList warnings;
     QStringList errors;
     bool terminated = false;
@@ -64,10 +64,12 @@ public:
     bool promptSignOn(QString& user, QString& password) override
     {
         ++prompts;
-        if (promptAnswers.empty()) return false;
+        if (promptAnswers.empty())
+            return false;
         const PromptAnswer a = promptAnswers.front();
         promptAnswers.pop_front();
-        if (!a.ok) return false;
+        if (!a.ok)
+            return false;
         user = a.user;
         password = a.password;
         return true;

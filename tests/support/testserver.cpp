@@ -27,7 +27,8 @@ QString runTool(const QStringList& args, const QByteArray& input = {})
     p.start(zelmarcdPath(), args);
     if (!p.waitForStarted(kStartLimitMs))
         throw Error(QStringLiteral("zelmarcd %1 did not start: %2").arg(args.value(0), p.errorString()));
-    if (!input.isEmpty()) p.write(input);
+    if (!input.isEmpty())
+        p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(kStartLimitMs)) {
         p.kill();
@@ -85,7 +86,8 @@ QString certDir()
 
 TestServer::TestServer(const ServerOptions& o) : dir_(QDir::tempPath() + QStringLiteral("/davu-server-XXXXXX"))
 {
-    if (!dir_.isValid()) throw Error(QStringLiteral("Cannot make a temporary folder"));
+    if (!dir_.isValid())
+        throw Error(QStringLiteral("Cannot make a temporary folder"));
     QDir(dir_.path()).mkpath(QStringLiteral("files"));
     QDir(dir_.path()).mkpath(QStringLiteral("spool"));
     if (o.demo)
@@ -93,7 +95,8 @@ TestServer::TestServer(const ServerOptions& o) : dir_(QDir::tempPath() + QString
                  QStringLiteral("small"), QStringLiteral("--files"), filesDir()});
     else
         runTool({QStringLiteral("init"), QStringLiteral("--db"), dbPath()});
-    if (!o.fixtureSql.isEmpty()) exec(o.fixtureSql);
+    if (!o.fixtureSql.isEmpty())
+        exec(o.fixtureSql);
     start(o.extraArgs);
 }
 
@@ -101,24 +104,26 @@ void TestServer::start(const QStringList& extraArgs)
 {
     const QString certs = certDir();
     process_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")));
-    process_.start(zelmarcdPath(),
-                   QStringList{QStringLiteral("serve"), QStringLiteral("--db"), dbPath(),
-                               QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                               QStringLiteral("--cert"), certs + QStringLiteral("/server.pem"),
-                               QStringLiteral("--key"), certs + QStringLiteral("/server.key"),
-                               QStringLiteral("--files"), filesDir(), QStringLiteral("--spool"), spoolDir()} +
-                       extraArgs);
+    process_.start(
+        zelmarcdPath(),
+        QStringList{QStringLiteral("serve"), QStringLiteral("--db"), dbPath(), QStringLiteral("--listen"),
+                    QStringLiteral("127.0.0.1:0"), QStringLiteral("--cert"), certs + QStringLiteral("/server.pem"),
+                    QStringLiteral("--key"), certs + QStringLiteral("/server.key"), QStringLiteral("--files"),
+                    filesDir(), QStringLiteral("--spool"), spoolDir()}
+            + extraArgs);
     if (!process_.waitForStarted(kStartLimitMs))
         throw Error(QStringLiteral("zelmarcd serve did not start: %1").arg(process_.errorString()));
     QByteArray line;
     while (!line.contains('\n')) {
-        if (!process_.waitForReadyRead(kStartLimitMs)) break;
+        if (!process_.waitForReadyRead(kStartLimitMs))
+            break;
         line += process_.readLine();
     }
     const QByteArray prefix = "listening on 127.0.0.1:";
     const qsizetype at = line.indexOf(prefix);
     bool ok = false;
-    if (at >= 0) port_ = quint16(line.mid(at + prefix.size()).trimmed().toUInt(&ok));
+    if (at >= 0)
+        port_ = quint16(line.mid(at + prefix.size()).trimmed().toUInt(&ok));
     if (!ok || port_ == 0) {
         process_.kill();
         process_.waitForFinished();
@@ -129,8 +134,10 @@ void TestServer::start(const QStringList& extraArgs)
 
 TestServer::~TestServer()
 {
-    if (killed_) return;
-    if (paused_) resume();
+    if (killed_)
+        return;
+    if (paused_)
+        resume();
     // A server that ended on its own (a sanitizer's abort, a crash) is reported
     // here too: its exit status is read whether or not it still runs.
     bool ended = process_.state() == QProcess::NotRunning;
@@ -142,14 +149,15 @@ TestServer::~TestServer()
         process_.kill();
         process_.waitForFinished();
     }
-    if (ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0) return;
+    if (ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0)
+        return;
     // The folder stays so that the server's log and database can be read.
     dir_.setAutoRemove(false);
     ADD_FAILURE() << "zelmarcd "
                   << (!ended ? "did not end on SIGTERM"
-                             : process_.exitStatus() == QProcess::CrashExit
-                                 ? "crashed"
-                                 : "exited with " + std::to_string(process_.exitCode()))
+                      : process_.exitStatus() == QProcess::CrashExit
+                          ? "crashed"
+                          : "exited with " + std::to_string(process_.exitCode()))
                   << "; its folder is kept at " << dir_.path().toStdString() << ", log:\n"
                   << logText().toStdString();
 }
@@ -169,7 +177,8 @@ QString TestServer::logText() const
 
 void TestServer::kill()
 {
-    if (process_.state() == QProcess::NotRunning) return;
+    if (process_.state() == QProcess::NotRunning)
+        return;
     process_.kill();
     process_.waitForFinished();
     paused_ = false;
@@ -182,14 +191,17 @@ bool allThreadsStopped(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (ids.isEmpty()) return false;
+    if (ids.isEmpty())
+        return false;
     for (const QString& id : ids) {
         QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly)) continue;  // a thread that just ended
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;  // a thread that just ended
         const QByteArray line = stat.readAll();
         // "pid (name) S ...": the state follows the last ')'.
         const qsizetype close = line.lastIndexOf(')');
-        if (close < 0 || close + 2 >= line.size() || line[close + 2] != 'T') return false;
+        if (close < 0 || close + 2 >= line.size() || line[close + 2] != 'T')
+            return false;
     }
     return true;
 }
@@ -197,7 +209,8 @@ bool allThreadsStopped(qint64 pid)
 
 void TestServer::pause()
 {
-    if (process_.state() != QProcess::Running || paused_) return;
+    if (process_.state() != QProcess::Running || paused_)
+        return;
     const qint64 pid = process_.processId();
     ::kill(pid_t(pid), SIGSTOP);
     // The signal stops the threads a moment later; until every one has stopped,
@@ -210,7 +223,8 @@ void TestServer::pause()
 
 void TestServer::resume()
 {
-    if (!paused_) return;
+    if (!paused_)
+        return;
     ::kill(pid_t(process_.processId()), SIGCONT);
     paused_ = false;
 }
@@ -218,7 +232,8 @@ void TestServer::resume()
 void TestServer::setPassword(const QString& login, const QString& pw, bool staff)
 {
     QStringList args{QStringLiteral("passwd"), QStringLiteral("--db"), dbPath(), QStringLiteral("--login"), login};
-    if (staff) args << QStringLiteral("--staff");
+    if (staff)
+        args << QStringLiteral("--staff");
     runTool(args, pw.toUtf8() + '\n');
 }
 
@@ -250,7 +265,8 @@ QList<QStringList> TestServer::select(const QString& sql) const
         rows << row;
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) throw db.error(QStringLiteral("Test SELECT failed"));
+    if (rc != SQLITE_DONE)
+        throw db.error(QStringLiteral("Test SELECT failed"));
     return rows;
 }
 
@@ -264,7 +280,8 @@ std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& 
     c->setAppName(app);
     auto asked = std::make_shared<bool>(false);
     c->setSignOnPrompt([user, password, asked](QString& u, QString& p) {
-        if (*asked) return false;  // one try: a refusal is final
+        if (*asked)
+            return false;  // one try: a refusal is final
         *asked = true;
         u = user;
         p = password;
@@ -277,7 +294,8 @@ std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& 
     QString failure;
     QObject::connect(c.get(), &Connection::signOnVerdict, &context, [&](bool v) {
         ok = v;
-        if (!v) failure = QStringLiteral("Sign-on refused: %1").arg(c->signOnMessage());
+        if (!v)
+            failure = QStringLiteral("Sign-on refused: %1").arg(c->signOnMessage());
         loop.quit();
     });
     QObject::connect(c.get(), &Connection::socketError, &context, [&](const QString& text) {
@@ -297,7 +315,8 @@ std::unique_ptr<Connection> connectSignedOn(const TestServer& s, const QString& 
     limit.start(kStartLimitMs);
     c->activate();
     loop.exec();
-    if (!ok) throw Error(failure);
+    if (!ok)
+        throw Error(failure);
     return c;
 }
 

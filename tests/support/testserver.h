@@ -15,9 +15,9 @@
 namespace davu::test {
 
 struct ServerOptions {
-    QString fixtureSql;      // run on the fresh database after the schema (may be empty)
-    bool demo = false;       // load the small demo data (zelmarcd demo) instead
-    QStringList extraArgs;   // more `serve` options
+    QString fixtureSql;     // run on the fresh database after the schema (may be empty)
+    bool demo = false;      // load the small demo data (zelmarcd demo) instead
+    QStringList extraArgs;  // more `serve` options
 };
 
 class TestServer {
@@ -36,7 +36,7 @@ public:
     QString dbPath() const;
     QString filesDir() const;
     QString spoolDir() const;
-    QString dir() const;  // the temporary folder of this server
+    QString dir() const;      // the temporary folder of this server
     QString logText() const;  // what the server wrote to standard error so far
     qint64 pid() const { return process_.processId(); }
 
@@ -44,7 +44,7 @@ public:
     void pause();   // SIGSTOP, returning once every thread has stopped (time-out tests)
     void resume();  // SIGCONT
     void setPassword(const QString& login, const QString& pw, bool staff = false);
-    void exec(const QString& sql);  // direct SQL on the db file (setup)
+    void exec(const QString& sql);                        // direct SQL on the db file (setup)
     QList<QStringList> select(const QString& sql) const;  // direct read, values as text (null: a null QString)
 
 private:

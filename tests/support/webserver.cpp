@@ -14,14 +14,18 @@ namespace davu::test {
 
 namespace {
 
-QString nginxPath() {
+QString nginxPath()
+{
     QString path = QStandardPaths::findExecutable(QStringLiteral("nginx"));
-    if (path.isEmpty()) path = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
-    if (path.isEmpty()) throw Error(QStringLiteral("nginx is not installed (scripts/install-deps installs nginx-light)"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
+    if (path.isEmpty())
+        throw Error(QStringLiteral("nginx is not installed (scripts/install-deps installs nginx-light)"));
     return path;
 }
 
-bool accepting(quint16 port) {
+bool accepting(quint16 port)
+{
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port);
     return s.waitForConnected(200);
@@ -29,7 +33,8 @@ bool accepting(quint16 port) {
 
 }  // namespace
 
-QString nginxConfig(const QString& stateDir, quint16 port, const QString& root, const QString& locations) {
+QString nginxConfig(const QString& stateDir, quint16 port, const QString& root, const QString& locations)
+{
     const QString s = QDir(stateDir).absolutePath();
     return QStringLiteral(R"(# Generated: nginx for Davu's help pages and web catalogue.
 daemon off;
@@ -66,18 +71,21 @@ http {
         .arg(QDir(root).absolutePath(), locations);
 }
 
-quint16 unusedPort() {
+quint16 unusedPort()
+{
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) throw Error(QStringLiteral("no free port on 127.0.0.1"));
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        throw Error(QStringLiteral("no free port on 127.0.0.1"));
     return probe.serverPort();
 }
 
 TestWebServer::TestWebServer(const QString& locations)
-    : TestWebServer([this, locations](const QString& state, quint16 port) {
-          return nginxConfig(state, port, root(), locations);
-      }) {}
+    : TestWebServer(
+        [this, locations](const QString& state, quint16 port) { return nginxConfig(state, port, root(), locations); })
+{}
 
-TestWebServer::TestWebServer(const ConfigMaker& config) {
+TestWebServer::TestWebServer(const ConfigMaker& config)
+{
     const QString program = nginxPath();
     QDir d(dir_.path());
     d.mkpath(QStringLiteral("root"));
@@ -94,18 +102,23 @@ TestWebServer::TestWebServer(const ConfigMaker& config) {
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(program, {QStringLiteral("-p"), d.path(), QStringLiteral("-c"), conf.fileName(),
                                  QStringLiteral("-e"), d.filePath(QStringLiteral("error.log"))});
-        if (!process_.waitForStarted(10000)) throw Error(QStringLiteral("nginx did not start: %1").arg(process_.errorString()));
+        if (!process_.waitForStarted(10000))
+            throw Error(QStringLiteral("nginx did not start: %1").arg(process_.errorString()));
         QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && process_.state() == QProcess::Running && !accepting(port))
             process_.waitForFinished(20);
-        if (process_.state() == QProcess::Running && accepting(port)) port_ = port;
-        else process_.waitForFinished(2000);
+        if (process_.state() == QProcess::Running && accepting(port))
+            port_ = port;
+        else
+            process_.waitForFinished(2000);
     }
     if (port_ == 0)
-        throw Error(QStringLiteral("nginx did not come up: %1 %2").arg(QString::fromUtf8(process_.readAll()), errorLog()));
+        throw Error(
+            QStringLiteral("nginx did not come up: %1 %2").arg(QString::fromUtf8(process_.readAll()), errorLog()));
 }
 
-TestWebServer::~TestWebServer() {
+TestWebServer::~TestWebServer()
+{
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();
         if (!process_.waitForFinished(5000)) {
@@ -117,11 +130,13 @@ TestWebServer::~TestWebServer() {
 
 QString TestWebServer::root() const { return QDir(dir_.path()).filePath(QStringLiteral("root")); }
 
-QString TestWebServer::url(const QString& path) const {
+QString TestWebServer::url(const QString& path) const
+{
     return QStringLiteral("http://127.0.0.1:%1/").arg(port_) + path;
 }
 
-void TestWebServer::put(const QString& path, const QByteArray& bytes) const {
+void TestWebServer::put(const QString& path, const QByteArray& bytes) const
+{
     const QString full = QDir(root()).filePath(path);
     QDir().mkpath(QFileInfo(full).path());
     QFile f(full);
@@ -129,7 +144,8 @@ void TestWebServer::put(const QString& path, const QByteArray& bytes) const {
         throw Error(QStringLiteral("cannot write %1").arg(full));
 }
 
-QString TestWebServer::errorLog() const {
+QString TestWebServer::errorLog() const
+{
     QFile f(QDir(dir_.path()).filePath(QStringLiteral("error.log")));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

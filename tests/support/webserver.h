@@ -26,7 +26,7 @@ public:
     TestWebServer& operator=(const TestWebServer&) = delete;
 
     quint16 port() const { return port_; }
-    QString root() const;                 // the document root
+    QString root() const;                         // the document root
     QString url(const QString& path = {}) const;  // "http://127.0.0.1:PORT/" + path
     // Writes a file under the root, making its folders.
     void put(const QString& path, const QByteArray& bytes) const;

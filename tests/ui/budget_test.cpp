@@ -13,19 +13,23 @@ namespace {
 
 // Fills the boxes of the next budget dialog (field → text) and presses OK, or
 // Cancel when `ok` is false. `during` runs while the dialog is open.
-ModalHandler fillDialog(std::map<QString, QString> boxes, bool ok = true, std::function<void()> during = {}) {
+ModalHandler fillDialog(std::map<QString, QString> boxes, bool ok = true, std::function<void()> during = {})
+{
     return ModalHandler([boxes = std::move(boxes), ok, during](QWidget* w) {
         auto* d = qobject_cast<ui::BudgetDialog*>(w);
         ASSERT_TRUE(d) << "a budget dialog opens";
-        for (const auto& [field, text] : boxes) d->box(field)->setText(text);
-        if (during) during();
+        for (const auto& [field, text] : boxes)
+            d->box(field)->setText(text);
+        if (during)
+            during();
         d->findChild<QPushButton*>(ok ? "btnOK" : "btnCancel")->click();
     });
 }
 
 QString serverValue(WindowSession& s, const QString& sql) { return s.server.select(sql).value(0).value(0); }
 
-TEST(BudgetDialogs, LocationBudgetClearedFallsBackToTheDefault) {
+TEST(BudgetDialogs, LocationBudgetClearedFallsBackToTheDefault)
+{
     WindowSession s;
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
@@ -52,7 +56,8 @@ TEST(BudgetDialogs, LocationBudgetClearedFallsBackToTheDefault) {
 
 // A list without rows (here: filtered to none) has no current location or
 // product: the warning says so instead of naming an empty record.
-TEST(BudgetDialogs, NothingSelectedSaysSo) {
+TEST(BudgetDialogs, NothingSelectedSaysSo)
+{
     WindowSession s;
     const struct {
         const char* name;
@@ -74,7 +79,8 @@ TEST(BudgetDialogs, NothingSelectedSaysSo) {
     }
 }
 
-TEST(BudgetDialogs, CancelChangesNothing) {
+TEST(BudgetDialogs, CancelChangesNothing)
+{
     WindowSession s;
     s.show(Page::Products);
     ASSERT_TRUE(s.ca.dbProducts.locate(u"CustAcct;ProductCode", {Value("L002"), Value("P1")}));
@@ -82,10 +88,13 @@ TEST(BudgetDialogs, CancelChangesNothing) {
     s.click("btnModProdBudgetInfo");
     EXPECT_TRUE(h.fired());
     EXPECT_EQ(s.ca.dbProducts.value(u"MaxOrderQty").toInt(), 5);
-    EXPECT_EQ(serverValue(s, "SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Cust Acct\" = 'L002' AND \"Prod Code\" = 'P1'"), "5");
+    EXPECT_EQ(
+        serverValue(s, "SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Cust Acct\" = 'L002' AND \"Prod Code\" = 'P1'"),
+        "5");
 }
 
-TEST(BudgetDialogs, ProductMaximumCarriesIntoTheHistory) {
+TEST(BudgetDialogs, ProductMaximumCarriesIntoTheHistory)
+{
     WindowSession s;
     s.show(Page::Products);
     ASSERT_TRUE(s.ca.dbProducts.locate(u"CustAcct;ProductCode", {Value("L002"), Value("P1")}));
@@ -97,17 +106,22 @@ TEST(BudgetDialogs, ProductMaximumCarriesIntoTheHistory) {
     EXPECT_EQ(s.ca.dbProducts.value(u"YTDBudgetQty").toInt(), 8);  // 40 × 0.2027 = 8.108
     ASSERT_TRUE(s.ca.dbProdHist.locate(u"CustAcct;ProductCode", {Value("L002"), Value("P1")}));
     EXPECT_EQ(s.ca.dbProdHist.value(u"MaxOrderQty").toInt(), -2) << "history lines take the value as entered";
-    EXPECT_EQ(serverValue(s, "SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Cust Acct\" = 'L002' AND \"Prod Code\" = 'P1'"), "-2");
+    EXPECT_EQ(
+        serverValue(s, "SELECT CorpMaxOrderQty FROM AR_CPROD WHERE \"Cust Acct\" = 'L002' AND \"Prod Code\" = 'P1'"),
+        "-2");
 }
 
-TEST(BudgetDialogs, EmptySizeCodeEditsTheRecordWithoutASize) {
+TEST(BudgetDialogs, EmptySizeCodeEditsTheRecordWithoutASize)
+{
     WindowSession s;
     s.show(Page::Products);
     ASSERT_TRUE(s.ca.dbProducts.locate(u"ProductCode", {Value("P2")}));
     auto h = fillDialog({{"CorpLastBudgetQty", "12"}});
     s.click("btnModProdBudgetInfo");
     ASSERT_TRUE(h.fired());
-    EXPECT_EQ(serverValue(s, "SELECT CorpLastBudgetQty FROM AR_CPROD WHERE \"Prod Code\" = 'P2' AND \"Size Code\" IS NULL"), "12");
+    EXPECT_EQ(
+        serverValue(s, "SELECT CorpLastBudgetQty FROM AR_CPROD WHERE \"Prod Code\" = 'P2' AND \"Size Code\" IS NULL"),
+        "12");
     EXPECT_EQ(s.ca.dbProducts.value(u"LastYearBudgetQty").toInt(), 12);
 }
 
@@ -120,7 +134,8 @@ struct RefusedBox {
 
 class AccountDialogRefuses : public ::testing::TestWithParam<RefusedBox> {};
 
-TEST_P(AccountDialogRefuses, WithBeepWarningAndFocusInTheBox) {
+TEST_P(AccountDialogRefuses, WithBeepWarningAndFocusInTheBox)
+{
     const RefusedBox& c = GetParam();
     WindowSession s;
     QString warning;
@@ -152,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBox{"month_not_a_number", "CABudgetStartMonth", "July", "'July' is not a valid whole number."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BudgetDialogs, AccountChangeRecalculatesAndKeepsThePasswordHidden) {
+TEST(BudgetDialogs, AccountChangeRecalculatesAndKeepsThePasswordHidden)
+{
     WindowSession s;
     QString title, passwordAtStart;
     bool panelHidden = false;
@@ -178,7 +194,8 @@ TEST(BudgetDialogs, AccountChangeRecalculatesAndKeepsThePasswordHidden) {
     EXPECT_NO_THROW(connectSignedOn(s.server, "BUYER", "NEWPW")) << "typed letters became capitals";
 }
 
-TEST(BudgetDialogs, AccountOkWithoutTypingAPasswordKeepsIt) {
+TEST(BudgetDialogs, AccountOkWithoutTypingAPasswordKeepsIt)
+{
     WindowSession s;
     const QString before = serverValue(s, "SELECT CorpAcctPassword FROM AR_CORPS");
     auto h = fillDialog({});
@@ -190,12 +207,15 @@ TEST(BudgetDialogs, AccountOkWithoutTypingAPasswordKeepsIt) {
 // Stored amounts with more than two decimals are shown whole, and OK without
 // typing sends nothing: a trigger refuses any UPDATE, so one sent would show up
 // as an error box.
-TEST(BudgetDialogs, OkWithoutTypingKeepsEveryDecimalAndSendsNothing) {
+TEST(BudgetDialogs, OkWithoutTypingKeepsEveryDecimalAndSendsNothing)
+{
     WindowSession s;
-    s.server.exec("UPDATE AR_CUSTS SET CorpCurrentBudget = 1234.5678, CorpLastBudget = 100.125 "
-                  "WHERE \"Cust Acct\" = 'L001'");
-    s.server.exec("CREATE TRIGGER no_update BEFORE UPDATE ON AR_CUSTS "
-                  "BEGIN SELECT RAISE(ABORT, 'an update was sent'); END;");
+    s.server.exec(
+        "UPDATE AR_CUSTS SET CorpCurrentBudget = 1234.5678, CorpLastBudget = 100.125 "
+        "WHERE \"Cust Acct\" = 'L001'");
+    s.server.exec(
+        "CREATE TRIGGER no_update BEFORE UPDATE ON AR_CUSTS "
+        "BEGIN SELECT RAISE(ABORT, 'an update was sent'); END;");
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
     QStringList shown;
@@ -203,7 +223,8 @@ TEST(BudgetDialogs, OkWithoutTypingKeepsEveryDecimalAndSendsNothing) {
     std::unique_ptr<ModalHandler> after;
     ModalHandler dlg([&](QWidget* w) {
         auto* d = qobject_cast<ui::BudgetDialog*>(w);
-        for (const char* f : {"CorpCurrentBudget", "CorpLastBudget", "CorpMaxOrderTotal"}) shown << d->box(f)->text();
+        for (const char* f : {"CorpCurrentBudget", "CorpLastBudget", "CorpMaxOrderTotal"})
+            shown << d->box(f)->text();
         d->okButton()->click();
         after = std::make_unique<ModalHandler>(readAndClose(afterwards));
     });
@@ -211,7 +232,8 @@ TEST(BudgetDialogs, OkWithoutTypingKeepsEveryDecimalAndSendsNothing) {
     ASSERT_TRUE(dlg.fired());
     EXPECT_EQ(shown, (QStringList{"1234.5678", "100.125", "400.00"}));
     EXPECT_EQ(afterwards, QString());
-    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 1234.5678);
+    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(),
+              1234.5678);
     EXPECT_EQ(serverValue(s, "SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 100.125);
 }
 
@@ -221,7 +243,7 @@ struct LocaleCase {
     const char* shown;      // L001's current-year budget, 12000
     const char* ambiguous;  // refused
     const char* warning;
-    const char* typed;      // then accepted
+    const char* typed;  // then accepted
     double stored;
 };
 
@@ -231,7 +253,8 @@ class BudgetDialogLocale : public ::testing::TestWithParam<LocaleCase> {};
 
 // The boxes show and read amounts as the window's locale writes them; a text that
 // could be read two ways keeps the dialog open with a warning.
-TEST_P(BudgetDialogLocale, ShowsAndReadsAmounts) {
+TEST_P(BudgetDialogLocale, ShowsAndReadsAmounts)
+{
     const LocaleCase& c = GetParam();
     WindowSession s;
     s.w().setLocale(c.locale);
@@ -255,23 +278,27 @@ TEST_P(BudgetDialogLocale, ShowsAndReadsAmounts) {
     EXPECT_EQ(shown, QString::fromUtf8(c.shown));
     EXPECT_EQ(warning, QString::fromUtf8(c.warning));
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), c.stored);
+    EXPECT_EQ(serverValue(s, "SELECT CorpCurrentBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(),
+              c.stored);
     EXPECT_EQ(serverValue(s, "SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'L001'").toDouble(), 10000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, BudgetDialogLocale,
-    ::testing::Values(
-        LocaleCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "12000.00", "1,500",
-                   "'1,500' could mean 1500 or 1.5: type the amount without thousands separators.", "1500.25", 1500.25},
-        LocaleCase{"German", QLocale(QLocale::German, QLocale::Germany), "12000,00", "1.500",
-                   "'1.500' could mean 1500 or 1,5: type the amount without thousands separators.", "1500,25", 1500.25}),
+    ::testing::Values(LocaleCase{"English", QLocale(QLocale::English, QLocale::UnitedStates), "12000.00", "1,500",
+                                 "'1,500' could mean 1500 or 1.5: type the amount without thousands separators.",
+                                 "1500.25", 1500.25},
+                      LocaleCase{"German", QLocale(QLocale::German, QLocale::Germany), "12000,00", "1.500",
+                                 "'1.500' could mean 1500 or 1,5: type the amount without thousands separators.",
+                                 "1500,25", 1500.25}),
     [](const ::testing::TestParamInfo<LocaleCase>& i) { return std::string(i.param.name); });
 
-TEST(BudgetDialogs, RefusedUpdateShowsTheErrorAndKeepsTheFigures) {
+TEST(BudgetDialogs, RefusedUpdateShowsTheErrorAndKeepsTheFigures)
+{
     WindowSession s;
-    s.server.exec("CREATE TRIGGER refuse_budget BEFORE UPDATE OF CorpCurrentBudget ON AR_CUSTS "
-                  "WHEN NEW.CorpCurrentBudget = 99999 BEGIN SELECT RAISE(ABORT, 'budget refused'); END;");
+    s.server.exec(
+        "CREATE TRIGGER refuse_budget BEFORE UPDATE OF CorpCurrentBudget ON AR_CUSTS "
+        "WHEN NEW.CorpCurrentBudget = 99999 BEGIN SELECT RAISE(ABORT, 'budget refused'); END;");
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
     QString error;
@@ -289,7 +316,8 @@ TEST(BudgetDialogs, RefusedUpdateShowsTheErrorAndKeepsTheFigures) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(BudgetDialogs, RecordRemovedMeanwhileGivesAClearWarning) {
+TEST(BudgetDialogs, RecordRemovedMeanwhileGivesAClearWarning)
+{
     WindowSession s;
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L003")}));

@@ -33,7 +33,8 @@ const ShownCase kShown[] = {
 
 class BoxShows : public testing::TestWithParam<ShownCase> {};
 
-TEST_P(BoxShows, TheStoredValueExactly) {
+TEST_P(BoxShows, TheStoredValueExactly)
+{
     const ShownCase& c = GetParam();
     const Value v(Currency::fromUnits(c.units));
     EXPECT_EQ(boxText(v, FieldType::Currency, kEnglish), QString::fromLatin1(c.english));
@@ -81,7 +82,8 @@ const ReadCase kRead[] = {
 
 class BoxReads : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(BoxReads, InTheUsersLocale) {
+TEST_P(BoxReads, InTheUsersLocale)
+{
     const ReadCase& c = GetParam();
     QString warning;
     const auto v = parseBox(QString::fromUtf8(c.typed), FieldType::Currency, *c.locale, &warning);
@@ -97,8 +99,6 @@ TEST_P(BoxReads, InTheUsersLocale) {
 INSTANTIATE_TEST_SUITE_P(Table, BoxReads, testing::ValuesIn(kRead),
                          [](const testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
-TEST(BoxReadsEmpty, AsNull) {
-    EXPECT_EQ(parseBox(QStringLiteral("  "), FieldType::Currency, kGerman), Value());
-}
+TEST(BoxReadsEmpty, AsNull) { EXPECT_EQ(parseBox(QStringLiteral("  "), FieldType::Currency, kGerman), Value()); }
 
 }  // namespace

@@ -24,18 +24,21 @@ struct Store {
     double qty;
 };
 
-inline std::vector<FieldDef> storeFields() {
-    return {{"LocationName", FieldType::String, 35}, {"State", FieldType::String, 3},
+inline std::vector<FieldDef> storeFields()
+{
+    return {{"LocationName", FieldType::String, 35},  {"State", FieldType::String, 3},
             {"YTDPurchases", FieldType::Currency, 0}, {"YTDNumOrders", FieldType::SmallInt, 0},
             {"LastOrderDate", FieldType::Date, 0},    {"YTDQty", FieldType::Float, 0}};
 }
 
-inline std::vector<ui::GridColumn> storeColumns() {
-    return {ui::col("LocationName"), ui::centred("State"), ui::col("YTDPurchases", "Purchases YTD"),
+inline std::vector<ui::GridColumn> storeColumns()
+{
+    return {ui::col("LocationName"), ui::centred("State"),         ui::col("YTDPurchases", "Purchases YTD"),
             ui::col("YTDNumOrders"), ui::centred("LastOrderDate"), ui::col("YTDQty")};
 }
 
-inline void addStore(Table& t, const Store& s) {
+inline void addStore(Table& t, const Store& s)
+{
     t.append();
     t.setValue(u"LocationName", Value(s.name));
     t.setValue(u"State", Value(s.state));
@@ -47,7 +50,8 @@ inline void addStore(Table& t, const Store& s) {
 }
 
 // Store 12, Harbor Road, Mill Street, Airport Way, in that order.
-inline std::unique_ptr<Table> fourStores() {
+inline std::unique_ptr<Table> fourStores()
+{
     auto t = std::make_unique<Table>(QStringLiteral("dbLocations"));
     t->setFields(storeFields());
     t->open();

@@ -39,7 +39,8 @@ struct ToolWindow {
     TableModel* model;
     GridTools* tools;
 
-    ToolWindow() {
+    ToolWindow()
+    {
         auto* central = new QWidget;
         auto* layout = new QVBoxLayout(central);
         grid = new DataGrid;
@@ -58,7 +59,8 @@ struct ToolWindow {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
         grid->setFocus();
     }
-    void reactivate() {
+    void reactivate()
+    {
         // The closed dialog goes away on a deferred delete; until it has, a shortcut
         // may still be routed to it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -67,43 +69,54 @@ struct ToolWindow {
         grid->setFocus();
         // Shortcuts go to the application's active window: wait until that is this
         // window again, with no dialog left over it and the grid holding the focus.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (QApplication::activeWindow() != &window) window.activateWindow();
-            if (QApplication::focusWidget() != grid) grid->setFocus();
-            return !QApplication::activeModalWidget() && QApplication::activeWindow() == &window &&
-                   QApplication::focusWidget() == grid;
-        }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (QApplication::activeWindow() != &window)
+                    window.activateWindow();
+                if (QApplication::focusWidget() != grid)
+                    grid->setFocus();
+                return !QApplication::activeModalWidget() && QApplication::activeWindow() == &window
+                       && QApplication::focusWidget() == grid;
+            },
+            60000));
     }
     QString firstName() const { return table->valueAt(0, 0).toText(); }
     QAction* popupItem(const char* name) const { return tools->popupMenu()->findChild<QAction*>(name); }
-    void selectColumn(const char* field) {
+    void selectColumn(const char* field)
+    {
         for (int c = 0; c < model->columnCount(); ++c)
-            if (model->column(c).field == field) grid->setCurrentIndex(model->index(qMax(0, table->currentRow()), c));
+            if (model->column(c).field == field)
+                grid->setCurrentIndex(model->index(qMax(0, table->currentRow()), c));
     }
 };
 
-TEST(GridTools, PopupItemsInOrder) {
+TEST(GridTools, PopupItemsInOrder)
+{
     ToolWindow w;
     QStringList captions;
-    for (QAction* a : w.tools->popupMenu()->actions()) captions << a->text();
+    for (QAction* a : w.tools->popupMenu()->actions())
+        captions << a->text();
     EXPECT_EQ(captions, (QStringList{"Sort On Column (&Ascending)", "Sort On Column (&Descending)",
                                      "&Search In Column        Ctrl+F", "Find&Next In Column     F3",
                                      "Display Column &Total", "Export to CSV..."}));
 }
 
-TEST(GridTools, SearchMenuHasBothPairsOfShortcuts) {
+TEST(GridTools, SearchMenuHasBothPairsOfShortcuts)
+{
     ToolWindow w;
     QMenu* search = w.window.menuBar()->findChild<QMenu*>("mnuSearch");
     ASSERT_TRUE(search);
     EXPECT_EQ(search->title(), "&Search");
     QStringList items;
-    for (QAction* a : search->actions()) items << a->text() + " " + a->shortcut().toString();
+    for (QAction* a : search->actions())
+        items << a->text() + " " + a->shortcut().toString();
     EXPECT_EQ(items, (QStringList{"&Column Search Ctrl+F", "Column Find&Next F3", "Column Search Ctrl+Z",
                                   "Column FindNext Alt+Z"}));
 }
 
-TEST(GridTools, TitleClicksAlternateStartingAscending) {
+TEST(GridTools, TitleClicksAlternateStartingAscending)
+{
     ToolWindow w;
     const QStringList expected{"Airport Way", "Store 12", "Airport Way"};
     for (const QString& first : expected) {
@@ -113,7 +126,8 @@ TEST(GridTools, TitleClicksAlternateStartingAscending) {
     }
 }
 
-TEST(GridTools, PopupSortSetsTheDirectionForTheNextTitleClick) {
+TEST(GridTools, PopupSortSetsTheDirectionForTheNextTitleClick)
+{
     ToolWindow w;
     w.selectColumn("YTDPurchases");
     w.popupItem("SortOnColumnDescending")->trigger();
@@ -122,7 +136,8 @@ TEST(GridTools, PopupSortSetsTheDirectionForTheNextTitleClick) {
     EXPECT_EQ(w.firstName(), "Airport Way") << "a title click after a descending popup sort sorts ascending";
 }
 
-TEST(GridTools, RightClickFocusesTheGridAndPicksTheClickedCell) {
+TEST(GridTools, RightClickFocusesTheGridAndPicksTheClickedCell)
+{
     ToolWindow w;
     w.expression->setFocus();
     const QRect cell = w.grid->visualRect(w.model->index(2, 3));  // Mill Street, YTDNumOrders
@@ -137,7 +152,8 @@ TEST(GridTools, RightClickFocusesTheGridAndPicksTheClickedCell) {
     popup->hide();
 }
 
-TEST(GridTools, SortingAnEmptyGridDoesNothing) {
+TEST(GridTools, SortingAnEmptyGridDoesNothing)
+{
     ToolWindow w;
     w.table->removeAll();
     emit w.grid->titleClicked(0);
@@ -153,7 +169,8 @@ struct TotalCase {
 
 class TotalItem : public ::testing::TestWithParam<TotalCase> {};
 
-TEST_P(TotalItem, EnabledOnlyOnNumericColumns) {
+TEST_P(TotalItem, EnabledOnlyOnNumericColumns)
+{
     ToolWindow w;
     w.selectColumn(GetParam().field);
     w.tools->preparePopup();
@@ -168,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TotalItem,
                                            TotalCase{"float_column", "YTDQty", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GridTools, TotalNamesTheFieldAndCoversOnlyFilteredRows) {
+TEST(GridTools, TotalNamesTheFieldAndCoversOnlyFilteredRows)
+{
     ToolWindow w;
     w.table->setFilter("State <> 'MI'");
     w.table->setFiltered(true);
@@ -181,31 +199,36 @@ TEST(GridTools, TotalNamesTheFieldAndCoversOnlyFilteredRows) {
     EXPECT_EQ(w.table->currentRow(), 0) << "the table is left on its first row";
 }
 
-TEST(GridTools, TotalTextFormatsWithGrouping) {
+TEST(GridTools, TotalTextFormatsWithGrouping)
+{
     EXPECT_EQ(GridTools::totalText("Invc Amt", Currency::fromUnits(123456785), kUs), "Total for Invc Amt is 12,345.68");
 }
 
-TEST(GridTools, ColumnSearchFindsPartialTextAnywhereIgnoringCase) {
+TEST(GridTools, ColumnSearchFindsPartialTextAnywhereIgnoringCase)
+{
     ToolWindow w;
     w.selectColumn("LocationName");
     QStringList fields;
     QString preset;
     ModalHandler dialog([&](QWidget* d) {
         auto* combo = d->findChild<QComboBox*>("cbxFields");
-        for (int i = 0; i < combo->count(); ++i) fields << combo->itemText(i);
+        for (int i = 0; i < combo->count(); ++i)
+            fields << combo->itemText(i);
         preset = combo->currentText();
         d->findChild<QLineEdit*>("editValue")->setText("STREET");
         d->findChild<QPushButton*>("btnFirst")->click();
     });
     QTest::keyClick(w.grid, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(dialog.fired());
-    EXPECT_EQ(fields, (QStringList{"LastOrderDate", "LocationName", "State", "YTDNumOrders", "YTDPurchases", "YTDQty"}));
+    EXPECT_EQ(fields,
+              (QStringList{"LastOrderDate", "LocationName", "State", "YTDNumOrders", "YTDPurchases", "YTDQty"}));
     EXPECT_EQ(preset, "LocationName");
     EXPECT_EQ(w.table->value(u"LocationName").toText(), "Mill Street");
     EXPECT_EQ(w.grid->currentIndex().row(), 2);
 }
 
-TEST(GridTools, FindNextMovesOnAndSaysWhenNothingFurtherMatches) {
+TEST(GridTools, FindNextMovesOnAndSaysWhenNothingFurtherMatches)
+{
     ToolWindow w;
     w.selectColumn("State");
     {
@@ -226,7 +249,8 @@ TEST(GridTools, FindNextMovesOnAndSaysWhenNothingFurtherMatches) {
     EXPECT_EQ(w.table->currentRow(), 2);
 }
 
-TEST(GridTools, NoMatchIsSaidAndTheCursorStays) {
+TEST(GridTools, NoMatchIsSaidAndTheCursorStays)
+{
     ToolWindow w;
     w.table->setCurrentRow(1);
     w.selectColumn("LocationName");
@@ -243,7 +267,8 @@ TEST(GridTools, NoMatchIsSaidAndTheCursorStays) {
     EXPECT_EQ(w.table->currentRow(), 1);
 }
 
-TEST(GridTools, SearchKeysInAnExpressionBoxDoNothing) {
+TEST(GridTools, SearchKeysInAnExpressionBoxDoNothing)
+{
     ToolWindow w;
     w.expression->setFocus();
     ModalHandler dialog([](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); });
@@ -252,7 +277,8 @@ TEST(GridTools, SearchKeysInAnExpressionBoxDoNothing) {
     EXPECT_FALSE(dialog.fired());
 }
 
-TEST(GridTools, ExportWritesFilteredRowsInOrderUnderTheTitles) {
+TEST(GridTools, ExportWritesFilteredRowsInOrderUnderTheTitles)
+{
     ToolWindow w;
     QTemporaryDir dir;
     const QString path = dir.filePath("stores.csv");
@@ -274,7 +300,8 @@ TEST(GridTools, ExportWritesFilteredRowsInOrderUnderTheTitles) {
 
 // A name ending in .xlsx gets a workbook: the same rows under the grid's titles,
 // money and counts as numbers.
-TEST(GridTools, ExportToAWorkbookKeepsTitlesAndNumbers) {
+TEST(GridTools, ExportToAWorkbookKeepsTitlesAndNumbers)
+{
     ToolWindow w;
     QTemporaryDir dir;
     const QString path = dir.filePath("stores.XLSX");
@@ -291,7 +318,8 @@ TEST(GridTools, ExportToAWorkbookKeepsTitlesAndNumbers) {
     EXPECT_TRUE(sheet.contains("<autoFilter ref=\"A1:F3\"/>"));
 }
 
-TEST(GridTools, ExportToAnUnwritablePlaceShowsTheError) {
+TEST(GridTools, ExportToAnUnwritablePlaceShowsTheError)
+{
     ToolWindow w;
     w.tools->setPathChooser([](QWidget*, const DataGrid&) { return QStringLiteral("/nonexistent-dir/x.csv"); });
     QString text;
@@ -311,12 +339,10 @@ class CsvField : public ::testing::TestWithParam<CsvCase> {};
 TEST_P(CsvField, QuotesOnlyWhatNeedsQuoting) { EXPECT_EQ(csvField(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvField,
-                         ::testing::Values(CsvCase{"plain", "Store 12", "Store 12"},
-                                           CsvCase{"comma", "a,b", "\"a,b\""},
+                         ::testing::Values(CsvCase{"plain", "Store 12", "Store 12"}, CsvCase{"comma", "a,b", "\"a,b\""},
                                            CsvCase{"quote_doubled", "12\" pipe", "\"12\"\" pipe\""},
                                            CsvCase{"line_break", "a\nb", "\"a\nb\""},
-                                           CsvCase{"carriage_return", "a\rb", "\"a\rb\""},
-                                           CsvCase{"empty", "", ""}),
+                                           CsvCase{"carriage_return", "a\rb", "\"a\rb\""}, CsvCase{"empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -45,7 +45,8 @@ INSERT INTO IC_ITEMS ("Prod Code", "Size Code", "Item Description", "Item Extend
          ('ODD-1', 'EA', 'Odd Supplier', '', '../', 'X-1', '', '', '', '', 'Y', 'MS9');
 )sql");
 
-QByteArray jpeg(QColor colour) {
+QByteArray jpeg(QColor colour)
+{
     QImage img(60, 40, QImage::Format_RGB32);
     img.fill(colour);
     QByteArray bytes;
@@ -69,7 +70,8 @@ struct Catalogue {
     std::vector<QUrl> opened;
 
     explicit Catalogue(const QString& intranet = {}, const QString& publicRoot = {}, const QString& localFlag = "Y",
-                       const QString& publicFlag = "Y") {
+                       const QString& publicFlag = "Y")
+    {
         server.exec(QStringLiteral("UPDATE SY_Mastr SET WebCatSysFlag = '%1', WebCatLocalSysFlag = '%2', "
                                    "WebCat_Intranet_Server = '%3', WebCat_Public_Server = '%4', "
                                    "LocalIPNetworkMask = '192.168.1.', WebCatServerLANAddress = ''")
@@ -79,7 +81,8 @@ struct Catalogue {
         connection = connectSignedOn(server, "BUYER", "pw");
         sy.OvInitSYData(connection.get());
     }
-    ui::ItemInfoOptions options(int timeoutMs = 3000) {
+    ui::ItemInfoOptions options(int timeoutMs = 3000)
+    {
         ui::ItemInfoOptions o;
         o.localAddress = [] { return QStringLiteral("10.0.0.5"); };  // outside the LAN prefix
         o.timeout = std::chrono::milliseconds(timeoutMs);
@@ -90,7 +93,8 @@ struct Catalogue {
 
 // Opens the window for the item and waits until its look-ups are done.
 std::unique_ptr<TfrmViewItemInfo> openWindow(Catalogue& c, const QString& code, const QString& size,
-                                             int timeoutMs = 3000) {
+                                             int timeoutMs = 3000)
+{
     auto w = std::make_unique<TfrmViewItemInfo>(c.sy, code, size, c.options(timeoutMs));
     EXPECT_TRUE(w->openItem());
     w->show();
@@ -100,7 +104,8 @@ std::unique_ptr<TfrmViewItemInfo> openWindow(Catalogue& c, const QString& code, 
 
 void waitForLookups(TfrmViewItemInfo& w) { QTRY_COMPARE_WITH_TIMEOUT(w.lookupsPending(), 0, 30000); }
 
-TEST(ItemInfo, ShowsTheItemWithThePictureBrochureAndSafetySheet) {
+TEST(ItemInfo, ShowsTheItemWithThePictureBrochureAndSafetySheet)
+{
     Catalogue c;
     c.web.put("intranet/ACME/12-34B/12-34B.jpg", jpeg(Qt::darkCyan));
     c.web.put("intranet/ACME/12-34B/12-34B.pdf", "%PDF-1.4 brochure");
@@ -130,7 +135,8 @@ TEST(ItemInfo, ShowsTheItemWithThePictureBrochureAndSafetySheet) {
     EXPECT_EQ(c.opened.size(), size_t(1));
 }
 
-TEST(ItemInfo, ADocumentOnlyOnThePublicServerIsFoundThere) {
+TEST(ItemInfo, ADocumentOnlyOnThePublicServerIsFoundThere)
+{
     Catalogue c;
     c.web.put("public/ACME/12-34B/12-34B.pdf", "%PDF-1.4");
     c.web.put("public/ACME/12-34B/12-34B.jpg", jpeg(Qt::red));
@@ -141,7 +147,8 @@ TEST(ItemInfo, ADocumentOnlyOnThePublicServerIsFoundThere) {
     EXPECT_FALSE(w->control("btnViewMSDS")->isVisible()) << "no sheet on the intranet";
 }
 
-TEST(ItemInfo, ServerErrorsRedirectsAndGarbageLeaveNoDocument) {
+TEST(ItemInfo, ServerErrorsRedirectsAndGarbageLeaveNoDocument)
+{
     Catalogue c;
     c.web.put("public/ACME/12-34B/12-34B.jpg", jpeg(Qt::red));  // where the redirect points
     c.web.put("intranet/ACME/BAD-1/BAD-1.jpg", "<html>not a picture</html>");
@@ -156,7 +163,8 @@ TEST(ItemInfo, ServerErrorsRedirectsAndGarbageLeaveNoDocument) {
     EXPECT_FALSE(bad->control("btnViewBrochure")->isEnabled());
 }
 
-TEST(ItemInfo, ASupplierThatCleansToNothingHasNoPictureButMayHaveASheet) {
+TEST(ItemInfo, ASupplierThatCleansToNothingHasNoPictureButMayHaveASheet)
+{
     Catalogue c;
     c.web.put("intranet/msds/MS9.pdf", "%PDF-1.4");
     auto w = openWindow(c, "ODD-1", "EA");
@@ -166,7 +174,8 @@ TEST(ItemInfo, ASupplierThatCleansToNothingHasNoPictureButMayHaveASheet) {
     EXPECT_TRUE(w->control("btnViewMSDS")->isVisible());
 }
 
-TEST(ItemInfo, WithoutTheIntranetFlagNoSheetEvenIfThePublicServerHasOne) {
+TEST(ItemInfo, WithoutTheIntranetFlagNoSheetEvenIfThePublicServerHasOne)
+{
     Catalogue c({}, {}, "N", "Y");
     c.web.put("public/msds/MS123.pdf", "%PDF-1.4");
     c.web.put("intranet/msds/MS123.pdf", "%PDF-1.4");
@@ -175,7 +184,8 @@ TEST(ItemInfo, WithoutTheIntranetFlagNoSheetEvenIfThePublicServerHasOne) {
     EXPECT_FALSE(w->control("btnViewMSDS")->isVisible());
 }
 
-TEST(ItemInfo, AnUnreachableOrSilentCatalogueLeavesTheWindowUsable) {
+TEST(ItemInfo, AnUnreachableOrSilentCatalogueLeavesTheWindowUsable)
+{
     QTcpServer silent;  // accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     Catalogue c(QStringLiteral("http://127.0.0.1:%1/").arg(unusedPort()),
@@ -190,7 +200,8 @@ TEST(ItemInfo, AnUnreachableOrSilentCatalogueLeavesTheWindowUsable) {
     EXPECT_FALSE(w->control("btnViewMSDS")->isVisible());
 }
 
-TEST(ItemInfo, RichTextNotesShowFormattedWithTheirAddressesAsLinks) {
+TEST(ItemInfo, RichTextNotesShowFormattedWithTheirAddressesAsLinks)
+{
     Catalogue c;
     auto w = openWindow(c, "GLV-100", "M");
     w->control<QTabWidget>("pageItemInfo")->setCurrentIndex(1);
@@ -215,7 +226,8 @@ TEST(ItemInfo, RichTextNotesShowFormattedWithTheirAddressesAsLinks) {
     waitForLookups(*w);
 }
 
-TEST(ItemInfo, AnEmptySizeShowsTheFirstSizeOfTheProduct) {
+TEST(ItemInfo, AnEmptySizeShowsTheFirstSizeOfTheProduct)
+{
     Catalogue c;
     auto w = openWindow(c, "GLV-100", "");
     EXPECT_EQ(w->qrecItem.rowCount(), 2);
@@ -223,7 +235,8 @@ TEST(ItemInfo, AnEmptySizeShowsTheFirstSizeOfTheProduct) {
     EXPECT_EQ(pad->control<QLabel>("lblItemDescription")->text(), "Gauze Pads");
 }
 
-TEST(ItemInfo, NotOnFileIsAWarningAndNoWindow) {
+TEST(ItemInfo, NotOnFileIsAWarningAndNoWindow)
+{
     Catalogue c;
     struct Row {
         const char* code;

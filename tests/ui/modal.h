@@ -22,7 +22,8 @@ namespace davu::test {
 
 class ModalHandler {
 public:
-    explicit ModalHandler(std::function<void(QWidget*)> act) : state_(std::make_shared<State>()) {
+    explicit ModalHandler(std::function<void(QWidget*)> act) : state_(std::make_shared<State>())
+    {
         state_->act = std::move(act);
         state_->before = QApplication::activeModalWidget();
         state_->timer = new QTimer;
@@ -30,9 +31,11 @@ public:
         std::weak_ptr<State> weak = state_;
         QObject::connect(state_->timer, &QTimer::timeout, [weak] {
             auto s = weak.lock();
-            if (!s || s->fired) return;
+            if (!s || s->fired)
+                return;
             QWidget* w = QApplication::activeModalWidget();
-            if (!w || w == s->before) return;
+            if (!w || w == s->before)
+                return;
             s->fired = true;
             s->timer->stop();
             s->act(w);
@@ -57,13 +60,18 @@ private:
 };
 
 // Text of a message box, then presses its OK (or its default) button.
-inline std::function<void(QWidget*)> readAndClose(QString& text) {
+inline std::function<void(QWidget*)> readAndClose(QString& text)
+{
     return [&text](QWidget* w) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             text = box->text();
             QAbstractButton* b = box->button(QMessageBox::Ok);
-            if (!b) b = box->defaultButton();
-            if (b) b->click(); else box->reject();
+            if (!b)
+                b = box->defaultButton();
+            if (b)
+                b->click();
+            else
+                box->reject();
         } else if (auto* d = qobject_cast<QDialog*>(w)) {
             text = d->windowTitle();
             d->reject();

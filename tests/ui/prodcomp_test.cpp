@@ -21,7 +21,8 @@ using ui::TfrmProdComp;
 
 namespace {
 
-SessionSpec complianceSpec() {
+SessionSpec complianceSpec()
+{
     SessionSpec spec;
     spec.data.fixtureSql += QStringLiteral(R"sql(
 UPDATE AR_CORPS SET CAAlertToAddress = 'alerts@acme.example';
@@ -33,7 +34,8 @@ INSERT INTO IC_ITEMS ("Prod Code", "Size Code", "Item Description", Supplier, "S
 
 // Opens the compliance window for the product row of `acct`, runs `act` on it
 // and closes it.
-void withCompliance(WindowSession& s, const char* acct, const char* code, std::function<void(TfrmProdComp&)> act) {
+void withCompliance(WindowSession& s, const char* acct, const char* code, std::function<void(TfrmProdComp&)> act)
+{
     s.show(Page::Products);
     ASSERT_TRUE(s.ca.dbProducts.locate(u"CustAcct;ProductCode", {Value(acct), Value(code)}));
     bool opened = false;
@@ -48,14 +50,18 @@ void withCompliance(WindowSession& s, const char* acct, const char* code, std::f
     EXPECT_TRUE(opened);
 }
 
-QStringList names(Table& t) {
+QStringList names(Table& t)
+{
     QStringList out;
-    for (int r = 0; r < t.visibleCount(); ++r) out << t.valueAt(r, t.requireField(u"LocationName")).toText();
+    for (int r = 0; r < t.visibleCount(); ++r)
+        out << t.valueAt(r, t.requireField(u"LocationName")).toText();
     return out;
 }
 
-QString text(TfrmProdComp& w, const char* name) {
-    if (auto* l = w.control<QLabel>(name)) return l->text();
+QString text(TfrmProdComp& w, const char* name)
+{
+    if (auto* l = w.control<QLabel>(name))
+        return l->text();
     return w.control<QLineEdit>(name)->text();
 }
 
@@ -66,7 +72,8 @@ const char* kWidgetList =
     "Store 12  in  Dayton, OH\r\nYTD Qty: 4     Last Order Date: 3-Jan-2024\r\n\r\n"
     "\r\n";
 
-TEST(ProductCompliance, ListsEveryLocationAndLeavesTheMainTablesAsFound) {
+TEST(ProductCompliance, ListsEveryLocationAndLeavesTheMainTablesAsFound)
+{
     WindowSession s(complianceSpec());
     s.show(Page::Products);  // downloads the products first
     s.ca.dbLocations.last();
@@ -93,7 +100,8 @@ TEST(ProductCompliance, ListsEveryLocationAndLeavesTheMainTablesAsFound) {
     EXPECT_EQ(s.ca.dbLocations.value(u"CustAcct").toText(), "L001") << "the location table stays on its last row";
 }
 
-TEST(ProductCompliance, FilterOptionsWriteTheExpressionAndRefreshAppliesIt) {
+TEST(ProductCompliance, FilterOptionsWriteTheExpressionAndRefreshAppliesIt)
+{
     WindowSession s(complianceSpec());
     withCompliance(s, "L001", "P1", [&](TfrmProdComp& w) {
         auto* days = w.control<QLineEdit>("editPurchDays");
@@ -123,7 +131,8 @@ TEST(ProductCompliance, FilterOptionsWriteTheExpressionAndRefreshAppliesIt) {
     });
 }
 
-TEST(ProductCompliance, AnInvalidUserFilterIsReportedAndTheCountStays) {
+TEST(ProductCompliance, AnInvalidUserFilterIsReportedAndTheCountStays)
+{
     WindowSession s(complianceSpec());
     withCompliance(s, "L001", "P1", [&](TfrmProdComp& w) {
         w.chooseOption(2);
@@ -145,7 +154,8 @@ TEST(ProductCompliance, AnInvalidUserFilterIsReportedAndTheCountStays) {
     });
 }
 
-TEST(ProductCompliance, TheFilteredListIsMailedToTheAlertAddress) {
+TEST(ProductCompliance, TheFilteredListIsMailedToTheAlertAddress)
+{
     WindowSession s(complianceSpec());
     withCompliance(s, "L001", "P1", [&](TfrmProdComp& w) {
         w.chooseOption(1);
@@ -190,7 +200,8 @@ TEST(ProductCompliance, TheFilteredListIsMailedToTheAlertAddress) {
               "\r\n");
 }
 
-TEST(ProductCompliance, CancelledMailSendsNothingAndViewItemInfoOpensTheItem) {
+TEST(ProductCompliance, CancelledMailSendsNothingAndViewItemInfoOpensTheItem)
+{
     WindowSession s(complianceSpec());
     withCompliance(s, "L001", "P1", [&](TfrmProdComp& w) {
         ModalHandler cancel([](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); });

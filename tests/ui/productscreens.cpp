@@ -25,16 +25,20 @@ using Page = davu::ui::TfrmCAMain::Page;
 
 namespace {
 
-void save(QWidget* w, const QString& dir, const QString& name) {
+void save(QWidget* w, const QString& dir, const QString& name)
+{
     QCoreApplication::processEvents();
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    if (!w->window()->grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
-    else std::printf("%s\n", qPrintable(path));
+    if (!w->window()->grab().save(path))
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QLocale::setDefault(usLocale());
     const QStringList args = QCoreApplication::arguments().mid(1);
@@ -51,8 +55,8 @@ int main(int argc, char** argv) {
         spec.today = QDate();
         WindowSession s(spec);
         QProcess webcat;
-        webcat.start(zelmarcdPath(), {"webcat", "--db", s.server.dbPath(), "--dir", web.root() + "/webcat", "--url",
-                                      web.url()});
+        webcat.start(zelmarcdPath(),
+                     {"webcat", "--db", s.server.dbPath(), "--dir", web.root() + "/webcat", "--url", web.url()});
         webcat.waitForFinished(120000);
         std::printf("%s", webcat.readAllStandardOutput().constData());
         s.sy.qrecSyMaster.close();
@@ -65,8 +69,10 @@ int main(int argc, char** argv) {
         for (p.first(); !p.eof() && code.isEmpty(); p.next()) {
             const QString c = p.value(u"ProductCode").toText(), z = p.value(u"SizeCode").toText();
             const auto row = s.server.select(QStringLiteral("SELECT Supplier, \"Supplier Part #\" FROM IC_ITEMS WHERE "
-                                                            "\"Prod Code\" = %1").arg(QuoteSqlText(c)));
-            if (row.isEmpty()) continue;
+                                                            "\"Prod Code\" = %1")
+                                                 .arg(QuoteSqlText(c)));
+            if (row.isEmpty())
+                continue;
             const QString path = webcat::documentPath(row[0][0], row[0][1], ".jpg");
             if (!path.isEmpty() && QFile::exists(web.root() + "/webcat/intranet/" + path)) {
                 code = c;
@@ -124,7 +130,8 @@ int main(int argc, char** argv) {
         fax.Subject = "Invoice 100234";
         for (const char* layout : {"send-fax", "send-print"}) {
             ModalHandler h([&](QWidget* d) {
-                if (std::string(layout) == "send-print") d->findChild<QRadioButton*>("radbtnPrint")->click();
+                if (std::string(layout) == "send-print")
+                    d->findChild<QRadioButton*>("radbtnPrint")->click();
                 save(d, dir, layout);
                 qobject_cast<QDialog*>(d)->reject();
             });

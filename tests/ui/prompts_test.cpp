@@ -15,7 +15,8 @@ using davu::test::readAndClose;
 
 namespace {
 
-TEST(SignOnPrompt, FocusStartsInUserNameTabReachesPasswordEnterSignsOn) {
+TEST(SignOnPrompt, FocusStartsInUserNameTabReachesPasswordEnterSignsOn)
+{
     QString user, password;
     bool firstFocusWasUser = false, tabReachedPassword = false;
     ModalHandler prompt([&](QWidget* d) {
@@ -35,12 +36,14 @@ TEST(SignOnPrompt, FocusStartsInUserNameTabReachesPasswordEnterSignsOn) {
     EXPECT_EQ(password, "s3cret");
 }
 
-TEST(SignOnPrompt, PasswordIsNeverEchoed) {
+TEST(SignOnPrompt, PasswordIsNeverEchoed)
+{
     SignOnDialog d;
     EXPECT_EQ(d.findChild<QLineEdit*>("editPassword")->echoMode(), QLineEdit::Password);
 }
 
-TEST(SignOnPrompt, CancelConfirmedEndsTheSignOn) {
+TEST(SignOnPrompt, CancelConfirmedEndsTheSignOn)
+{
     QString question;
     QString user, password;
     std::unique_ptr<ModalHandler> confirmation;
@@ -55,13 +58,13 @@ TEST(SignOnPrompt, CancelConfirmedEndsTheSignOn) {
     EXPECT_EQ(question, SignOnDialog::cancelQuestion());
 }
 
-TEST(SignOnPrompt, CancelNotConfirmedKeepsThePromptOpen) {
+TEST(SignOnPrompt, CancelNotConfirmedKeepsThePromptOpen)
+{
     QString user, password;
     bool stillOpen = false;
     ModalHandler prompt([&](QWidget* d) {
-        auto no = std::make_unique<ModalHandler>([](QWidget* box) {
-            qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
-        });
+        auto no = std::make_unique<ModalHandler>(
+            [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
         d->findChild<QPushButton*>("btnCancel")->click();
         no.reset();
         stillOpen = d->isVisible();
@@ -73,7 +76,8 @@ TEST(SignOnPrompt, CancelNotConfirmedKeepsThePromptOpen) {
     EXPECT_EQ(user, "acme1");
 }
 
-TEST(ErrorDisplay, ShowsTheTextAndNeverLeavesTheHourglass) {
+TEST(ErrorDisplay, ShowsTheTextAndNeverLeavesTheHourglass)
+{
     BusyCursor outer;
     BusyCursor inner;
     QString text;
@@ -88,7 +92,8 @@ TEST(ErrorDisplay, ShowsTheTextAndNeverLeavesTheHourglass) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(WarningBox, HasOneOkButton) {
+TEST(WarningBox, HasOneOkButton)
+{
     int buttons = 0;
     QString text;
     ModalHandler box([&](QWidget* w) {
@@ -122,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"empty_value_matches_anything_anywhere", "x", {"", MatchType::Anywhere, false}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ColumnSearch, FindRowStartsAtTheGivenRow) {
+TEST(ColumnSearch, FindRowStartsAtTheGivenRow)
+{
     const QStringList rows{"OH", "MI", "OH", "IN"};
     auto textOf = [&](int r) { return rows[r]; };
     const SearchSpec oh{"oh", MatchType::Exact, false};

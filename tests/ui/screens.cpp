@@ -23,17 +23,21 @@ using Page = davu::ui::TfrmCAMain::Page;
 
 namespace {
 
-void save(QWidget* w, const QString& dir, const QString& name) {
+void save(QWidget* w, const QString& dir, const QString& name)
+{
     QCoreApplication::processEvents();
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    if (!w->window()->grab().save(path)) std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+    if (!w->window()->grab().save(path))
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
 }
 
 // Grabs the next modal dialog, then closes it.
 void grabModal(const QString& dir, const QString& name, const std::function<void()>& open,
-               const std::function<void(QWidget*)>& before = {}) {
+               const std::function<void(QWidget*)>& before = {})
+{
     ModalHandler h([&](QWidget* d) {
-        if (before) before(d);
+        if (before)
+            before(d);
         save(d, dir, name);
         qobject_cast<QDialog*>(d)->done(QDialog::Rejected);
     });
@@ -42,14 +46,16 @@ void grabModal(const QString& dir, const QString& name, const std::function<void
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QLocale::setDefault(usLocale());
     const QStringList args = QCoreApplication::arguments().mid(1);
     const bool demo = args.contains(QStringLiteral("--demo"));
     QString dir = QStringLiteral("shots");
     for (const QString& a : args)
-        if (!a.startsWith(QStringLiteral("--"))) dir = a;
+        if (!a.startsWith(QStringLiteral("--")))
+            dir = a;
     QDir().mkpath(dir);
     SessionSpec spec;
     if (demo) {
@@ -66,8 +72,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the session did not start: %s\n", qPrintable(s.unexpected));
             return 1;
         }
-        static const char* const names[7] = {"1-summary", "2-locations", "3-products", "4-pending-orders",
-                                             "5-invoice-history", "6-product-history", "7-open-invoices"};
+        static const char* const names[7] = {"1-summary",        "2-locations",       "3-products",
+                                             "4-pending-orders", "5-invoice-history", "6-product-history",
+                                             "7-open-invoices"};
         for (int p = Page::Summary; p <= Page::OpenInvoices; ++p) {
             s.show(Page(p));
             save(&s.w(), dir, QString::fromLatin1(names[p]));
@@ -87,8 +94,9 @@ int main(int argc, char** argv) {
         popup->hide();
 
         grabModal(dir, "d-locate", [&] { s.w().gridTools()->columnSearch(); });
-        grabModal(dir, "d-account-budget", [&] { s.click("btnModAcctBudgetInfo"); },
-                  [](QWidget* d) { d->findChild<QPushButton*>("btnChangeLoginPassword")->click(); });
+        grabModal(
+            dir, "d-account-budget", [&] { s.click("btnModAcctBudgetInfo"); },
+            [](QWidget* d) { d->findChild<QPushButton*>("btnChangeLoginPassword")->click(); });
         grabModal(dir, "d-location-budget", [&] { s.click("btnModCustBudgetInfo"); });
         // The same dialog in a comma-decimal locale, with an amount of four decimals.
         s.w().chooseOption("radgrpCustFilter", 0);
@@ -109,8 +117,9 @@ int main(int argc, char** argv) {
         s.show(Page::Locations);
         s.ca.dbLocations.first();
         grabModal(dir, "d-trends-location", [&] { s.w().findChild<QAction*>("mnuTrends")->trigger(); });
-        grabModal(dir, "d-trends-account", [&] { s.w().findChild<QAction*>("mnuTrends")->trigger(); },
-                  [](QWidget* d) { d->findChild<QComboBox*>("cboTrendsOf")->setCurrentIndex(0); });
+        grabModal(
+            dir, "d-trends-account", [&] { s.w().findChild<QAction*>("mnuTrends")->trigger(); },
+            [](QWidget* d) { d->findChild<QComboBox*>("cboTrendsOf")->setCurrentIndex(0); });
         s.show(Page::PendingOrders);
         if (s.ca.dbOrders.locate(u"OrderStatus", {Value("Davu Hold")}))
             grabModal(dir, "d-release-order", [&] { s.click("btnReleaseOrder"); });

@@ -25,7 +25,8 @@ namespace {
 // Answers every message box that opens while it lives, keeping their texts.
 class BoxCollector {
 public:
-    BoxCollector() {
+    BoxCollector()
+    {
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -41,7 +42,8 @@ private:
     QTimer timer_;
 };
 
-TOvSendInfo invoiceDelivery() {
+TOvSendInfo invoiceDelivery()
+{
     TOvSendInfo i;
     i.SendOption = TOvSendInfo::Fax;
     i.MailFromAddress = "pat@distributor.example";
@@ -54,7 +56,8 @@ TOvSendInfo invoiceDelivery() {
     return i;
 }
 
-TOvSendInfo complianceMail() {
+TOvSendInfo complianceMail()
+{
     TOvSendInfo i;
     i.SendOption = TOvSendInfo::Email;
     i.Subject = "Product Non-Compliance List";
@@ -65,14 +68,16 @@ TOvSendInfo complianceMail() {
 }
 
 // Runs ExecuteSendDialog; `act` drives the open dialog.
-bool run(TOvSendInfo& info, const QString& faxCtrl, bool e, bool f, bool p, std::function<void(TfrmSendDlg&)> act) {
+bool run(TOvSendInfo& info, const QString& faxCtrl, bool e, bool f, bool p, std::function<void(TfrmSendDlg&)> act)
+{
     bool acted = false;
     ModalHandler h([&](QWidget* w) {
         auto* d = qobject_cast<TfrmSendDlg*>(w);
         ASSERT_TRUE(d) << "the send dialog opens";
         acted = true;
         act(*d);
-        if (d->isVisible()) d->reject();
+        if (d->isVisible())
+            d->reject();
     });
     const bool ok = ui::ExecuteSendDialog(nullptr, faxCtrl, "Invoice", e, f, p, info);
     EXPECT_TRUE(acted);
@@ -80,7 +85,8 @@ bool run(TOvSendInfo& info, const QString& faxCtrl, bool e, bool f, bool p, std:
 }
 
 template <class T>
-T* c(TfrmSendDlg& d, const char* name) {
+T* c(TfrmSendDlg& d, const char* name)
+{
     T* w = d.control<T>(QString::fromLatin1(name));
     EXPECT_TRUE(w) << name;
     return w;
@@ -99,7 +105,8 @@ struct LayoutRow {
 
 class Layouts : public ::testing::TestWithParam<LayoutRow> {};
 
-TEST_P(Layouts, ShowTheGroupOfTheOptionAboveTheComments) {
+TEST_P(Layouts, ShowTheGroupOfTheOptionAboveTheComments)
+{
     const LayoutRow& r = GetParam();
     TOvSendInfo info = invoiceDelivery();
     info.SendOption = r.option;
@@ -130,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutRow{"Print", 2, "Verify Print Option", "", "", 97}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SendDialog, ClickingARadioSwitchesTheLayoutAndTheOption) {
+TEST(SendDialog, ClickingARadioSwitchesTheLayoutAndTheOption)
+{
     TOvSendInfo info = invoiceDelivery();
     const bool ok = run(info, "RELAY", false, true, true, [&](TfrmSendDlg& d) {
         c<QRadioButton>(d, "radbtnPrint")->click();
@@ -146,7 +154,8 @@ TEST(SendDialog, ClickingARadioSwitchesTheLayoutAndTheOption) {
     EXPECT_EQ(info.SendOption, TOvSendInfo::Print);
 }
 
-TEST(SendDialog, WithoutTheRelayAPresetFaxStaysCheckedButCannotBeChosenAgain) {
+TEST(SendDialog, WithoutTheRelayAPresetFaxStaysCheckedButCannotBeChosenAgain)
+{
     TOvSendInfo info = invoiceDelivery();
     info.FaxNumber.clear();
     const bool ok = run(info, "PRINT", false, true, true, [&](TfrmSendDlg& d) {
@@ -175,7 +184,8 @@ TEST(SendDialog, WithoutTheRelayAPresetFaxStaysCheckedButCannotBeChosenAgain) {
     EXPECT_EQ(info.SendOption, TOvSendInfo::Fax) << "OK without switching keeps the fax option";
 }
 
-TEST(SendDialog, ACommaAfterALeadingOneBecomesAHyphen) {
+TEST(SendDialog, ACommaAfterALeadingOneBecomesAHyphen)
+{
     struct Row {
         const char* typed;
         const char* returned;
@@ -188,7 +198,8 @@ TEST(SendDialog, ACommaAfterALeadingOneBecomesAHyphen) {
     }
 }
 
-TEST(SendDialog, BothAddressesEmptyGiveTwoWarningsAndTheFocusInTheFromBox) {
+TEST(SendDialog, BothAddressesEmptyGiveTwoWarningsAndTheFocusInTheFromBox)
+{
     TOvSendInfo info = complianceMail();
     info.MailToAddress.clear();
     info.MailFromAddress.clear();
@@ -203,7 +214,8 @@ TEST(SendDialog, BothAddressesEmptyGiveTwoWarningsAndTheFocusInTheFromBox) {
     EXPECT_FALSE(ok);
 }
 
-TEST(SendDialog, TheTypingLimitBindsTheUserOnly) {
+TEST(SendDialog, TheTypingLimitBindsTheUserOnly)
+{
     TOvSendInfo info = complianceMail();
     info.Subject = "A subject of more than thirty characters, set by the caller";
     const bool ok = run(info, "RELAY", true, false, false, [&](TfrmSendDlg& d) {
@@ -239,7 +251,8 @@ TEST(SendDialog, TheTypingLimitBindsTheUserOnly) {
     EXPECT_EQ(info.Subject, "A subject of more than thirty characters, set by the caller");
 }
 
-TEST(SendDialog, PrintReturnsTheFaxSubjectAndEveryControlHiddenOnesIncluded) {
+TEST(SendDialog, PrintReturnsTheFaxSubjectAndEveryControlHiddenOnesIncluded)
+{
     TOvSendInfo info = invoiceDelivery();
     const bool ok = run(info, "RELAY", false, true, true, [&](TfrmSendDlg& d) {
         c<QLineEdit>(d, "editMailSubject")->setText("mail subject");
@@ -262,7 +275,8 @@ TEST(SendDialog, PrintReturnsTheFaxSubjectAndEveryControlHiddenOnesIncluded) {
     EXPECT_EQ(info.FaxFromName, "Pat Doe");
 }
 
-TEST(SendDialog, CancelEscapeAndCloseLeaveTheRecordExactlyAsPassed) {
+TEST(SendDialog, CancelEscapeAndCloseLeaveTheRecordExactlyAsPassed)
+{
     const std::vector<std::pair<const char*, std::function<void(TfrmSendDlg&)>>> endings = {
         {"Cancel", [](TfrmSendDlg& d) { c<QPushButton>(d, "btnCancel")->click(); }},
         {"Esc", [](TfrmSendDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
@@ -272,7 +286,8 @@ TEST(SendDialog, CancelEscapeAndCloseLeaveTheRecordExactlyAsPassed) {
         const TOvSendInfo before = invoiceDelivery();
         TOvSendInfo info = before;
         const bool ok = run(info, "RELAY", true, true, true, [&, end = end](TfrmSendDlg& d) {
-            for (QLineEdit* e : d.findChildren<QLineEdit*>()) e->setText("edited");
+            for (QLineEdit* e : d.findChildren<QLineEdit*>())
+                e->setText("edited");
             c<QCheckBox>(d, "cboxConfirmFax")->setChecked(false);
             c<QCheckBox>(d, "cboxSendCoverPage")->setChecked(false);
             c<QPlainTextEdit>(d, "memoComments")->setPlainText("edited");
@@ -288,7 +303,8 @@ TEST(SendDialog, CancelEscapeAndCloseLeaveTheRecordExactlyAsPassed) {
 
 namespace {
 
-TEST(SendDialog, CommentsComeBackWithTheirCrlfLineEnds) {
+TEST(SendDialog, CommentsComeBackWithTheirCrlfLineEnds)
+{
     TOvSendInfo info = complianceMail();
     // A non-breaking space, a soft hyphen and a tab are kept as they are.
     info.Comments = u"Product:  \tWidget\u00a0Pro\r\nCode:     \tP1\u00a0EA\u00ad\r\n\r\nlast line"_qs;

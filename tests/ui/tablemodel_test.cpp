@@ -16,13 +16,16 @@ namespace {
 using davu::test::kUs;
 const QLocale kDe(QLocale::German, QLocale::Germany);
 
-QStringList columnTexts(const TableModel& m, int column) {
+QStringList columnTexts(const TableModel& m, int column)
+{
     QStringList out;
-    for (int r = 0; r < m.rowCount(); ++r) out << m.index(r, column).data().toString();
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.index(r, column).data().toString();
     return out;
 }
 
-TEST(TableModel, StaysConsistentThroughFilterSortEditAndRemoval) {
+TEST(TableModel, StaysConsistentThroughFilterSortEditAndRemoval)
+{
     auto t = fourStores();
     TableModel m(*t, test::storeColumns(), kUs);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -53,30 +56,35 @@ struct CellCase {
 
 class CellFormatting : public ::testing::TestWithParam<CellCase> {};
 
-TEST_P(CellFormatting, ShowsValuesInTheUsersLocale) {
+TEST_P(CellFormatting, ShowsValuesInTheUsersLocale)
+{
     const CellCase& c = GetParam();
     EXPECT_EQ(formatCell(c.value, c.format, c.locale), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CellFormatting,
-    ::testing::Values(
-        CellCase{"money_in_the_locales_money_form", Value(Currency::fromUnits(12345678)), CellFormat::Money, kUs, "$1,234.57"},
-        CellCase{"fixed_two_decimals_of_a_float_price", Value(1234.5), CellFormat::Fixed2, kUs, "1,234.50"},
-        CellCase{"money_half_to_even", Value(Currency::fromUnits(1250)), CellFormat::Money, kUs, "$0.12"},
-        CellCase{"money_negative_in_the_locales_form", Value(Currency::fromUnits(-502500)), CellFormat::Money, kUs, "($50.25)"},
-        CellCase{"money_german_form", Value(Currency::fromUnits(150000000)), CellFormat::Money, kDe, "15.000,00\u00a0€"},
-        CellCase{"money_with_the_currencys_decimals", Value(Currency::fromUnits(12345000)), CellFormat::Money,
-                 QLocale(QLocale::Japanese, QLocale::Japan), "￥1,234"},
-        CellCase{"date_short_us", Value(QDate(2024, 3, 15)), CellFormat::Date, kUs, "3/15/24"},
-        CellCase{"date_short_german", Value(QDate(2024, 3, 15)), CellFormat::Date, kDe, "15.03.24"},
-        CellCase{"null_is_empty", Value(), CellFormat::Money, kUs, ""},
-        CellCase{"small_integer_without_grouping", Value(12000), CellFormat::Number, kUs, "12000"},
-        CellCase{"float_without_trailing_zeros", Value(2.5), CellFormat::Number, kUs, "2.5"},
-        CellCase{"text_as_is", Value("O'Brien"), CellFormat::Text, kUs, "O'Brien"}),
+    ::testing::Values(CellCase{"money_in_the_locales_money_form", Value(Currency::fromUnits(12345678)),
+                               CellFormat::Money, kUs, "$1,234.57"},
+                      CellCase{"fixed_two_decimals_of_a_float_price", Value(1234.5), CellFormat::Fixed2, kUs,
+                               "1,234.50"},
+                      CellCase{"money_half_to_even", Value(Currency::fromUnits(1250)), CellFormat::Money, kUs, "$0.12"},
+                      CellCase{"money_negative_in_the_locales_form", Value(Currency::fromUnits(-502500)),
+                               CellFormat::Money, kUs, "($50.25)"},
+                      CellCase{"money_german_form", Value(Currency::fromUnits(150000000)), CellFormat::Money, kDe,
+                               "15.000,00\u00a0€"},
+                      CellCase{"money_with_the_currencys_decimals", Value(Currency::fromUnits(12345000)),
+                               CellFormat::Money, QLocale(QLocale::Japanese, QLocale::Japan), "￥1,234"},
+                      CellCase{"date_short_us", Value(QDate(2024, 3, 15)), CellFormat::Date, kUs, "3/15/24"},
+                      CellCase{"date_short_german", Value(QDate(2024, 3, 15)), CellFormat::Date, kDe, "15.03.24"},
+                      CellCase{"null_is_empty", Value(), CellFormat::Money, kUs, ""},
+                      CellCase{"small_integer_without_grouping", Value(12000), CellFormat::Number, kUs, "12000"},
+                      CellCase{"float_without_trailing_zeros", Value(2.5), CellFormat::Number, kUs, "2.5"},
+                      CellCase{"text_as_is", Value("O'Brien"), CellFormat::Text, kUs, "O'Brien"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TableModel, TitlesAlignmentAndFormatsFollowTheColumns) {
+TEST(TableModel, TitlesAlignmentAndFormatsFollowTheColumns)
+{
     auto t = fourStores();
     TableModel m(*t, test::storeColumns(), kUs);
     EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "LocationName");
@@ -88,14 +96,16 @@ TEST(TableModel, TitlesAlignmentAndFormatsFollowTheColumns) {
     EXPECT_EQ(m.index(1, 4).data().toString(), "2/14/24");
 }
 
-TEST(TableModel, SuspendedTableRepaintsOnceWhenResumed) {
+TEST(TableModel, SuspendedTableRepaintsOnceWhenResumed)
+{
     auto t = fourStores();
     TableModel m(*t, test::storeColumns(), kUs);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&m, &QAbstractItemModel::dataChanged);
     t->disableControls();
-    for (int i = 0; i < 50; ++i) test::addStore(*t, {"Depot", "KY", "1.0000", 1, QDate(2024, 1, 2), 1});
+    for (int i = 0; i < 50; ++i)
+        test::addStore(*t, {"Depot", "KY", "1.0000", 1, QDate(2024, 1, 2), 1});
     t->first();
     while (!t->eof()) {
         t->edit();
@@ -111,7 +121,8 @@ TEST(TableModel, SuspendedTableRepaintsOnceWhenResumed) {
     EXPECT_EQ(m.rowCount(), 54);
 }
 
-TEST(DataGrid, CurrentRowAndTableCursorAreOne) {
+TEST(DataGrid, CurrentRowAndTableCursorAreOne)
+{
     auto t = fourStores();
     TableModel m(*t, test::storeColumns(), kUs);
     DataGrid grid;
@@ -127,7 +138,8 @@ TEST(DataGrid, CurrentRowAndTableCursorAreOne) {
     EXPECT_EQ(grid.selectedField(), "YTDNumOrders");
 }
 
-TEST(DataGrid, EmptyTableHasNoCurrentRow) {
+TEST(DataGrid, EmptyTableHasNoCurrentRow)
+{
     Table t(QStringLiteral("dbEmpty"));
     t.setFields(test::storeFields());
     t.open();

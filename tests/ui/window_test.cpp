@@ -25,26 +25,33 @@ using Page = davu::ui::TfrmCAMain::Page;
 
 namespace {
 
-QStringList columnOf(Table& t, const char* field) {
+QStringList columnOf(Table& t, const char* field)
+{
     QStringList out;
-    for (int r = 0; r < t.visibleCount(); ++r) out << t.valueAt(r, t.requireField(QString::fromLatin1(field))).toText();
+    for (int r = 0; r < t.visibleCount(); ++r)
+        out << t.valueAt(r, t.requireField(QString::fromLatin1(field))).toText();
     return out;
 }
 
-QStringList titlesOf(ui::DataGrid* grid) {
+QStringList titlesOf(ui::DataGrid* grid)
+{
     QStringList out;
-    for (int c = 0; c < grid->model()->columnCount(); ++c) out << grid->model()->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        out << grid->model()->headerData(c, Qt::Horizontal).toString();
     return out;
 }
 
-void selectColumn(ui::DataGrid* grid, const char* field) {
+void selectColumn(ui::DataGrid* grid, const char* field)
+{
     auto* m = grid->tableModel();
     for (int c = 0; c < m->columnCount(); ++c)
-        if (m->column(c).field == QLatin1String(field)) grid->setCurrentIndex(m->index(qMax(0, m->table().currentRow()), c));
+        if (m->column(c).field == QLatin1String(field))
+            grid->setCurrentIndex(m->index(qMax(0, m->table().currentRow()), c));
     grid->setFocus();
 }
 
-TEST(MainWindow, SignedOnWindowShowsTheAccount) {
+TEST(MainWindow, SignedOnWindowShowsTheAccount)
+{
     WindowSession s;
     ASSERT_TRUE(s.started) << s.unexpected.toStdString();
     EXPECT_EQ(s.w().windowTitle(), "Corporate Kestrona * Acme Supply * 555-0100");
@@ -60,10 +67,12 @@ TEST(MainWindow, SignedOnWindowShowsTheAccount) {
     EXPECT_EQ(s.w().pages()->currentIndex(), Page::Summary);
 }
 
-TEST(MainWindow, LayoutPagesStatusPanelsAndMenu) {
+TEST(MainWindow, LayoutPagesStatusPanelsAndMenu)
+{
     WindowSession s;
     QStringList captions;
-    for (int p = 0; p < s.w().pages()->count(); ++p) captions << s.w().pages()->tabText(p);
+    for (int p = 0; p < s.w().pages()->count(); ++p)
+        captions << s.w().pages()->tabText(p);
     EXPECT_EQ(captions, (QStringList{"S&ummary", "&Location Summary", "&Product Summary", "Pending &Orders",
                                      "&Invoice History", "P&roduct History", "Open I&nvoices"}));
     EXPECT_EQ(s.w().width(), 632);
@@ -75,7 +84,8 @@ TEST(MainWindow, LayoutPagesStatusPanelsAndMenu) {
         EXPECT_EQ(panel->width() + 4, widths[i]) << "panel " << i;
     }
     QStringList menus;
-    for (QAction* a : s.w().menuBar()->actions()) menus << a->text();
+    for (QAction* a : s.w().menuBar()->actions())
+        menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "&Search", "&Help"}));
     EXPECT_EQ(s.w().findChild<QAction*>("mnuTrends")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(s.w().findChild<QAction*>("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -106,36 +116,44 @@ private:
 
 class GridColumns : public SharedWindow<GridCase> {};
 
-TEST_P(GridColumns, InOrderWithTheirTitles) {
+TEST_P(GridColumns, InOrderWithTheirTitles)
+{
     EXPECT_EQ(titlesOf(session().w().grid(GetParam().page)), GetParam().titles);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, GridColumns,
-    ::testing::Values(
-        GridCase{"locations", Page::Locations,
-                 {"LocationName", "City", "State", "YTDPurchases", "YTDBudget", "AnnualBudget", "LastYTDPurchases",
-                  "LastYTDBudget", "LastYearBudget", "YTDNumOrders", "LastYTDNumOrders", "MaxOrderTotal",
-                  "CorpDeptCode", "CustAcct"}},
-        GridCase{"products", Page::Products,
-                 {"LocationName", "Description", "YTDQty", "YTDBudgetQty", "LastOrderDate", "LastOrderQty",
-                  "LastYTDQty", "LastYTDBudgetQty", "CurrentPrice", "MaxOrderQty", "AnnualBudgetQty",
-                  "LastYearBudgetQty", "YTDNumOrders", "LastYTDNumOrders", "CustAcct", "ProductCode", "SizeCode",
-                  "CorpDeptCode"}},
-        GridCase{"pending_orders", Page::PendingOrders,
-                 {"LocationName", "PONumber", "OrderNum", "OrderDate", "TargetShip", "OrderStatus", "OrderTotal",
-                  "MaxOrderTotal", "OrderSource", "Type", "CorpDeptCode", "CustAcct"}},
-        GridCase{"invoice_history", Page::InvoiceHistory,
-                 {"LocationName", "Invoice", "InvoiceDate", "PONumber", "Type", "OrderTotal", "MaxOrderTotal",
-                  "OrderSource", "CorpDeptCode", "CustAcct"}},
-        GridCase{"product_history", Page::ProductHistory,
-                 {"LocationName", "Description", "InvoiceDate", "Invoice", "OrderQty", "MaxOrderQty", "ProductCode",
-                  "SizeCode", "CustAcct", "CorpDeptCode"}},
-        GridCase{"open_invoices", Page::OpenInvoices,
-                 {"LocationName", "P.O. Number", "Invoice #", "Invoice Date", "Type", "Invoice Amt", "Amt Due"}}),
+    ::testing::Values(GridCase{"locations",
+                               Page::Locations,
+                               {"LocationName", "City", "State", "YTDPurchases", "YTDBudget", "AnnualBudget",
+                                "LastYTDPurchases", "LastYTDBudget", "LastYearBudget", "YTDNumOrders",
+                                "LastYTDNumOrders", "MaxOrderTotal", "CorpDeptCode", "CustAcct"}},
+                      GridCase{"products",
+                               Page::Products,
+                               {"LocationName", "Description", "YTDQty", "YTDBudgetQty", "LastOrderDate",
+                                "LastOrderQty", "LastYTDQty", "LastYTDBudgetQty", "CurrentPrice", "MaxOrderQty",
+                                "AnnualBudgetQty", "LastYearBudgetQty", "YTDNumOrders", "LastYTDNumOrders", "CustAcct",
+                                "ProductCode", "SizeCode", "CorpDeptCode"}},
+                      GridCase{"pending_orders",
+                               Page::PendingOrders,
+                               {"LocationName", "PONumber", "OrderNum", "OrderDate", "TargetShip", "OrderStatus",
+                                "OrderTotal", "MaxOrderTotal", "OrderSource", "Type", "CorpDeptCode", "CustAcct"}},
+                      GridCase{"invoice_history",
+                               Page::InvoiceHistory,
+                               {"LocationName", "Invoice", "InvoiceDate", "PONumber", "Type", "OrderTotal",
+                                "MaxOrderTotal", "OrderSource", "CorpDeptCode", "CustAcct"}},
+                      GridCase{"product_history",
+                               Page::ProductHistory,
+                               {"LocationName", "Description", "InvoiceDate", "Invoice", "OrderQty", "MaxOrderQty",
+                                "ProductCode", "SizeCode", "CustAcct", "CorpDeptCode"}},
+                      GridCase{"open_invoices",
+                               Page::OpenInvoices,
+                               {"LocationName", "P.O. Number", "Invoice #", "Invoice Date", "Type", "Invoice Amt",
+                                "Amt Due"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MainWindow, PagesDownloadWhenShown) {
+TEST(MainWindow, PagesDownloadWhenShown)
+{
     WindowSession s;
     s.show(Page::Locations);
     EXPECT_EQ(columnOf(s.ca.dbLocations, "LocationName"), (QStringList{"Harbor Road", "Mill Street", "Store 12"}));
@@ -168,7 +186,8 @@ struct FilterCase {
 
 class Filters : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(Filters, RefreshAppliesTheChoiceAndCounts) {
+TEST_P(Filters, RefreshAppliesTheChoiceAndCounts)
+{
     const FilterCase& c = GetParam();
     WindowSession s;
     s.show(c.page);
@@ -176,7 +195,8 @@ TEST_P(Filters, RefreshAppliesTheChoiceAndCounts) {
     ASSERT_TRUE(fp);
     s.w().chooseOption(fp->optionGroup, c.item);
     auto* box = s.w().control<QLineEdit>(fp->expressionBox);
-    if (c.typed) box->setText(QString::fromLatin1(c.typed));
+    if (c.typed)
+        box->setText(QString::fromLatin1(c.typed));
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Return);  // Enter in the box runs the page's refresh
     EXPECT_EQ(s.w().control<QLabel>(fp->countLabel)->text(), QString::fromLatin1(c.count));
@@ -187,14 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, Filters,
     ::testing::Values(
         FilterCase{"locations_over_budget", Page::Locations, "radgrpCustFilter", 1, nullptr, "1 Locations"},
-        FilterCase{"locations_user_text_ignores_case", Page::Locations, "radgrpCustFilter", 2, "State = 'oh'", "2 Locations"},
-        FilterCase{"locations_first_item_with_text_lists_all", Page::Locations, "radgrpCustFilter", 0, "State = 'MI'", "3 Locations"},
-        FilterCase{"locations_third_item_empty_box_lists_all", Page::Locations, "radgrpCustFilter", 2, "", "3 Locations"},
+        FilterCase{"locations_user_text_ignores_case", Page::Locations, "radgrpCustFilter", 2, "State = 'oh'",
+                   "2 Locations"},
+        FilterCase{"locations_first_item_with_text_lists_all", Page::Locations, "radgrpCustFilter", 0, "State = 'MI'",
+                   "3 Locations"},
+        FilterCase{"locations_third_item_empty_box_lists_all", Page::Locations, "radgrpCustFilter", 2, "",
+                   "3 Locations"},
         FilterCase{"products_over_budget_with_a_budget", Page::Products, "radgrpProdFilter", 1, nullptr, "1 Products"},
         FilterCase{"orders_over_maximum", Page::PendingOrders, "radgrpOrderFilter", 1, nullptr, "1 Orders"},
         FilterCase{"invoices_over_maximum", Page::InvoiceHistory, "radgrpInvcFilter", 1, nullptr, "3 Invoices"},
-        FilterCase{"history_over_maximum_with_a_maximum", Page::ProductHistory, "radgrpProdHistFilter", 1, nullptr, "1 Records"},
-        FilterCase{"history_user_null_size", Page::ProductHistory, "radgrpProdHistFilter", 2, "SizeCode is Null", "1 Records"}),
+        FilterCase{"history_over_maximum_with_a_maximum", Page::ProductHistory, "radgrpProdHistFilter", 1, nullptr,
+                   "1 Records"},
+        FilterCase{"history_user_null_size", Page::ProductHistory, "radgrpProdHistFilter", 2, "SizeCode is Null",
+                   "1 Records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadExpression {
@@ -204,7 +229,8 @@ struct BadExpression {
 
 class InvalidExpression : public SharedWindow<BadExpression> {};
 
-TEST_P(InvalidExpression, IsRefusedAndTheCountStays) {
+TEST_P(InvalidExpression, IsRefusedAndTheCountStays)
+{
     WindowSession* s = &session();
     s->show(Page::Locations);
     s->w().chooseOption("radgrpCustFilter", 2);
@@ -228,18 +254,21 @@ INSTANTIATE_TEST_SUITE_P(Expressions, InvalidExpression,
                                            BadExpression{"doubled_operator", "State == 'OH'"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MainWindow, OptionChoicesWriteTheBox) {
+TEST(MainWindow, OptionChoicesWriteTheBox)
+{
     WindowSession s;
     auto* box = s.w().control<QLineEdit>("editProdFilter");
     s.w().chooseOption("radgrpProdFilter", 1);
     EXPECT_EQ(box->text(), "YTDQty > YTDBudgetQty and YTDBudgetQty <> 0");
     s.w().chooseOption("radgrpProdFilter", 2);
-    EXPECT_EQ(box->text(), "YTDQty > YTDBudgetQty and YTDBudgetQty <> 0") << "the third item keeps the text for editing";
+    EXPECT_EQ(box->text(), "YTDQty > YTDBudgetQty and YTDBudgetQty <> 0")
+        << "the third item keeps the text for editing";
     s.w().chooseOption("radgrpProdFilter", 0);
     EXPECT_EQ(box->text(), "");
 }
 
-TEST(MainWindow, PendingOrdersShowResetsTheFilter) {
+TEST(MainWindow, PendingOrdersShowResetsTheFilter)
+{
     WindowSession s;
     s.show(Page::PendingOrders);
     s.w().chooseOption("radgrpOrderFilter", 1);
@@ -252,7 +281,8 @@ TEST(MainWindow, PendingOrdersShowResetsTheFilter) {
     EXPECT_EQ(s.label("lblNumPendingOrders"), "2 Orders");
 }
 
-TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
+TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm)
+{
     WindowSession s;
     s.show(Page::InvoiceHistory);
     s.ca.dbInvoices.removeAll();
@@ -274,7 +304,8 @@ TEST(MainWindow, EmptyTablesRefreshSortAndViewWithoutHarm) {
     EXPECT_EQ(boxFrom([&] { s.click("btnModProdBudgetInfo"); }), ui::noneSelectedText("product"));
 }
 
-TEST(MainWindow, ViewButtonsOpenTheLocationAndInvoiceWindows) {
+TEST(MainWindow, ViewButtonsOpenTheLocationAndInvoiceWindows)
+{
     WindowSession s;
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L002")}));
@@ -304,7 +335,8 @@ TEST(MainWindow, ViewButtonsOpenTheLocationAndInvoiceWindows) {
     EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::InvoiceHistory));
 }
 
-TEST(MainWindow, DoubleClickOnARowOpensItsView) {
+TEST(MainWindow, DoubleClickOnARowOpensItsView)
+{
     WindowSession s;
     s.show(Page::PendingOrders);
     auto* grid = s.w().grid(Page::PendingOrders);
@@ -317,7 +349,8 @@ TEST(MainWindow, DoubleClickOnARowOpensItsView) {
     EXPECT_EQ(s.ca.dbOrders.value(u"OrderNum").toText(), "O1");
 }
 
-TEST(MainWindow, FixedSortsOfTheProductPages) {
+TEST(MainWindow, FixedSortsOfTheProductPages)
+{
     WindowSession s;
     s.show(Page::Products);
     s.click("btnProdSortProdQty");
@@ -332,7 +365,8 @@ TEST(MainWindow, FixedSortsOfTheProductPages) {
     EXPECT_EQ(s.w().focusWidget(), s.w().grid(Page::ProductHistory));
 }
 
-TEST(MainWindow, TitleClicksSortWithTheWindowsDirection) {
+TEST(MainWindow, TitleClicksSortWithTheWindowsDirection)
+{
     WindowSession s;
     s.show(Page::Locations);
     auto* grid = s.w().grid(Page::Locations);
@@ -343,7 +377,8 @@ TEST(MainWindow, TitleClicksSortWithTheWindowsDirection) {
     EXPECT_EQ(columnOf(s.ca.dbInvoices, "Invoice"), (QStringList{"I103", "I102", "I101", "I100"}));
 }
 
-TEST(MainWindow, SearchTotalAndExportOnTheGrids) {
+TEST(MainWindow, SearchTotalAndExportOnTheGrids)
+{
     WindowSession s;
     s.show(Page::Locations);
     auto* grid = s.w().grid(Page::Locations);
@@ -379,14 +414,16 @@ TEST(MainWindow, SearchTotalAndExportOnTheGrids) {
     s.w().gridTools()->popupMenu()->findChild<QAction*>("ExportToCsv")->trigger();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              "LocationName,Invoice,InvoiceDate,PONumber,Type,OrderTotal,MaxOrderTotal,OrderSource,CorpDeptCode,CustAcct\r\n"
-              "Harbor Road,I101,2024-02-02,PO-2,IN,1500.50,250.00,PHONE,,L002\r\n"
-              "Mill Street,I103,2023-02-01,PO-4,IN,300.00,250.00,WEB,,L003\r\n"
-              "Store 12,I100,2024-01-03,PO-1,IN,500.00,400.00,WEB,,L001\r\n");
+    EXPECT_EQ(
+        f.readAll(),
+        "LocationName,Invoice,InvoiceDate,PONumber,Type,OrderTotal,MaxOrderTotal,OrderSource,CorpDeptCode,CustAcct\r\n"
+        "Harbor Road,I101,2024-02-02,PO-2,IN,1500.50,250.00,PHONE,,L002\r\n"
+        "Mill Street,I103,2023-02-01,PO-4,IN,300.00,250.00,WEB,,L003\r\n"
+        "Store 12,I100,2024-01-03,PO-1,IN,500.00,400.00,WEB,,L001\r\n");
 }
 
-TEST(MainWindow, SearchKeysInAnExpressionBoxDoNothing) {
+TEST(MainWindow, SearchKeysInAnExpressionBoxDoNothing)
+{
     WindowSession s;
     s.show(Page::Locations);
     auto* box = s.w().control<QLineEdit>("editCustFilter");
@@ -400,18 +437,21 @@ TEST(MainWindow, SearchKeysInAnExpressionBoxDoNothing) {
 struct ReleaseDialogTexts {
     QString ytdAfter, maxOrderTotal, over;
 };
-std::function<void(QWidget*)> readRelease(ReleaseDialogTexts& texts, const char* press) {
+std::function<void(QWidget*)> readRelease(ReleaseDialogTexts& texts, const char* press)
+{
     return [&texts, press](QWidget* d) {
         const auto text = [d](const char* name) {
             auto* l = d->findChild<QLabel*>(QString::fromLatin1(name));
             return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
         };
         texts = {text("lblYTDAfter"), text("lblMaxOrderTotal"), text("lblOverLimits")};
-        if (auto* b = d->findChild<QPushButton*>(QString::fromLatin1(press))) b->click();
+        if (auto* b = d->findChild<QPushButton*>(QString::fromLatin1(press)))
+            b->click();
     };
 }
 
-TEST(MainWindow, ReleaseOnlyHeldOrders) {
+TEST(MainWindow, ReleaseOnlyHeldOrders)
+{
     WindowSession s;
     s.show(Page::PendingOrders);
     ASSERT_TRUE(s.ca.dbOrders.locate(u"OrderNum", {Value("O2")}));
@@ -442,7 +482,8 @@ TEST(MainWindow, ReleaseOnlyHeldOrders) {
 }
 
 // Trends of the selected location, then of the whole account. YF 74/365 -> 0.2027.
-TEST(MainWindow, TrendsOfTheLocationAndOfTheAccount) {
+TEST(MainWindow, TrendsOfTheLocationAndOfTheAccount)
+{
     WindowSession s;
     s.show(Page::Locations);
     ASSERT_TRUE(s.ca.dbLocations.locate(u"CustAcct", {Value("L001")}));
@@ -450,7 +491,8 @@ TEST(MainWindow, TrendsOfTheLocationAndOfTheAccount) {
     ModalHandler window([&](QWidget* d) {
         const auto read = [d](std::map<QString, QString>& into) {
             for (auto* l : d->findChildren<QLabel*>())
-                if (l->objectName().startsWith("lbl")) into[l->objectName()] = l->text();
+                if (l->objectName().startsWith("lbl"))
+                    into[l->objectName()] = l->text();
         };
         read(location);
         d->findChild<QComboBox*>("cboTrendsOf")->setCurrentIndex(0);
@@ -472,7 +514,8 @@ TEST(MainWindow, TrendsOfTheLocationAndOfTheAccount) {
     EXPECT_EQ(account["lblForecast"], "$9,770.60");
 }
 
-TEST(MainWindow, WebsiteAndHelpOpenTheirAddresses) {
+TEST(MainWindow, WebsiteAndHelpOpenTheirAddresses)
+{
     WindowSession s;
     s.click("btnSupplierWebsite");
     s.w().setHelpHost("help.acme.example");
@@ -482,7 +525,8 @@ TEST(MainWindow, WebsiteAndHelpOpenTheirAddresses) {
     EXPECT_EQ(s.opened[1], QUrl("http://help.acme.example:9380/zonveyhelp/corp/helpset.htm"));
 }
 
-TEST(MainWindow, F1OpensTheGuidePageOfTheWindowInFront) {
+TEST(MainWindow, F1OpensTheGuidePageOfTheWindowInFront)
+{
     WindowSession s;
     s.w().setHelpHost("help.acme.example");
     s.show(Page::Locations);
@@ -497,7 +541,8 @@ TEST(MainWindow, F1OpensTheGuidePageOfTheWindowInFront) {
     EXPECT_EQ(s.opened[1], QUrl("http://help.acme.example:9380/zonveyhelp/corp/location.htm"));
 }
 
-TEST(MainWindow, LostConnectionWhileAPageDownloads) {
+TEST(MainWindow, LostConnectionWhileAPageDownloads)
+{
     WindowSession s;
     s.server.kill();
     const QString text = boxFrom([&] { s.show(Page::PendingOrders); });

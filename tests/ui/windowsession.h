@@ -22,9 +22,11 @@
 
 namespace davu::test {
 
-inline ServerOptions windowFixture() {
+inline ServerOptions windowFixture()
+{
     QFile f(QStringLiteral(DAVU_UI_FIXTURE));
-    if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read the fixture %1").arg(f.fileName()));
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot read the fixture %1").arg(f.fileName()));
     ServerOptions o;
     o.fixtureSql = QString::fromUtf8(f.readAll());
     return o;
@@ -35,7 +37,8 @@ inline ServerOptions windowFixture() {
 // too short for a loaded machine running the sanitized build.
 inline constexpr int kWindowWaitMs = 60000;
 
-inline const QLocale& usLocale() {
+inline const QLocale& usLocale()
+{
     static const QLocale l(QLocale::English, QLocale::UnitedStates);
     return l;
 }
@@ -45,8 +48,8 @@ struct SessionSpec {
     ServerOptions data = windowFixture();
     QString login = QStringLiteral("BUYER");
     QString password = QStringLiteral("pw-buyer");
-    bool setPassword = true;            // false: the data carries the password
-    QDate today = QDate(2024, 3, 15);   // invalid: the system date
+    bool setPassword = true;           // false: the data carries the password
+    QDate today = QDate(2024, 3, 15);  // invalid: the system date
 };
 
 class WindowSession {
@@ -57,10 +60,12 @@ public:
     std::unique_ptr<ui::TfrmCAMain> window;
     std::vector<QUrl> opened;  // addresses the window asked to open
     bool started = false;
-    QString unexpected;        // text of a message box during start-up
+    QString unexpected;  // text of a message box during start-up
 
-    explicit WindowSession(const SessionSpec& spec = {}) : server(spec.data) {
-        if (spec.setPassword) server.setPassword(spec.login, spec.password);
+    explicit WindowSession(const SessionSpec& spec = {}) : server(spec.data)
+    {
+        if (spec.setPassword)
+            server.setPassword(spec.login, spec.password);
         ca.setToday(spec.today);
         ca.setLocale(usLocale());
         window = std::make_unique<ui::TfrmCAMain>(ca, sy, usLocale());
@@ -99,7 +104,8 @@ private:
 };
 
 // Runs `action` and returns the text of the message box it showed ("" if none).
-inline QString boxFrom(const std::function<void()>& action) {
+inline QString boxFrom(const std::function<void()>& action)
+{
     QString text;
     ModalHandler box(readAndClose(text));
     action();

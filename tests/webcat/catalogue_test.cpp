@@ -10,7 +10,8 @@ namespace {
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-Settings both() {
+Settings both()
+{
     Settings s;
     s.webCatSysFlag = "Y";
     s.webCatLocalSysFlag = "Y";
@@ -21,20 +22,23 @@ Settings both() {
     return s;
 }
 
-TEST(Roots, TheLanAddressServesWorkstationsOnTheDistributorsNetwork) {
+TEST(Roots, TheLanAddressServesWorkstationsOnTheDistributorsNetwork)
+{
     const Settings s = both();
     EXPECT_EQ(catalogueRoots(s, "10.0.0.5"), (Roots{"http://webcat.local/", "https://catalog.example/"}));
     EXPECT_EQ(catalogueRoots(s, "192.168.1.44"), (Roots{"http://192.168.1.20/cat/", "https://catalog.example/"}));
     EXPECT_EQ(catalogueRoots(s, "127.0.0.1").intranet, "http://192.168.1.20/cat/") << "the machine itself is local";
 }
 
-TEST(Roots, AnEmptyMaskMakesEveryWorkstationLocal) {
+TEST(Roots, AnEmptyMaskMakesEveryWorkstationLocal)
+{
     Settings s = both();
     s.localIPNetworkMask.clear();
     EXPECT_EQ(catalogueRoots(s, "10.0.0.5").intranet, "http://192.168.1.20/cat/");
 }
 
-TEST(Roots, AnEmptyLanAddressLeavesNoIntranetCandidate) {
+TEST(Roots, AnEmptyLanAddressLeavesNoIntranetCandidate)
+{
     Settings s = both();
     s.serverLanAddress.clear();
     const Roots r = catalogueRoots(s, "192.168.1.44");
@@ -42,7 +46,8 @@ TEST(Roots, AnEmptyLanAddressLeavesNoIntranetCandidate) {
     EXPECT_EQ(documentCandidates(s, r, "acme", "1", ".jpg"), QStringList{"https://catalog.example/ACME/1/1.jpg"});
 }
 
-TEST(Paths, CodesAreCleaned) {
+TEST(Paths, CodesAreCleaned)
+{
     EXPECT_EQ(documentPath("acme", "12-34/B", ".jpg"), "ACME/12-34B/12-34B.jpg");
     EXPECT_EQ(documentPath(" acme ", "x.y z", ".pdf"), "ACME/XYZ/XYZ.pdf");
     EXPECT_EQ(documentPath("", "1", ".jpg"), "");
@@ -59,7 +64,8 @@ struct CandidateCase {
 
 class Candidates : public ::testing::TestWithParam<CandidateCase> {};
 
-TEST_P(Candidates, IntranetFirstThenPublicEachWhenSwitchedOn) {
+TEST_P(Candidates, IntranetFirstThenPublicEachWhenSwitchedOn)
+{
     Settings s = both();
     s.webCatSysFlag = GetParam().publicFlag;
     s.webCatLocalSysFlag = GetParam().localFlag;
@@ -68,16 +74,18 @@ TEST_P(Candidates, IntranetFirstThenPublicEachWhenSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Candidates,
-    ::testing::Values(
-        CandidateCase{"Both", "Y", "Y",
-                      {"http://webcat.local/ACME/12-34B/12-34B.pdf", "https://catalog.example/ACME/12-34B/12-34B.pdf"}},
-        CandidateCase{"PublicOnly", "Y", "N", {"https://catalog.example/ACME/12-34B/12-34B.pdf"}},
-        CandidateCase{"IntranetOnly", "N", "Y", {"http://webcat.local/ACME/12-34B/12-34B.pdf"}},
-        CandidateCase{"FlagsCompareExactly", "y", "yes", {}},
-        CandidateCase{"Neither", "N", "", {}}),
+    ::testing::Values(CandidateCase{"Both",
+                                    "Y",
+                                    "Y",
+                                    {"http://webcat.local/ACME/12-34B/12-34B.pdf",
+                                     "https://catalog.example/ACME/12-34B/12-34B.pdf"}},
+                      CandidateCase{"PublicOnly", "Y", "N", {"https://catalog.example/ACME/12-34B/12-34B.pdf"}},
+                      CandidateCase{"IntranetOnly", "N", "Y", {"http://webcat.local/ACME/12-34B/12-34B.pdf"}},
+                      CandidateCase{"FlagsCompareExactly", "y", "yes", {}}, CandidateCase{"Neither", "N", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SafetySheet, OnlyOnTheIntranetWhenRequiredAndCoded) {
+TEST(SafetySheet, OnlyOnTheIntranetWhenRequiredAndCoded)
+{
     Settings s = both();
     const Roots r = catalogueRoots(s, "10.0.0.5");
     EXPECT_EQ(msdsCandidate(s, r, "Y", "MS123"), "http://webcat.local/msds/MS123.pdf");
@@ -88,7 +96,8 @@ TEST(SafetySheet, OnlyOnTheIntranetWhenRequiredAndCoded) {
     EXPECT_EQ(msdsCandidate(s, r, "Y", "MS123"), "") << "no public candidate for a sheet";
 }
 
-TEST(StatusLine, MustSayHttp11And200) {
+TEST(StatusLine, MustSayHttp11And200)
+{
     struct Row {
         const char* line;
         bool exists;

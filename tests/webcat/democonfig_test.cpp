@@ -18,17 +18,20 @@ namespace {
 
 const QString kSource = QStringLiteral(DAVU_SOURCE_DIR);
 
-Reply fetch(HttpClient& http, const QString& url, bool head) {
+Reply fetch(HttpClient& http, const QString& url, bool head)
+{
     std::optional<Reply> got;
     auto done = [&](const Reply& r) { got = r; };
     head ? http.head(url, done) : http.get(url, done);
     QElapsedTimer limit;
     limit.start();
-    while (!got && limit.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!got && limit.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return got.value_or(Reply{});
 }
 
-TEST(DemoWebServer, ServesHelpCatalogueAndHomePage) {
+TEST(DemoWebServer, ServesHelpCatalogueAndHomePage)
+{
     QTemporaryDir catalogue;
     QDir(catalogue.path()).mkpath("intranet/ACME/12-34B");
     QFile pic(catalogue.path() + "/intranet/ACME/12-34B/12-34B.jpg");

@@ -21,7 +21,8 @@ namespace {
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Runs one request and waits, in the event loop, until its reply arrives.
-Reply fetch(HttpClient& http, const QString& url, bool head) {
+Reply fetch(HttpClient& http, const QString& url, bool head)
+{
     std::optional<Reply> got;
     auto done = [&](const Reply& r) { got = r; };
     if (head)
@@ -31,7 +32,8 @@ Reply fetch(HttpClient& http, const QString& url, bool head) {
     EXPECT_FALSE(got) << "the reply never arrives inside the call";
     QElapsedTimer limit;
     limit.start();
-    while (!got && limit.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!got && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(got) << url.toStdString();
     return got.value_or(Reply{});
 }
@@ -41,7 +43,8 @@ const char* kLocations = R"(
         location = /moved.jpg { return 302 /ACME/1/1.jpg; }
 )";
 
-TEST(HttpClient, HeadAndGetAgainstNginx) {
+TEST(HttpClient, HeadAndGetAgainstNginx)
+{
     test::TestWebServer web(QString::fromLatin1(kLocations));
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(100000, '\x42');
     web.put("ACME/1/1.jpg", jpeg);
@@ -66,7 +69,8 @@ TEST(HttpClient, HeadAndGetAgainstNginx) {
 
 // nginx with TLS and HTTP/2 on, as a distributor's https catalogue may run: the
 // client still speaks HTTP/1.1, so a present document passes the rule.
-TEST(HttpClient, AnHttp2CapableTlsServerIsAskedInHttp11) {
+TEST(HttpClient, AnHttp2CapableTlsServerIsAskedInHttp11)
+{
     const QString certs = test::certDir();
     test::TestWebServer web([&](const QString& state, quint16 port) {
         QString conf = test::nginxConfig(state, port, state + QStringLiteral("/root"), {});
@@ -87,7 +91,8 @@ TEST(HttpClient, AnHttp2CapableTlsServerIsAskedInHttp11) {
     EXPECT_TRUE(documentExists(reply.statusLine));
 }
 
-TEST(HttpClient, ABodyOverTheLimitIsAnError) {
+TEST(HttpClient, ABodyOverTheLimitIsAnError)
+{
     test::TestWebServer web;
     web.put("big.pdf", QByteArray(5000, 'x'));
     HttpClient http;
@@ -97,7 +102,8 @@ TEST(HttpClient, ABodyOverTheLimitIsAnError) {
     EXPECT_TRUE(r.body.isEmpty());
 }
 
-TEST(HttpClient, NobodyListeningIsAnErrorNotAHang) {
+TEST(HttpClient, NobodyListeningIsAnErrorNotAHang)
+{
     HttpClient http;
     const Reply r = fetch(http, QStringLiteral("http://127.0.0.1:%1/x.jpg").arg(test::unusedPort()), true);
     EXPECT_FALSE(r.completed);
@@ -105,7 +111,8 @@ TEST(HttpClient, NobodyListeningIsAnErrorNotAHang) {
     EXPECT_FALSE(documentExists(r.statusLine));
 }
 
-TEST(HttpClient, OnlyHttpAddressesAreFetched) {
+TEST(HttpClient, OnlyHttpAddressesAreFetched)
+{
     HttpClient http;
     const Reply r = fetch(http, QStringLiteral("file:///etc/passwd"), false);
     EXPECT_FALSE(r.completed);
@@ -115,13 +122,16 @@ TEST(HttpClient, OnlyHttpAddressesAreFetched) {
 // A peer that answers every request with the given bytes, or never when empty.
 class RawPeer {
 public:
-    explicit RawPeer(QByteArray answer) : answer_(std::move(answer)) {
+    explicit RawPeer(QByteArray answer) : answer_(std::move(answer))
+    {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
-                if (answer_.isEmpty()) continue;  // keeps the socket open and silent
+                if (answer_.isEmpty())
+                    continue;  // keeps the socket open and silent
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    if (!s->readAll().contains("\r\n\r\n")) return;
+                    if (!s->readAll().contains("\r\n\r\n"))
+                        return;
                     s->write(answer_);
                     s->disconnectFromHost();
                 });
@@ -135,7 +145,8 @@ private:
     QTcpServer server_;
 };
 
-TEST(HttpClient, AnHttp10AnswerKeepsItsStatusLineAndDoesNotCount) {
+TEST(HttpClient, AnHttp10AnswerKeepsItsStatusLineAndDoesNotCount)
+{
     RawPeer peer("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
     HttpClient http;
     const Reply r = fetch(http, peer.url(), true);
@@ -144,7 +155,8 @@ TEST(HttpClient, AnHttp10AnswerKeepsItsStatusLineAndDoesNotCount) {
     EXPECT_FALSE(documentExists(r.statusLine));
 }
 
-TEST(HttpClient, ASilentPeerEndsAtTheTimeOut) {
+TEST(HttpClient, ASilentPeerEndsAtTheTimeOut)
+{
     RawPeer peer({});
     HttpClient http;
     http.setTimeout(std::chrono::milliseconds(300));
@@ -153,7 +165,8 @@ TEST(HttpClient, ASilentPeerEndsAtTheTimeOut) {
     EXPECT_FALSE(r.error.isEmpty());
 }
 
-TEST(HttpClient, DestroyedWithRequestsRunningCallsNothing) {
+TEST(HttpClient, DestroyedWithRequestsRunningCallsNothing)
+{
     RawPeer peer({});
     bool called = false;
     {

@@ -12,7 +12,7 @@ namespace davu::server {
 bool isPostgresUri(const QString& db)
 {
     return db.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || db.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+           || db.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
 QString maskedUri(const QString& uri)
@@ -129,7 +129,8 @@ PgConn::PgConn(const QString& uri, int connectTimeoutSeconds)
         throw Error(QStringLiteral("cannot connect to %1: %2").arg(maskedUri(uri), why));
     }
     // Notices (NOTICE: relation exists, skipping) are not the server's log.
-    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c_, [](void*, const char*) {}, nullptr);
 }
 
 PgConn::~PgConn()
@@ -140,10 +141,7 @@ PgConn::~PgConn()
 
 bool PgConn::ok() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
 
-QString PgConn::errorMessage() const
-{
-    return c_ ? QString::fromUtf8(PQerrorMessage(c_)).trimmed() : QString();
-}
+QString PgConn::errorMessage() const { return c_ ? QString::fromUtf8(PQerrorMessage(c_)).trimmed() : QString(); }
 
 PgResult PgConn::check(PGresult* r)
 {
@@ -189,16 +187,16 @@ PgResult PgConn::exec(const QString& sql, const std::vector<PgParam>& params)
 {
     const QByteArray s = sql.toUtf8();
     const ParamArrays a(params);
-    return check(PQexecParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(),
-                              a.formats.data(), 0));
+    return check(
+        PQexecParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(), a.formats.data(), 0));
 }
 
 void PgConn::send(const QString& sql, const std::vector<PgParam>& params)
 {
     const QByteArray s = sql.toUtf8();
     const ParamArrays a(params);
-    if (!PQsendQueryParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(),
-                           a.formats.data(), 0))
+    if (!PQsendQueryParams(c_, s.constData(), a.count(), nullptr, a.values.data(), a.lengths.data(), a.formats.data(),
+                           0))
         throw Error(errorMessage());
 }
 
@@ -259,8 +257,7 @@ PgResult PgConn::describe(const QString& sql, int params, const PgWait& wait)
     const QByteArray s = sql.toUtf8();
     if (!PQsendPrepare(c_, "", s.constData(), params, nullptr))
         throw Error(errorMessage());
-    while (PgResult r = next(wait)) {
-    }
+    while (PgResult r = next(wait)) {}
     if (!PQsendDescribePrepared(c_, ""))
         throw Error(errorMessage());
     PgResult described;
@@ -281,11 +278,11 @@ int PgConn::copyRow(char** row, const PgWait& wait)
         } else if (n == -1) {
             // The COPY's end, or an error the database sent instead of more rows:
             // the statement's own result says which (next() throws an error).
-            while (PgResult r = next(wait)) {
-            }
+            while (PgResult r = next(wait)) {}
             return 0;
         }
-        throw Error(errorMessage().isEmpty() ? QStringLiteral("the connection to the database was lost") : errorMessage());
+        throw Error(errorMessage().isEmpty() ? QStringLiteral("the connection to the database was lost")
+                                             : errorMessage());
     }
 }
 

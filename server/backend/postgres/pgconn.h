@@ -58,15 +58,20 @@ public:
     int fmod(int col) const;        // the type modifier (-1 when none)
     bool isNull(int row, int col) const;
     // REQUIRES: row < ntuples(), col < nfields().
-    QString text(int row, int col) const;        // null reads as an empty string
-    QByteArray utf8(int row, int col) const;     // the raw text bytes
-    QByteArray bytea(int row, int col) const;    // a bytea column's bytes, decoded
+    QString text(int row, int col) const;      // null reads as an empty string
+    QByteArray utf8(int row, int col) const;   // the raw text bytes
+    QByteArray bytea(int row, int col) const;  // a bytea column's bytes, decoded
     // The command tag's row count (UPDATE, INSERT, COPY), 0 when there is none.
     qint64 affectedRows() const;
     PGresult* raw() const { return r_; }
     explicit operator bool() const { return r_ != nullptr; }
     // Gives up ownership.
-    PGresult* release() { PGresult* r = r_; r_ = nullptr; return r; }
+    PGresult* release()
+    {
+        PGresult* r = r_;
+        r_ = nullptr;
+        return r;
+    }
 
 private:
     PGresult* r_ = nullptr;

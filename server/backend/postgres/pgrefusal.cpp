@@ -13,11 +13,12 @@ namespace {
 // data-changing common table expressions), or that SQLite has and this
 // translation does not.
 constexpr std::string_view kRefusedWords[] = {
-    "ALTER", "ANALYZE", "ATTACH", "BEGIN", "CALL", "COLLATE", "COMMIT", "COPY", "CREATE", "DEALLOCATE", "DELETE",
-    "DETACH", "DISCARD", "DO", "DROP", "EXECUTE", "EXPLAIN", "FETCH", "FILTER", "FOR", "GRANT", "INDEXED", "INSERT",
-    "INTO", "LATERAL", "LISTEN", "LOCK", "MERGE", "NOTIFY", "ONLY", "OVER", "PRAGMA", "PREPARE", "REINDEX",
-    "RELEASE", "RESET", "RETURNING", "REVOKE", "ROLLBACK", "SAVEPOINT", "SHOW", "TABLESAMPLE",
-    "TRUNCATE", "UNLISTEN", "VACUUM", "WINDOW"};
+    "ALTER",   "ANALYZE",     "ATTACH",   "BEGIN",    "CALL",      "COLLATE", "COMMIT",   "COPY",
+    "CREATE",  "DEALLOCATE",  "DELETE",   "DETACH",   "DISCARD",   "DO",      "DROP",     "EXECUTE",
+    "EXPLAIN", "FETCH",       "FILTER",   "FOR",      "GRANT",     "INDEXED", "INSERT",   "INTO",
+    "LATERAL", "LISTEN",      "LOCK",     "MERGE",    "NOTIFY",    "ONLY",    "OVER",     "PRAGMA",
+    "PREPARE", "REINDEX",     "RELEASE",  "RESET",    "RETURNING", "REVOKE",  "ROLLBACK", "SAVEPOINT",
+    "SHOW",    "TABLESAMPLE", "TRUNCATE", "UNLISTEN", "VACUUM",    "WINDOW"};
 
 // PostgreSQL keeps every step of a row's expressions until the row is done and
 // does not look for a cancel inside one row: a long run of || on a long value
@@ -55,7 +56,8 @@ std::string refusedStatement(std::string_view sql, const SqlTokens& tokens, std:
         if (t[i].kind != SqlTokenKind::Word || (i > 0 && isOperator(t[i - 1], ".")))
             continue;
         const std::string w = upper(t[i].text);
-        if (std::find(std::begin(kRefusedWords), std::end(kRefusedWords), w) != std::end(kRefusedWords) || (i > 0 && w == "UPDATE"))
+        if (std::find(std::begin(kRefusedWords), std::end(kRefusedWords), w) != std::end(kRefusedWords)
+            || (i > 0 && w == "UPDATE"))
             return w + " is not allowed";
     }
     return {};

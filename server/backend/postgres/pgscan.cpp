@@ -8,16 +8,21 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 
 constexpr std::string_view kKeywords[] = {
-    "ALL", "AND", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CROSS", "CURRENT_DATE", "CURRENT_TIME",
-    "CURRENT_TIMESTAMP", "DESC", "DISTINCT", "ELSE", "END", "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FIRST", "FROM",
-    "FULL", "GLOB", "GROUP", "HAVING", "IN", "INNER", "INTERSECT", "IS", "ISNULL", "JOIN", "LAST", "LEFT", "LIKE",
-    "LIMIT", "MATCH", "MATERIALIZED", "NATURAL", "NOT", "NOTNULL", "NULL", "NULLS", "OFFSET", "ON", "OR", "ORDER",
-    "OUTER", "RECURSIVE", "REGEXP", "RIGHT", "SELECT", "SET", "THEN", "TRUE", "UNION", "UPDATE", "USING", "VALUES",
-    "WHEN", "WHERE", "WITH"};
+    "ALL",       "AND",          "AS",      "ASC",          "BETWEEN",      "BY",
+    "CASE",      "CAST",         "CROSS",   "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+    "DESC",      "DISTINCT",     "ELSE",    "END",          "ESCAPE",       "EXCEPT",
+    "EXISTS",    "FALSE",        "FIRST",   "FROM",         "FULL",         "GLOB",
+    "GROUP",     "HAVING",       "IN",      "INNER",        "INTERSECT",    "IS",
+    "ISNULL",    "JOIN",         "LAST",    "LEFT",         "LIKE",         "LIMIT",
+    "MATCH",     "MATERIALIZED", "NATURAL", "NOT",          "NOTNULL",      "NULL",
+    "NULLS",     "OFFSET",       "ON",      "OR",           "ORDER",        "OUTER",
+    "RECURSIVE", "REGEXP",       "RIGHT",   "SELECT",       "SET",          "THEN",
+    "TRUE",      "UNION",        "UPDATE",  "USING",        "VALUES",       "WHEN",
+    "WHERE",     "WITH"};
 
 // Words that stand for a value, so that what follows them is an alias or an operator.
-constexpr std::string_view kValueWords[] = {"NULL", "TRUE", "FALSE", "END", "CURRENT_DATE", "CURRENT_TIME",
-                                            "CURRENT_TIMESTAMP"};
+constexpr std::string_view kValueWords[] = {
+    "NULL", "TRUE", "FALSE", "END", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"};
 
 enum class Clause { None, SelectList, From, Other, With, Set, UpdateTarget };
 enum class Cte { Name, AfterName, Body, AfterBody };
@@ -96,7 +101,8 @@ private:
         if (f.setStart == npos)
             return;
         Assignment a{f.setStart, end, {}};
-        if (f.setStart < end && (t_[f.setStart].kind == SqlTokenKind::Word || t_[f.setStart].kind == SqlTokenKind::Identifier))
+        if (f.setStart < end
+            && (t_[f.setStart].kind == SqlTokenKind::Word || t_[f.setStart].kind == SqlTokenKind::Identifier))
             a.column = t_[f.setStart].text;
         s_.assignments.push_back(std::move(a));
         f.setStart = npos;
@@ -197,7 +203,7 @@ private:
         if (w == "FROM" && i > 0 && word(i - 1, "DISTINCT") && i > 1 && (word(i - 2, "IS") || word(i - 2, "NOT")))
             return;  // IS [NOT] DISTINCT FROM
         const bool endsList = w == "FROM" || w == "WHERE" || w == "GROUP" || w == "HAVING" || w == "ORDER"
-            || w == "LIMIT" || w == "UNION" || w == "INTERSECT" || w == "EXCEPT";
+                              || w == "LIMIT" || w == "UNION" || w == "INTERSECT" || w == "EXCEPT";
         if (endsList && f.clause == Clause::SelectList)
             finishItem(f, i);
         if (endsList && f.clause == Clause::Set)
@@ -346,10 +352,7 @@ std::string upper(std::string_view s)
     return u;
 }
 
-bool isKeyword(const SqlToken& t)
-{
-    return t.kind == SqlTokenKind::Word && inList(kKeywords, upper(t.text));
-}
+bool isKeyword(const SqlToken& t) { return t.kind == SqlTokenKind::Word && inList(kKeywords, upper(t.text)); }
 
 bool endsValue(const SqlToken& t, Role role)
 {
@@ -357,12 +360,9 @@ bool endsValue(const SqlToken& t, Role role)
     case SqlTokenKind::String:
     case SqlTokenKind::Number:
     case SqlTokenKind::Blob:
-    case SqlTokenKind::Parameter:
-        return true;
-    case SqlTokenKind::Identifier:
-        return role != Role::Function;
-    case SqlTokenKind::Operator:
-        return t.text == ")";
+    case SqlTokenKind::Parameter: return true;
+    case SqlTokenKind::Identifier: return role != Role::Function;
+    case SqlTokenKind::Operator: return t.text == ")";
     case SqlTokenKind::Word:
         if (isKeyword(t) && role == Role::Keyword)
             return inList(kValueWords, upper(t.text));
@@ -371,9 +371,6 @@ bool endsValue(const SqlToken& t, Role role)
     return false;
 }
 
-Scan scanStatement(const std::vector<SqlToken>& tokens)
-{
-    return Scanner(tokens).run();
-}
+Scan scanStatement(const std::vector<SqlToken>& tokens) { return Scanner(tokens).run(); }
 
 }  // namespace davu::server::pg

@@ -17,17 +17,17 @@
 namespace davu::server::pg {
 
 enum class Role : unsigned char {
-    Keyword,     // a word of the language, or any token that is no name
-    Expr,        // a name in an expression: a column, an alias or a string
-    Table,       // a name where a table belongs (after FROM, JOIN, UPDATE, a comma of a FROM list)
-    TableAlias,  // an alias being defined for a table or a subquery
-    ColumnAlias, // an alias being defined for a result column
-    CteName,     // the name of a common table expression being defined
-    CteColumn,   // a column name in a common table expression's list
-    Qualifier,   // a name before '.'
-    Member,      // a name after '.'
-    Function,    // a name before the '(' of a call
-    TypeName,    // the type of a CAST
+    Keyword,      // a word of the language, or any token that is no name
+    Expr,         // a name in an expression: a column, an alias or a string
+    Table,        // a name where a table belongs (after FROM, JOIN, UPDATE, a comma of a FROM list)
+    TableAlias,   // an alias being defined for a table or a subquery
+    ColumnAlias,  // an alias being defined for a result column
+    CteName,      // the name of a common table expression being defined
+    CteColumn,    // a column name in a common table expression's list
+    Qualifier,    // a name before '.'
+    Member,       // a name after '.'
+    Function,     // a name before the '(' of a call
+    TypeName,     // the type of a CAST
 };
 
 // One item of a select list of the statement itself (not of a subquery):
@@ -53,12 +53,12 @@ struct LimitComma {
 };
 
 struct Scan {
-    std::vector<Role> roles;             // one per token
-    std::vector<SelectItem> items;       // of the outermost select lists
-    std::vector<Assignment> assignments; // of the UPDATE's SET list
-    std::vector<std::size_t> setCommas;  // the commas between them
+    std::vector<Role> roles;              // one per token
+    std::vector<SelectItem> items;        // of the outermost select lists
+    std::vector<Assignment> assignments;  // of the UPDATE's SET list
+    std::vector<std::size_t> setCommas;   // the commas between them
     std::vector<LimitComma> limits;
-    std::string error;                   // non-empty: the structure is broken
+    std::string error;  // non-empty: the structure is broken
 };
 
 // The deepest nesting of parentheses and CASE ... END a statement may have.

@@ -67,14 +67,17 @@ std::vector<SchemaTable> loadTables()
         throw Error(QStringLiteral("loading the schema failed: %1").arg(text));
     }
     std::vector<SchemaTable> tables;
-    for (const QStringList& t :
-         db.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"))) {
+    for (const QStringList& t : db.rows(QStringLiteral(
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid"))) {
         SchemaTable table;
         table.name = t[0];
         const QString lit = sqliteLiteral(table.name);
         std::vector<std::pair<int, QString>> key;
         // cid, name, type, notnull, dflt_value, pk
-        for (const QStringList& c : db.rows(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(%1) ORDER BY cid").arg(lit))) {
+        for (const QStringList& c :
+             db.rows(QStringLiteral(
+                         "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(%1) ORDER BY cid")
+                         .arg(lit))) {
             table.columns.push_back({c[0], c[1].trimmed().toUpper(), c[2] == QLatin1String("1"), c[3]});
             if (c[4].toInt() > 0)
                 key.emplace_back(c[4].toInt(), c[0]);
@@ -84,13 +87,17 @@ std::vector<SchemaTable> loadTables()
             table.primaryKey << k.second;
         // Indexes the file creates (origin 'c') and UNIQUE constraints ('u');
         // the primary key's own index comes with the table.
-        for (const QStringList& i : db.rows(QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(%1) ORDER BY name").arg(lit))) {
+        for (const QStringList& i : db.rows(
+                 QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(%1) ORDER BY name").arg(lit))) {
             if (i[2] != QLatin1String("c") && i[2] != QLatin1String("u"))
                 continue;
             SchemaIndex index;
-            index.name = i[2] == QLatin1String("c") ? i[0] : table.name + QLatin1String("_unique_") + QString::number(table.indexes.size());
+            index.name = i[2] == QLatin1String("c")
+                             ? i[0]
+                             : table.name + QLatin1String("_unique_") + QString::number(table.indexes.size());
             index.unique = i[1] == QLatin1String("1");
-            for (const QStringList& c : db.rows(QStringLiteral("SELECT name FROM pragma_index_info(%1) ORDER BY seqno").arg(sqliteLiteral(i[0]))))
+            for (const QStringList& c : db.rows(
+                     QStringLiteral("SELECT name FROM pragma_index_info(%1) ORDER BY seqno").arg(sqliteLiteral(i[0]))))
                 index.columns << c[0];
             table.indexes.push_back(index);
         }
@@ -102,7 +109,10 @@ std::vector<SchemaTable> loadTables()
 // --- the DDL ---
 
 QString ident(const QString& s) { return pgIdent(s); }
-QString qualified(const char* schema, const QString& table) { return QLatin1String(schema) + QLatin1Char('.') + ident(table); }
+QString qualified(const char* schema, const QString& table)
+{
+    return QLatin1String(schema) + QLatin1Char('.') + ident(table);
+}
 QString table(const QString& name) { return qualified("public", name); }
 
 QString columnList(const QStringList& columns)
@@ -126,10 +136,12 @@ QString createTable(const SchemaTable& t)
     }
     if (!t.primaryKey.isEmpty())
         parts << QStringLiteral("  PRIMARY KEY (%1)").arg(columnList(t.primaryKey));
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n%2\n);\n").arg(table(t.name), parts.join(QLatin1String(",\n")));
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\n%2\n);\n")
+                      .arg(table(t.name), parts.join(QLatin1String(",\n")));
     for (const SchemaIndex& i : t.indexes)
         sql += QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4);\n")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), ident(i.name), table(t.name), columnList(i.columns));
+                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), ident(i.name), table(t.name),
+                        columnList(i.columns));
     return sql;
 }
 
@@ -141,7 +153,8 @@ QString rolesSql()
     for (const char* role : {kCorporateRole, kStaffRole}) {
         sql += QStringLiteral(
                    "  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN\n"
-                   "    BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END;\n"
+                   "    BEGIN CREATE ROLE %1 NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; "
+                   "END;\n"
                    "  END IF;\n"
                    "  IF NOT pg_has_role(current_user, '%1', 'MEMBER') THEN\n"
                    "    BEGIN EXECUTE 'GRANT %1 TO ' || quote_ident(current_user);\n"
@@ -198,12 +211,14 @@ QString clientView(const SchemaTable& t)
 {
     QStringList select;
     for (const SchemaColumn& c : t.columns)
-        select << (isPasswordColumn(c.name) ? QStringLiteral("NULL::%1 AS %2").arg(postgresType(c.declType), ident(c.name))
-                                            : ident(c.name));
+        select << (isPasswordColumn(c.name)
+                       ? QStringLiteral("NULL::%1 AS %2").arg(postgresType(c.declType), ident(c.name))
+                       : ident(c.name));
     const QString view = qualified(kClientSchema, t.name);
     QString sql = QStringLiteral("CREATE OR REPLACE VIEW %1 WITH (security_invoker = true) AS\n  SELECT %2 FROM %3;\n")
                       .arg(view, select.join(QLatin1String(", ")), table(t.name));
-    sql += QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2, %3;\n").arg(view, QLatin1String(kCorporateRole), QLatin1String(kStaffRole));
+    sql += QStringLiteral("REVOKE ALL ON %1 FROM PUBLIC, %2, %3;\n")
+               .arg(view, QLatin1String(kCorporateRole), QLatin1String(kStaffRole));
     sql += grantsSql(view, t, kCorporateRole, false, true);
     sql += grantsSql(view, t, kStaffRole, true, true);
     return sql;
@@ -217,14 +232,17 @@ QString keepPasswordTrigger(const SchemaTable& t)
     QStringList keep;
     for (const SchemaColumn& c : t.columns)
         if (isPasswordColumn(c.name))
-            keep << QStringLiteral("  IF NEW.%1 IS NULL OR NEW.%1 = '' THEN NEW.%1 := OLD.%1; END IF;\n").arg(ident(c.name));
+            keep << QStringLiteral("  IF NEW.%1 IS NULL OR NEW.%1 = '' THEN NEW.%1 := OLD.%1; END IF;\n")
+                        .arg(ident(c.name));
     const QString function = qualified("public", QStringLiteral("davu_keep_password_") + t.name);
-    QString sql = QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $fn$\nBEGIN\n"
-                                 "  IF current_user NOT IN ('%2', '%3') THEN RETURN NEW; END IF;\n%4  RETURN NEW;\nEND\n$fn$;\n")
+    QString sql = QStringLiteral(
+                      "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $fn$\nBEGIN\n"
+                      "  IF current_user NOT IN ('%2', '%3') THEN RETURN NEW; END IF;\n%4  RETURN NEW;\nEND\n$fn$;\n")
                       .arg(function, QLatin1String(kCorporateRole), QLatin1String(kStaffRole), keep.join(QString()));
     sql += QStringLiteral("REVOKE ALL ON FUNCTION %1() FROM PUBLIC;\n").arg(function);
-    sql += QStringLiteral("DROP TRIGGER IF EXISTS davu_keep_password ON %1;\n"
-                          "CREATE TRIGGER davu_keep_password BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION %2();\n")
+    sql += QStringLiteral(
+               "DROP TRIGGER IF EXISTS davu_keep_password ON %1;\n"
+               "CREATE TRIGGER davu_keep_password BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION %2();\n")
                .arg(table(t.name), function);
     return sql;
 }
@@ -241,7 +259,8 @@ const QString kDept = QStringLiteral("coalesce(current_setting('davu.dept', true
 QString ownLocation(const QString& alias)
 {
     const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral("(%1 <> '' AND %2\"CorpAcctCode\" = %1 AND (%3 = '' OR %2\"CorpDeptCode\" = %3))").arg(kAcct, p, kDept);
+    return QStringLiteral("(%1 <> '' AND %2\"CorpAcctCode\" = %1 AND (%3 = '' OR %2\"CorpDeptCode\" = %3))")
+        .arg(kAcct, p, kDept);
 }
 
 // The keys of the account's rows, listed by functions in schema davu_rls that
@@ -255,22 +274,29 @@ struct KeyList {
 };
 const KeyList kKeyLists[] = {
     {"own_locations", "SELECT L.\"Cust Acct\" FROM public.\"AR_CUSTS\" L WHERE %LOCATION%"},
-    {"own_orders", "SELECT P.\"Order #\" FROM public.\"OB_ORCTL\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
-    {"own_invoices", "SELECT P.\"Invoice #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
-    {"own_invoiced_orders", "SELECT P.\"Order #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+    {"own_orders",
+     "SELECT P.\"Order #\" FROM public.\"OB_ORCTL\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+    {"own_invoices",
+     "SELECT P.\"Invoice #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+    {"own_invoiced_orders",
+     "SELECT P.\"Order #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
 };
 
 QString keyListsSql()
 {
-    QString sql = QStringLiteral("CREATE SCHEMA IF NOT EXISTS davu_rls;\n"
-                                 "REVOKE ALL ON SCHEMA davu_rls FROM PUBLIC;\n"
-                                 "GRANT USAGE ON SCHEMA davu_rls TO %1;\n").arg(QLatin1String(kCorporateRole));
+    QString sql = QStringLiteral(
+                      "CREATE SCHEMA IF NOT EXISTS davu_rls;\n"
+                      "REVOKE ALL ON SCHEMA davu_rls FROM PUBLIC;\n"
+                      "GRANT USAGE ON SCHEMA davu_rls TO %1;\n")
+                      .arg(QLatin1String(kCorporateRole));
     for (const KeyList& k : kKeyLists) {
-        const QString body = QString::fromLatin1(k.sql).replace(QLatin1String("%LOCATION%"), ownLocation(QStringLiteral("L")));
-        sql += QStringLiteral("CREATE OR REPLACE FUNCTION davu_rls.%1() RETURNS SETOF varchar LANGUAGE sql STABLE "
-                              "SECURITY DEFINER SET search_path = pg_catalog AS $davu$ %2 $davu$;\n"
-                              "REVOKE ALL ON FUNCTION davu_rls.%1() FROM PUBLIC;\n"
-                              "GRANT EXECUTE ON FUNCTION davu_rls.%1() TO %3;\n")
+        const QString body =
+            QString::fromLatin1(k.sql).replace(QLatin1String("%LOCATION%"), ownLocation(QStringLiteral("L")));
+        sql += QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION davu_rls.%1() RETURNS SETOF varchar LANGUAGE sql STABLE "
+                   "SECURITY DEFINER SET search_path = pg_catalog AS $davu$ %2 $davu$;\n"
+                   "REVOKE ALL ON FUNCTION davu_rls.%1() FROM PUBLIC;\n"
+                   "GRANT EXECUTE ON FUNCTION davu_rls.%1() TO %3;\n")
                    .arg(QLatin1String(k.name), body, QLatin1String(kCorporateRole));
     }
     return sql;
@@ -286,8 +312,9 @@ QString listed(const QString& column, const char* list)
 QString readCondition(const QString& t)
 {
     if (t == QLatin1String("AR_CORPS"))
-        return QStringLiteral("(\"CorpAcctLogin\" = %1 OR (%2 <> '' AND \"CorpAcctCode\" = %2 AND "
-                              "(%3 = '' OR \"CorpDeptCode\" = %3 OR \"CorpDeptCode\" = '' OR \"CorpDeptCode\" IS NULL)))")
+        return QStringLiteral(
+                   "(\"CorpAcctLogin\" = %1 OR (%2 <> '' AND \"CorpAcctCode\" = %2 AND "
+                   "(%3 = '' OR \"CorpDeptCode\" = %3 OR \"CorpDeptCode\" = '' OR \"CorpDeptCode\" IS NULL)))")
             .arg(kLogin, kAcct, kDept);
     if (t == QLatin1String("AR_CUSTS"))
         return ownLocation(QString());
@@ -299,8 +326,9 @@ QString readCondition(const QString& t)
     if (t == QLatin1String("OB_LNHST"))
         return listed(QStringLiteral("Invoice #"), "own_invoices");
     if (t == QLatin1String("OB_SIGNS"))
-        return QStringLiteral("(%1 OR %2)").arg(listed(QStringLiteral("OrderNum"), "own_orders"),
-                                                listed(QStringLiteral("OrderNum"), "own_invoiced_orders"));
+        return QStringLiteral("(%1 OR %2)")
+            .arg(listed(QStringLiteral("OrderNum"), "own_orders"),
+                 listed(QStringLiteral("OrderNum"), "own_invoiced_orders"));
     if (t == QLatin1String("GL_ACHST"))
         return QStringLiteral("(\"Trans Type\" = 'PA' AND \"Major\" IN (SELECT \"A/R Major\" FROM %1) AND %2)")
             .arg(table(QStringLiteral("AR_OPTS")), listed(QStringLiteral("Sub"), "own_locations"));
@@ -329,8 +357,11 @@ std::optional<WriteRule> writeRule(const QString& t)
     if (t == QLatin1String("AR_CUSTS") || t == QLatin1String("AR_CPROD"))
         return WriteRule{read, read};
     if (t == QLatin1String("OB_ORCTL"))
-        return WriteRule{QStringLiteral("(%1 AND \"Status Code\" = 'H' AND \"Status\" = 'Davu Hold' AND \"Locked?\" IS DISTINCT FROM 'Y')").arg(read),
-                         QStringLiteral("(%1 AND \"Status Code\" = 'N' AND \"Status\" = 'New Order')").arg(read)};
+        return WriteRule{
+            QStringLiteral(
+                "(%1 AND \"Status Code\" = 'H' AND \"Status\" = 'Davu Hold' AND \"Locked?\" IS DISTINCT FROM 'Y')")
+                .arg(read),
+            QStringLiteral("(%1 AND \"Status Code\" = 'N' AND \"Status\" = 'New Order')").arg(read)};
     return std::nullopt;
 }
 
@@ -363,37 +394,49 @@ QString postgresType(const QString& declType)
     static const QRegularExpression sized(QStringLiteral("^VARCHAR\\s*\\(\\s*(\\d+)\\s*\\)$"));
     if (const auto m = sized.match(t); m.hasMatch())
         return QStringLiteral("varchar(%1)").arg(m.captured(1));
-    if (t == QLatin1String("SMALLINT")) return QStringLiteral("smallint");
-    if (t == QLatin1String("INTEGER")) return QStringLiteral("bigint");
-    if (t == QLatin1String("DOUBLE")) return QStringLiteral("double precision");
-    if (t == QLatin1String("CURRENCY")) return QStringLiteral("numeric(19,4)");
-    if (t == QLatin1String("DATE")) return QStringLiteral("date");
-    if (t == QLatin1String("TIMESTAMP")) return QStringLiteral("timestamp");
-    if (t == QLatin1String("MEMO")) return QStringLiteral("text");
-    if (t == QLatin1String("BLOB")) return QStringLiteral("bytea");
+    if (t == QLatin1String("SMALLINT"))
+        return QStringLiteral("smallint");
+    if (t == QLatin1String("INTEGER"))
+        return QStringLiteral("bigint");
+    if (t == QLatin1String("DOUBLE"))
+        return QStringLiteral("double precision");
+    if (t == QLatin1String("CURRENCY"))
+        return QStringLiteral("numeric(19,4)");
+    if (t == QLatin1String("DATE"))
+        return QStringLiteral("date");
+    if (t == QLatin1String("TIMESTAMP"))
+        return QStringLiteral("timestamp");
+    if (t == QLatin1String("MEMO"))
+        return QStringLiteral("text");
+    if (t == QLatin1String("BLOB"))
+        return QStringLiteral("bytea");
     throw Error(QStringLiteral("the schema declares a type PostgreSQL has no match for: %1").arg(declType));
 }
 
 PgStatement sessionSetup(const Identity& who)
 {
     PgStatement st;
-    st.sql = QStringLiteral("SELECT set_config('role', $1, true), set_config('search_path', '%1, public', true), "
-                            "set_config('davu.login', $2, true), set_config('davu.acct', $3, true), "
-                            "set_config('davu.dept', $4, true)")
+    st.sql = QStringLiteral(
+                 "SELECT set_config('role', $1, true), set_config('search_path', '%1, public', true), "
+                 "set_config('davu.login', $2, true), set_config('davu.acct', $3, true), "
+                 "set_config('davu.dept', $4, true)")
                  .arg(QLatin1String(kClientSchema));
     st.params = {PgParam::text(QLatin1String(who.corporate ? kCorporateRole : kStaffRole)), PgParam::text(who.user),
-                 PgParam::text(who.corporate ? who.corpAcct : QString()), PgParam::text(who.corporate ? who.corpDept : QString())};
+                 PgParam::text(who.corporate ? who.corpAcct : QString()),
+                 PgParam::text(who.corporate ? who.corpDept : QString())};
     return st;
 }
 
 QStringList postgresFunctionNames()
 {
-    return {QStringLiteral("char"), QStringLiteral("date"), QStringLiteral("datetime"), QStringLiteral("format"),
-            QStringLiteral("glob"), QStringLiteral("group_concat"), QStringLiteral("hex"), QStringLiteral("ifnull"),
-            QStringLiteral("iif"), QStringLiteral("instr"), QStringLiteral("julianday"), QStringLiteral("like"),
-            QStringLiteral("max"), QStringLiteral("min"), QStringLiteral("printf"), QStringLiteral("quote"),
-            QStringLiteral("round"), QStringLiteral("strftime"), QStringLiteral("substr"), QStringLiteral("substring"),
-            QStringLiteral("time"), QStringLiteral("total"), QStringLiteral("typeof"), QStringLiteral("unicode")};
+    return {QStringLiteral("char"),   QStringLiteral("date"),      QStringLiteral("datetime"),
+            QStringLiteral("format"), QStringLiteral("glob"),      QStringLiteral("group_concat"),
+            QStringLiteral("hex"),    QStringLiteral("ifnull"),    QStringLiteral("iif"),
+            QStringLiteral("instr"),  QStringLiteral("julianday"), QStringLiteral("like"),
+            QStringLiteral("max"),    QStringLiteral("min"),       QStringLiteral("printf"),
+            QStringLiteral("quote"),  QStringLiteral("round"),     QStringLiteral("strftime"),
+            QStringLiteral("substr"), QStringLiteral("substring"), QStringLiteral("time"),
+            QStringLiteral("total"),  QStringLiteral("typeof"),    QStringLiteral("unicode")};
 }
 
 QString postgresSchemaSql()
@@ -444,7 +487,9 @@ void createPostgresSchema(PgConn& db)
         applyPostgresSchema(db);
         db.exec(QStringLiteral("COMMIT"));
     } catch (const Error& e) {
-        try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {}
         throw Error(QStringLiteral("creating the schema on PostgreSQL failed: %1").arg(e.text()));
     }
 }

@@ -56,8 +56,7 @@ public:
     // bound keeps one row within the statement's share of memory.
     PgRows(PgSession& s, qint64 maxRowBytes, std::vector<proto::Column> columns)
         : s_(s), maxRowBytes_(maxRowBytes), columns_(std::move(columns))
-    {
-    }
+    {}
     ~PgRows() override
     {
         freeRow();
@@ -149,8 +148,7 @@ private:
 
 PgSession::PgSession(QString uri, SessionSlot& slot, const std::atomic<bool>& stopping, const DbLimits& limits)
     : uri_(std::move(uri)), slot_(slot), stopping_(stopping), limits_(limits)
-{
-}
+{}
 
 PgSession::~PgSession()
 {
@@ -178,7 +176,8 @@ bool PgSession::open(QString& error)
     try {
         conn_->exec(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET TimeZone = 'UTC'; SET bytea_output = 'hex'; "
                                    "SET extra_float_digits = 1; SET application_name = 'zelmarcd'; "
-                                   "SET statement_timeout = %1").arg(limits_.statementTimeout.count()));
+                                   "SET statement_timeout = %1")
+                        .arg(limits_.statementTimeout.count()));
     } catch (const Error& e) {
         error = e.text();
         return false;
@@ -186,10 +185,7 @@ bool PgSession::open(QString& error)
     return true;
 }
 
-bool PgSession::usable() const
-{
-    return conn_ && conn_->ok();
-}
+bool PgSession::usable() const { return conn_ && conn_->ok(); }
 
 QString PgSession::clientText(const QString& message) const
 {
@@ -203,10 +199,7 @@ QString PgSession::clientText(const QString& message) const
     return message.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-void PgSession::exec(const char* sql)
-{
-    run(sql, {});
-}
+void PgSession::exec(const char* sql) { run(sql, {}); }
 
 PgWait PgSession::waitFor(std::chrono::steady_clock::duration spent) const
 {
@@ -309,10 +302,7 @@ QStringList PgSession::column(const char* sql, const QStringList& args)
     return out;
 }
 
-bool PgSession::statementUnderWay() const
-{
-    return usable() && PQtransactionStatus(conn_->raw()) == PQTRANS_ACTIVE;
-}
+bool PgSession::statementUnderWay() const { return usable() && PQtransactionStatus(conn_->raw()) == PQTRANS_ACTIVE; }
 
 void PgSession::rollbackQuietly()
 {
@@ -328,11 +318,14 @@ SignOnOutcome PgSession::checkCredentials(const QString& appName, const QString&
 {
     const LoginLookup lookup = [this](bool corporate, const QString& login) {
         StoredLogin row;
-        const PgResult r = corporate
-            ? run("SELECT \"CorpAcctLogin\", \"CorpAcctPassword\", \"CorpAcctCode\", \"CorpDeptCode\" "
-                  "FROM public.\"AR_CORPS\" WHERE \"CorpAcctLogin\" = $1", texts({login.toUpper()}))
-            : run("SELECT \"User Name\", \"UserPassword\" FROM public.\"SY_USERS\" "
-                  "WHERE lower(\"User Name\") = lower($1) LIMIT 1", texts({login}));
+        const PgResult r = corporate ? run(
+                               "SELECT \"CorpAcctLogin\", \"CorpAcctPassword\", \"CorpAcctCode\", \"CorpDeptCode\" "
+                               "FROM public.\"AR_CORPS\" WHERE \"CorpAcctLogin\" = $1",
+                               texts({login.toUpper()}))
+                                     : run(
+                                         "SELECT \"User Name\", \"UserPassword\" FROM public.\"SY_USERS\" "
+                                         "WHERE lower(\"User Name\") = lower($1) LIMIT 1",
+                                         texts({login}));
         if (r.ntuples() == 0)
             return row;
         auto cell = [&](int i) { return i < r.nfields() ? r.text(0, i) : QString(); };
@@ -349,7 +342,8 @@ SignOnOutcome PgSession::checkCredentials(const QString& appName, const QString&
 bool PgSession::isStaffAdministrator(const QString& user)
 {
     return !column("SELECT 1 FROM public.\"SY_USERS\" WHERE lower(\"User Name\") = lower($1) AND \"Supervisor?\" = 'Y'",
-                   {user}).isEmpty();
+                   {user})
+                .isEmpty();
 }
 
 bool PgSession::systemLocked()
@@ -489,7 +483,8 @@ std::vector<std::int64_t> PgSession::runBatch(const proto::Execute& batch, bool 
         if (honourSystemLock && !column("SELECT 1 FROM \"SY_Mastr\" WHERE \"System Locked?\" = 'Y'", {}).isEmpty())
             throw ServerError(QStringLiteral("The Database Server is not currently available."));
         for (std::size_t i = 0; i < statements.size(); ++i) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 throw ServerError(deadlineText());
             exec(("SET LOCAL statement_timeout = " + QByteArray::number(qlonglong(left.count()))).constData());

@@ -18,17 +18,16 @@ using namespace pg;
 
 constexpr std::size_t npos = std::string::npos;
 
-constexpr std::string_view kSchemaNames[] = {"main", "temp", "temporary", "public", "pg_catalog",
-                                             "information_schema", "pg_toast"};
+constexpr std::string_view kSchemaNames[] = {
+    "main", "temp", "temporary", "public", "pg_catalog", "information_schema", "pg_toast"};
 
 // Functions that mean the same in PostgreSQL; the others of the allow-list are
 // the server's own in the schema davu_fn.
-constexpr std::string_view kSameInPostgres[] = {"abs", "avg", "coalesce", "count", "length", "lower", "ltrim",
-                                                "max", "min", "nullif", "replace", "rtrim", "sum", "trim",
-                                                "upper"};
+constexpr std::string_view kSameInPostgres[] = {"abs", "avg",    "coalesce", "count", "length", "lower", "ltrim", "max",
+                                                "min", "nullif", "replace",  "rtrim", "sum",    "trim",  "upper"};
 
-constexpr std::string_view kOperators[] = {".", "=", "<>", "!=", "<", "<=", ">", ">=", "+", "-", "*", "/", "%",
-                                           "||", "&", "|", "<<", ">>", "~"};
+constexpr std::string_view kOperators[] = {".", "=", "<>", "!=", "<", "<=", ">",  ">=", "+", "-",
+                                           "*", "/", "%",  "||", "&", "|",  "<<", ">>", "~"};
 
 template <std::size_t N>
 bool listed(const std::string_view (&list)[N], std::string_view s)
@@ -197,9 +196,10 @@ private:
             out_[c].skip = true;
         bool first = true;
         for (const Assignment& a : scan_.assignments) {
-            const bool drop = !a.column.empty()
+            const bool drop =
+                !a.column.empty()
                 && std::find(options_.dropAssignments.begin(), options_.dropAssignments.end(), lower(a.column))
-                    != options_.dropAssignments.end();
+                       != options_.dropAssignments.end();
             if (drop) {
                 for (std::size_t i = a.first; i < a.end; ++i)
                     out_[i].skip = true;
@@ -213,10 +213,7 @@ private:
             return fail("nothing to update");
         return true;
     }
-    bool resolvesAsColumn(std::size_t i) const
-    {
-        return columns_.find(t_[i].text) || columnAliases_.find(t_[i].text);
-    }
+    bool resolvesAsColumn(std::size_t i) const { return columns_.find(t_[i].text) || columnAliases_.find(t_[i].text); }
 
     // SQLite names a result column without alias that is a plain column by the
     // column's declared name (which the exact quoted name gives in PostgreSQL
@@ -234,7 +231,7 @@ private:
             const bool star = a == b && op(a, "*");
             const bool column = a == b && scan_.roles[a] == Role::Expr && resolvesAsColumn(a);
             const bool member = b == a + 2 && scan_.roles[a] == Role::Qualifier
-                && (op(b, "*") || (scan_.roles[b] == Role::Member && resolvesAsColumn(b)));
+                                && (op(b, "*") || (scan_.roles[b] == Role::Member && resolvesAsColumn(b)));
             if (star || column || member)
                 continue;
             const std::size_t from = t_[item.first].offset;
@@ -413,8 +410,8 @@ private:
                 continue;
             }
             if (k.kind == SqlTokenKind::Operator) {
-                static constexpr std::string_view kTighter[] = {"||", "*", "/", "%", "+", "-", "&", "|", "<<",
-                                                                ">>", "~", "."};
+                static constexpr std::string_view kTighter[] = {"||", "*", "/",  "%",  "+", "-",
+                                                                "&",  "|", "<<", ">>", "~", "."};
                 if (!listed(kTighter, k.text))
                     break;
                 value = false;
@@ -450,7 +447,7 @@ private:
     {
         const SqlToken& k = t_[i];
         const bool touching = i + 1 < n_ && t_[i + 1].offset == k.offset + k.length
-            && (t_[i + 1].kind == SqlTokenKind::Word || t_[i + 1].kind == SqlTokenKind::Identifier);
+                              && (t_[i + 1].kind == SqlTokenKind::Word || t_[i + 1].kind == SqlTokenKind::Identifier);
         if (touching || k.text.find('_') != std::string::npos)
             return (void)fail("unrecognized token: " + std::string(sql_.substr(k.offset, k.length)));
         std::string out;

@@ -185,8 +185,7 @@ void writePgCell(proto::Writer& w, const char* text, int length, const proto::Co
         if (length == 10 && writeIsoDate(w, text, length))
             return;
         break;
-    default:
-        break;
+    default: break;
     }
     w.value(valueFromPgText(text, length, column));
 }

@@ -21,7 +21,7 @@ void Writer::put(const Piece& piece)
         text = "$" + std::to_string(number);
     }
     const bool glue = text_.empty() || (lastCall_ && text == "(") || last_ == "(" || last_ == "." || text == ")"
-        || text == "," || text == ".";
+                      || text == "," || text == ".";
     if (!glue)
         text_ += ' ';
     text_ += text;

@@ -18,15 +18,9 @@ bool isAllowedFunction(const QString& name, bool preSignOn)
     return isAllowedSqlFunction(std::string_view(utf8.constData(), std::size_t(utf8.size())), preSignOn);
 }
 
-AccessPolicy::AccessPolicy(sqlite3* db) : db_(db)
-{
-    sqlite3_set_authorizer(db_, &AccessPolicy::callback, this);
-}
+AccessPolicy::AccessPolicy(sqlite3* db) : db_(db) { sqlite3_set_authorizer(db_, &AccessPolicy::callback, this); }
 
-AccessPolicy::~AccessPolicy()
-{
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
-}
+AccessPolicy::~AccessPolicy() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
 
 int AccessPolicy::callback(void* self, int action, const char* a, const char* b, const char* db, const char* context)
 {
@@ -44,10 +38,7 @@ int AccessPolicy::deny(const QString& why)
 // the text gave it, and a common table expression of the client's own text
 // carries the name the client writes. Only the session's own objects bear its
 // secret, so no name a client can write is one of them.
-bool AccessPolicy::ownContext(const char* context) const
-{
-    return context && own_.contains(text(context).toLower());
-}
+bool AccessPolicy::ownContext(const char* context) const { return context && own_.contains(text(context).toLower()); }
 
 // Outside its own views a corporate session reads common table expressions, the
 // shared tables of the main database and, in the TEMP schema, the views named like the confined
@@ -107,8 +98,7 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* d
         if (mode_ == AccessMode::PreSignOn)
             return deny(QStringLiteral("sign-on required"));
         return SQLITE_OK;
-    case SQLITE_READ:
-        return decideRead(table, text(b), db, context);
+    case SQLITE_READ: return decideRead(table, text(b), db, context);
     case SQLITE_UPDATE: {
         if (mode_ == AccessMode::PreSignOn)
             return deny(QStringLiteral("sign-on required"));
@@ -131,19 +121,17 @@ int AccessPolicy::decide(int action, const char* a, const char* b, const char* d
         }
         return SQLITE_OK;
     }
-    default:
-        break;
+    default: break;
     }
     if (mode_ == AccessMode::PreSignOn)
         return deny(QStringLiteral("sign-on required"));
     // CREATE, DROP and ANALYZE first write the schema table: say what was
     // asked, not what SQLite would have done for it.
-    if ((action == SQLITE_INSERT || action == SQLITE_DELETE) && table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+    if ((action == SQLITE_INSERT || action == SQLITE_DELETE)
+        && table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
         return deny(QStringLiteral("statements that change the schema are not allowed"));
     switch (action) {
-    case SQLITE_ANALYZE:
-        denial_ = QStringLiteral("ANALYZE is not allowed");
-        return SQLITE_DENY;
+    case SQLITE_ANALYZE: denial_ = QStringLiteral("ANALYZE is not allowed"); return SQLITE_DENY;
     case SQLITE_INSERT: return deny(QStringLiteral("INSERT is not allowed"));
     case SQLITE_DELETE: return deny(QStringLiteral("DELETE is not allowed"));
     case SQLITE_PRAGMA: return deny(QStringLiteral("PRAGMA is not allowed"));

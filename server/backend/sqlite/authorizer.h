@@ -44,7 +44,11 @@ public:
     // table only where SQLite reports one of `own` as the innermost view or
     // trigger: the session's own confinement objects, whose names hold a secret
     // of the session (server/backend/sqlite/confine.h). Lower-case names.
-    void setCorporate(bool c, QSet<QString> own = {}) { corporate_ = c; own_ = std::move(own); }
+    void setCorporate(bool c, QSet<QString> own = {})
+    {
+        corporate_ = c;
+        own_ = std::move(own);
+    }
     bool corporate() const { return corporate_; }
     // Write mode: an UPDATE of a password column is silently dropped for this
     // prepare (the row is still counted), because an empty new password means
@@ -55,7 +59,11 @@ public:
 
     // Filled while preparing: why the last refused prepare was refused, and the
     // password columns the statement assigns.
-    void resetStatementFacts() { denial_.clear(); passwordWrites_.clear(); }
+    void resetStatementFacts()
+    {
+        denial_.clear();
+        passwordWrites_.clear();
+    }
     const QString& denial() const { return denial_; }
     const QSet<QString>& passwordWrites() const { return passwordWrites_; }
 

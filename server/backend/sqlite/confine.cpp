@@ -31,13 +31,13 @@ QByteArray literal(const QString& v)
 QByteArray frontView(const char* table, const QByteArray& secret)
 {
     return QByteArray("CREATE TEMP VIEW \"") + table + "\" AS SELECT * FROM temp.\"" + secretName("v", secret, table)
-        + "\";\n";
+           + "\";\n";
 }
 
 QByteArray view(const char* table, const QByteArray& secret, const QByteArray& where)
 {
     return QByteArray("CREATE TEMP VIEW \"") + secretName("v", secret, table) + "\" AS SELECT * FROM main.\"" + table
-        + "\" WHERE " + where + ";\n" + frontView(table, secret);
+           + "\" WHERE " + where + ";\n" + frontView(table, secret);
 }
 
 // A view of the rows that belong to the account through a join with their
@@ -47,7 +47,7 @@ QByteArray view(const char* table, const QByteArray& secret, const QByteArray& w
 QByteArray joinedView(const char* table, const QByteArray& secret, const QByteArray& joins, const QByteArray& where)
 {
     return QByteArray("CREATE TEMP VIEW \"") + secretName("v", secret, table) + "\" AS SELECT X.* FROM main.\"" + table
-        + "\" X " + joins + " WHERE " + where + ";\n" + frontView(table, secret);
+           + "\" X " + joins + " WHERE " + where + ";\n" + frontView(table, secret);
 }
 
 // What the views ask of each row; the INSTEAD OF triggers note the new values
@@ -118,10 +118,12 @@ QByteArray confinementSql(const Identity& who, const QByteArray& secret)
     const QByteArray orders = "SELECT \"Order #\" FROM main.OB_ORCTL WHERE \"Cust Acct\" IN (" + custs + ")";
     const QByteArray invoicedOrders = "SELECT \"Order #\" FROM main.OB_INHST WHERE \"Cust Acct\" IN (" + custs + ")";
     const QByteArray byLocation = "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = X.\"Cust Acct\"";
-    const QByteArray byInvoice = "JOIN main.OB_INHST P ON P.\"Invoice #\" = X.\"Invoice #\" "
-                                 "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = P.\"Cust Acct\"";
-    const QByteArray byOrder = "JOIN main.OB_ORCTL P ON P.\"Order #\" = X.\"Order #\" "
-                               "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = P.\"Cust Acct\"";
+    const QByteArray byInvoice =
+        "JOIN main.OB_INHST P ON P.\"Invoice #\" = X.\"Invoice #\" "
+        "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = P.\"Cust Acct\"";
+    const QByteArray byOrder =
+        "JOIN main.OB_ORCTL P ON P.\"Order #\" = X.\"Order #\" "
+        "JOIN main.AR_CUSTS L ON L.\"Cust Acct\" = P.\"Cust Acct\"";
 
     // The account's records: its own login's and, for the location defaults,
     // those of its account for the login's department and for all departments.
@@ -143,8 +145,9 @@ QByteArray confinementSql(const Identity& who, const QByteArray& secret)
     sql += joinedView("OB_LNHST", secret, byInvoice, ownLocation);
     sql += view("OB_SIGNS", secret, "OrderNum IN (" + orders + " UNION " + invoicedOrders + ")");
     // Payments: entries of type PA on the receivables major, sub-account a location.
-    sql += view("GL_ACHST", secret, "\"Trans Type\" = 'PA' AND Major IN (SELECT \"A/R Major\" FROM main.AR_OPTS) AND Sub IN ("
-                                + custs + ")");
+    sql +=
+        view("GL_ACHST", secret,
+             "\"Trans Type\" = 'PA' AND Major IN (SELECT \"A/R Major\" FROM main.AR_OPTS) AND Sub IN (" + custs + ")");
     sql += view("EM_USERS", secret, "\"Mail ID\" = " + login);
     sql += view("SY_USERS", secret, "\"User Name\" = '' AND \"User Name\" <> ''");
     QByteArray writes = QByteArray(kWriteSql).replace("%LOGIN%", login);
@@ -177,7 +180,9 @@ void confineToAccount(sqlite3* db, AccessPolicy& policy, const Identity& who)
         execInternal(db, policy, confinementSql(who, secret).constData());
         execInternal(db, policy, "RELEASE davu_confine");
     } catch (...) {
-        try { execInternal(db, policy, "ROLLBACK TO davu_confine; RELEASE davu_confine"); } catch (...) {}
+        try {
+            execInternal(db, policy, "ROLLBACK TO davu_confine; RELEASE davu_confine");
+        } catch (...) {}
         throw;
     }
     policy.setCorporate(true, confinementNames(secret));
@@ -190,7 +195,8 @@ std::int64_t applyConfinedWrites(sqlite3* db, AccessPolicy& policy)
         const AccessMode old = policy.mode();
         policy.setMode(AccessMode::Internal);
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(db,
+        const int rc = sqlite3_prepare_v2(
+            db,
             "SELECT (SELECT count(*) FROM temp.davu_n_corps) + (SELECT count(*) FROM temp.davu_n_custs)"
             " + (SELECT count(*) FROM temp.davu_n_cprod) + (SELECT count(*) FROM temp.davu_n_orctl)",
             -1, &st, nullptr);

@@ -16,10 +16,7 @@ StatementClock::StatementClock(sqlite3* db, const std::atomic<bool>& stopping, s
     sqlite3_progress_handler(db_, kProgressSteps, &StatementClock::onProgress, this);
 }
 
-StatementClock::~StatementClock()
-{
-    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-}
+StatementClock::~StatementClock() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
 
 void StatementClock::reset()
 {

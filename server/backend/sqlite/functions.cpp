@@ -38,7 +38,8 @@ public:
 
     sqlite3_stmt* statement(const std::string& sql)
     {
-        if (!db_ && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (!db_
+            && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db_);
             db_ = nullptr;
             return nullptr;
@@ -135,7 +136,8 @@ bool hugeWidth(int argc, sqlite3_value** argv)
     // Which argument a * takes is the format's business; any integer argument
     // that large is refused then.
     for (int a = 1; star && a < argc; ++a)
-        if (sqlite3_value_numeric_type(argv[a]) == SQLITE_INTEGER && std::abs(sqlite3_value_int64(argv[a])) > kMaxFormatWidth)
+        if (sqlite3_value_numeric_type(argv[a]) == SQLITE_INTEGER
+            && std::abs(sqlite3_value_int64(argv[a])) > kMaxFormatWidth)
             return true;
     return false;
 }
@@ -144,8 +146,8 @@ void boundedFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const char* name = static_cast<const char*>(sqlite3_user_data(ctx));
     if (argc > 0 && hugeWidth(argc, argv)) {
-        const std::string why = std::string("a width or precision of ") + name + "() is larger than "
-            + std::to_string(kMaxFormatWidth);
+        const std::string why =
+            std::string("a width or precision of ") + name + "() is larger than " + std::to_string(kMaxFormatWidth);
         sqlite3_result_error(ctx, why.c_str(), -1);
         return;
     }
@@ -163,14 +165,14 @@ bool installBoundedFunctions(sqlite3* db)
     for (std::size_t i = 0; i < kBounded.size(); ++i)
         ok = sqlite3_create_function_v2(db, kBounded[i].name, kBounded[i].args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                         reinterpret_cast<void*>(i), boundedCall, nullptr, nullptr, nullptr)
-                == SQLITE_OK
-            && ok;
+                 == SQLITE_OK
+             && ok;
     static const char* const kFormats[] = {"printf", "format"};
     for (const char* name : kFormats)
         ok = sqlite3_create_function_v2(db, name, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, const_cast<char*>(name),
                                         boundedFormat, nullptr, nullptr, nullptr)
-                == SQLITE_OK
-            && ok;
+                 == SQLITE_OK
+             && ok;
     return ok;
 }
 

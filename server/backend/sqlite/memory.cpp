@@ -58,8 +58,8 @@ bool installSqliteMemoryBudget()
     static const bool installed = [] {
         if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_base) != SQLITE_OK)
             return false;
-        static sqlite3_mem_methods counted{countedMalloc, countedFree, countedRealloc, baseSize, baseRoundup,
-                                          baseInit, baseShutdown, nullptr};
+        static sqlite3_mem_methods counted{countedMalloc, countedFree, countedRealloc, baseSize,
+                                           baseRoundup,   baseInit,    baseShutdown,   nullptr};
         return sqlite3_config(SQLITE_CONFIG_MALLOC, &counted) == SQLITE_OK;
     }();
     return installed;
@@ -92,10 +92,7 @@ bool statementTempTake(std::int64_t bytes)
     return true;
 }
 
-void statementTempRelease(std::int64_t bytes)
-{
-    t_tempBytes -= bytes;
-}
+void statementTempRelease(std::int64_t bytes) { t_tempBytes -= bytes; }
 
 bool StatementMemory::take(std::int64_t bytes)
 {

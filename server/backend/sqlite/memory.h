@@ -30,7 +30,12 @@ public:
     std::int64_t tempLimit() const { return tempLimit_; }
     bool tempExceeded() const { return tempExceeded_; }
     // A new statement: its whole budget is available again.
-    void reset() { used_ = 0; exceeded_ = false; tempExceeded_ = false; }
+    void reset()
+    {
+        used_ = 0;
+        exceeded_ = false;
+        tempExceeded_ = false;
+    }
     // Counts the allocations of this thread until leave().
     void enter();
     void leave();

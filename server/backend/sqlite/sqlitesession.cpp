@@ -30,12 +30,8 @@ constexpr std::int64_t kPreSignOnMemory = std::int64_t(8) << 20;
 // database, no worker threads. The longest string or blob is set from the
 // frame and the memory budget.
 constexpr std::pair<int, int> kLimits[] = {
-    {SQLITE_LIMIT_EXPR_DEPTH, 100},
-    {SQLITE_LIMIT_COMPOUND_SELECT, 50},
-    {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000},
-    {SQLITE_LIMIT_FUNCTION_ARG, 32},
-    {SQLITE_LIMIT_ATTACHED, 0},
-    {SQLITE_LIMIT_TRIGGER_DEPTH, 4},
+    {SQLITE_LIMIT_EXPR_DEPTH, 100},   {SQLITE_LIMIT_COMPOUND_SELECT, 50}, {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000},
+    {SQLITE_LIMIT_FUNCTION_ARG, 32},  {SQLITE_LIMIT_ATTACHED, 0},         {SQLITE_LIMIT_TRIGGER_DEPTH, 4},
     {SQLITE_LIMIT_WORKER_THREADS, 0},
 };
 
@@ -67,10 +63,7 @@ int busyWait(void* slot, int count)
 // Nothing commits once the session has been given up on (idle, shutdown): a batch
 // that got past every interrupt is rolled back whole instead, as its client will
 // never hear of it.
-int refuseCommit(void* slot)
-{
-    return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0;
-}
+int refuseCommit(void* slot) { return static_cast<SessionSlot*>(slot)->cancelled.load() ? 1 : 0; }
 
 // A session keeps no database pages between requests: a signed-on session
 // mostly sits idle, and hundreds of them each holding a full page cache (up to
@@ -168,8 +161,7 @@ private:
 
 SqliteSession::SqliteSession(QString path, SessionSlot& slot, const std::atomic<bool>& stopping, const DbLimits& limits)
     : path_(std::move(path)), slot_(slot), stopping_(stopping), limits_(limits)
-{
-}
+{}
 
 SqliteSession::~SqliteSession()
 {
@@ -203,7 +195,8 @@ bool SqliteSession::open(QString& error)
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
                   int(std::min<std::int64_t>({limits_.maxValueBytes, limits_.statementMemoryBytes, 0x7fffffff})));
     if (!installBoundedFunctions(db_)) {
-        error = QStringLiteral("cannot install the bounded SQL functions: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
+        error =
+            QStringLiteral("cannot install the bounded SQL functions: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_)));
         return false;
     }
     policy_ = std::make_unique<AccessPolicy>(db_);
@@ -223,7 +216,10 @@ SignOnOutcome SqliteSession::checkCredentials(const QString& appName, const QStr
     return server::checkCredentials(db_, appName, user, password);
 }
 
-bool SqliteSession::isStaffAdministrator(const QString& user) { return server::isStaffAdministrator(db_, *policy_, user); }
+bool SqliteSession::isStaffAdministrator(const QString& user)
+{
+    return server::isStaffAdministrator(db_, *policy_, user);
+}
 
 bool SqliteSession::systemLocked() { return server::systemLocked(db_, *policy_); }
 

@@ -48,7 +48,8 @@ bool systemLocked(sqlite3* db, AccessPolicy& policy)
 {
     AccessModeScope scope(policy, AccessMode::Internal);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_Mastr WHERE \"System Locked?\" = 'Y'", -1, &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_Mastr WHERE \"System Locked?\" = 'Y'", -1, &raw, nullptr)
+        != SQLITE_OK)
         throw Error(lastError(db));
     StmtPtr st(raw);
     const int rc = sqlite3_step(raw);
@@ -61,8 +62,10 @@ bool isStaffAdministrator(sqlite3* db, AccessPolicy& policy, const QString& user
 {
     AccessModeScope scope(policy, AccessMode::Internal);
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM main.SY_USERS WHERE \"User Name\" = ?1 COLLATE NOCASE AND \"Supervisor?\" = 'Y'",
-                           -1, &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(
+            db, "SELECT 1 FROM main.SY_USERS WHERE \"User Name\" = ?1 COLLATE NOCASE AND \"Supervisor?\" = 'Y'", -1,
+            &raw, nullptr)
+        != SQLITE_OK)
         throw Error(lastError(db));
     StmtPtr st(raw);
     bindValue(raw, 1, Value(user));
@@ -147,7 +150,8 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
                 throw ServerError(QStringLiteral("an UPDATE may not return rows"));
             for (const QString& w : writes)
                 if (!p.hashed.contains(w))
-                    throw ServerError(QStringLiteral("a password may only be set from a parameter (\"%1\" = :name)").arg(w));
+                    throw ServerError(
+                        QStringLiteral("a password may only be set from a parameter (\"%1\" = :name)").arg(w));
             bindParams(st.get(), p.params);
             int rc;
             {
@@ -165,7 +169,9 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
         }
         execInternal(db, policy, "COMMIT");
     } catch (...) {
-        try { execInternal(db, policy, "ROLLBACK"); } catch (...) {}
+        try {
+            execInternal(db, policy, "ROLLBACK");
+        } catch (...) {}
         throw;
     }
     return changed;

@@ -7,7 +7,8 @@
 namespace davu::server {
 
 namespace {
-constexpr int kTempFlags = SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB;
+constexpr int kTempFlags =
+    SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB;
 
 sqlite3_vfs* g_base = nullptr;
 sqlite3_vfs g_vfs;
@@ -76,9 +77,9 @@ int tempDevice(sqlite3_file* f) { return temp(f)->real()->pMethods->xDeviceChara
 // Version 1 of the methods: temporary files need neither shared memory nor
 // memory mapping, and SQLite then uses neither on them.
 const sqlite3_io_methods kTempMethods = {
-    1, tempClose, tempRead, tempWrite, tempTruncate, tempSync, tempFileSize, tempLock, tempUnlock,
-    tempCheckReserved, tempFileControl, tempSectorSize, tempDevice,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    1,        tempClose,  tempRead,          tempWrite,       tempTruncate,   tempSync,   tempFileSize,
+    tempLock, tempUnlock, tempCheckReserved, tempFileControl, tempSectorSize, tempDevice, nullptr,
+    nullptr,  nullptr,    nullptr,           nullptr,         nullptr,
 };
 
 int boundedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)

@@ -34,8 +34,7 @@ inline std::string testName(const char* name)
 }
 
 inline constexpr ClientSql kClientSql[] = {
-    {"corporate account record",
-     "Select *\nFrom AR_CORPS C\nWhere C.CorpAcctLogin =  :CorpAcct"},
+    {"corporate account record", "Select *\nFrom AR_CORPS C\nWhere C.CorpAcctLogin =  :CorpAcct"},
     {"system master",
      R"(SELECT Comp_Name, Comp_Addrs_1, Comp_Addrs_2, Comp_City,
   Comp_State, Comp_Zip, Comp_Telephone, Comp_FAX,
@@ -77,8 +76,7 @@ FROM IC_WHOUS T)"},
   ODAllowShippedOrderModify, ODUseWHAddressFlag
 FROM SY_USERS T
 WHERE T."User Name" = :UserName)"},
-    {"mail address",
-     "Select T.\"Mail Address\"\nFrom EM_USERS T\nWhere T.\"Mail ID\" = 'ADMIN'"},
+    {"mail address", "Select T.\"Mail Address\"\nFrom EM_USERS T\nWhere T.\"Mail ID\" = 'ADMIN'"},
     {"customer record with billing extras",
      R"(SELECT T.*, T2."Ecomm_PO_SendOrderConfirm",
   T2."Customer_WebSite_Address", T2."Purchasing_Email_Address",
@@ -90,8 +88,7 @@ WHERE T."Cust Acct" = :CustAcct)"},
      R"(SELECT T."Order #", T."Status Code", T."Status", T."Locked?"
 FROM OB_ORCTL T
 Where T."Order #" = 'O''1')"},
-    {"order status write",
-     R"(UPDATE OB_ORCTL SET "Status Code" = :p1, "Status" = :p2 WHERE "Order #" = :k1)"},
+    {"order status write", R"(UPDATE OB_ORCTL SET "Status Code" = :p1, "Status" = :p2 WHERE "Order #" = :k1)"},
     {"locations, one department",
      R"(SELECT C."Cust Acct", C."Customer Name", City, State, Zip,
    CorpDeptCode, CorpCurrentBudget, CorpLastBudget, CorpMaxOrderTotal
@@ -163,8 +160,7 @@ Where T."Prod Code" = 'P' and T."Size Code" IS NULL
 Ctl.Status, Ctl."Total Due", Ctl."Cust Acct"
 FROM OB_ORCTL Ctl
 WHERE Ctl."Cust Acct" = :CustAcct)"},
-    {"account window open invoices",
-     "SELECT * From AR_INCTL\nWHERE AR_INCTL.\"Cust Acct\" = :CustAcct"},
+    {"account window open invoices", "SELECT * From AR_INCTL\nWHERE AR_INCTL.\"Cust Acct\" = :CustAcct"},
     {"account window products",
      R"(SELECT CP."Prod Code", CP."Size Code", CP."Item Description",
 CP."Last Sale", CP."Last ## Ordered", CP."Current Price",

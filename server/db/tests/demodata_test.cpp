@@ -97,15 +97,9 @@ sqlite3* smallDemo()
     return db.get();
 }
 
-TEST(DemoData, SameSeedGivesTheSameRows)
-{
-    EXPECT_EQ(digest(smallDemo()), digest(demoDatabase(1).get()));
-}
+TEST(DemoData, SameSeedGivesTheSameRows) { EXPECT_EQ(digest(smallDemo()), digest(demoDatabase(1).get())); }
 
-TEST(DemoData, AnotherSeedGivesOtherRows)
-{
-    EXPECT_NE(digest(smallDemo()), digest(demoDatabase(2).get()));
-}
+TEST(DemoData, AnotherSeedGivesOtherRows) { EXPECT_NE(digest(smallDemo()), digest(demoDatabase(2).get())); }
 
 struct Promise {
     const char* name;
@@ -127,50 +121,61 @@ const Promise kPromises[] = {
     {"one budget year starting in July", "SELECT COUNT(*) FROM AR_CORPS WHERE CABudgetStartMonth = 7", 1, 1},
     {"fewest locations a login sees",
      R"(SELECT MIN(n) FROM (SELECT COUNT(*) AS n FROM AR_CORPS A JOIN AR_CUSTS C ON C.CorpAcctCode = A.CorpAcctCode
-        AND (A.CorpDeptCode = '' OR C.CorpDeptCode = A.CorpDeptCode) GROUP BY A.CorpAcctLogin))", 20, 60},
+        AND (A.CorpDeptCode = '' OR C.CorpDeptCode = A.CorpDeptCode) GROUP BY A.CorpAcctLogin))",
+     20, 60},
     {"most locations a login sees",
      R"(SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM AR_CORPS A JOIN AR_CUSTS C ON C.CorpAcctCode = A.CorpAcctCode
-        AND (A.CorpDeptCode = '' OR C.CorpDeptCode = A.CorpDeptCode) GROUP BY A.CorpAcctLogin))", 20, 60},
+        AND (A.CorpDeptCode = '' OR C.CorpDeptCode = A.CorpDeptCode) GROUP BY A.CorpAcctLogin))",
+     20, 60},
     {"the department account has locations of other departments",
      "SELECT COUNT(*) FROM AR_CUSTS WHERE CorpAcctCode = 'HARBOR' AND CorpDeptCode <> 'SURG'", 1, 1000},
-    {"locations left to the default budget", "SELECT COUNT(*) FROM AR_CUSTS WHERE IFNULL(CorpCurrentBudget, 0) = 0", 1, 1000},
+    {"locations left to the default budget", "SELECT COUNT(*) FROM AR_CUSTS WHERE IFNULL(CorpCurrentBudget, 0) = 0", 1,
+     1000},
     {"locations with their own budget", "SELECT COUNT(*) FROM AR_CUSTS WHERE CorpCurrentBudget > 0", 1, 1000},
     {"two locations share a name",
      R"(SELECT COUNT(*) FROM (SELECT "Customer Name" FROM AR_CUSTS GROUP BY CorpAcctCode, "Customer Name"
-        HAVING COUNT(*) > 1))", 1, 1000},
+        HAVING COUNT(*) > 1))",
+     1, 1000},
     {"a customer without a billing row",
      R"(SELECT COUNT(*) FROM AR_CUSTS C WHERE NOT EXISTS (SELECT 1 FROM AR_CBILL B WHERE B."Cust Acct" = C."Cust Acct"))",
      1, 1000},
     {"invoice history reaches back two years",
      R"(SELECT julianday('2026-03-18') - julianday(MIN("Invoice Date")) FROM OB_INHST)", 700, 730},
-    {"invoices dated on the anchor day", R"(SELECT COUNT(*) FROM OB_INHST WHERE "Invoice Date" = '2026-03-18')", 3, 1000},
+    {"invoices dated on the anchor day", R"(SELECT COUNT(*) FROM OB_INHST WHERE "Invoice Date" = '2026-03-18')", 3,
+     1000},
     {"credit memos", "SELECT COUNT(*) FROM OB_INHST WHERE Trx_Type = 'CM' AND \"Merch Total\" < 0", 1, 100000},
     {"every invoice has lines",
      R"(SELECT COUNT(*) FROM OB_INHST H WHERE NOT EXISTS (SELECT 1 FROM OB_LNHST L WHERE L."Invoice #" = H."Invoice #"))",
      0, 0},
     {"merchandise totals add up",
      R"(SELECT COUNT(*) FROM OB_INHST H WHERE ABS("Merch Total" -
-        (SELECT SUM(Amount) FROM OB_LNHST L WHERE L."Invoice #" = H."Invoice #")) > 0.005)", 0, 0},
+        (SELECT SUM(Amount) FROM OB_LNHST L WHERE L."Invoice #" = H."Invoice #")) > 0.005)",
+     0, 0},
     {"lines that do not print", R"(SELECT COUNT(*) FROM OB_LNHST WHERE "Invc_Prnt_Line?" = 'N')", 1, 100000},
-    {"contracted products without a size code", R"(SELECT COUNT(*) FROM AR_CPROD WHERE "Size Code" IS NULL)", 1, 100000},
+    {"contracted products without a size code", R"(SELECT COUNT(*) FROM AR_CPROD WHERE "Size Code" IS NULL)", 1,
+     100000},
     {"contracted products off the order form", R"(SELECT COUNT(*) FROM AR_CPROD WHERE "Print On Order Form?" = 'N')", 1,
      100000},
-    {"contracted products last sold from the history",
-     R"(SELECT COUNT(*) FROM AR_CPROD WHERE "Last Sale" IS NOT NULL)", 1, 100000},
+    {"contracted products last sold from the history", R"(SELECT COUNT(*) FROM AR_CPROD WHERE "Last Sale" IS NOT NULL)",
+     1, 100000},
     {"orders held for approval", R"(SELECT COUNT(*) FROM OB_ORCTL WHERE Status = 'Davu Hold' AND "Status Code" = 'H')",
      3, 1000},
-    {"held orders that are locked", R"(SELECT COUNT(*) FROM OB_ORCTL WHERE Status = 'Davu Hold' AND "Locked?" = 'Y')", 1,
-     1000},
+    {"held orders that are locked", R"(SELECT COUNT(*) FROM OB_ORCTL WHERE Status = 'Davu Hold' AND "Locked?" = 'Y')",
+     1, 1000},
     {"every order has its ship-to record",
-     R"(SELECT COUNT(*) FROM OB_ORCTL T LEFT JOIN OB_ORCUS C ON T."Order #" = C."Order #" WHERE C."Order #" IS NULL)", 0, 0},
+     R"(SELECT COUNT(*) FROM OB_ORCTL T LEFT JOIN OB_ORCUS C ON T."Order #" = C."Order #" WHERE C."Order #" IS NULL)",
+     0, 0},
     {"every order has lines",
-     R"(SELECT COUNT(*) FROM OB_ORCTL T WHERE NOT EXISTS (SELECT 1 FROM OB_ORDET D WHERE D."Order #" = T."Order #"))", 0, 0},
+     R"(SELECT COUNT(*) FROM OB_ORCTL T WHERE NOT EXISTS (SELECT 1 FROM OB_ORDET D WHERE D."Order #" = T."Order #"))",
+     0, 0},
     {"open invoices", "SELECT COUNT(*) FROM AR_INCTL", 1, 100000},
     {"balances equal the open invoices",
      R"(SELECT COUNT(*) FROM AR_CUSTS C WHERE ABS(IFNULL("Cur Balance", 0) -
-        IFNULL((SELECT SUM("Amt Due") FROM AR_INCTL I WHERE I."Cust Acct" = C."Cust Acct"), 0)) > 0.005)", 0, 0},
+        IFNULL((SELECT SUM("Amt Due") FROM AR_INCTL I WHERE I."Cust Acct" = C."Cust Acct"), 0)) > 0.005)",
+     0, 0},
     {"payments on the receivables account",
-     R"(SELECT COUNT(*) FROM GL_ACHST G JOIN AR_OPTS O ON G.Major = O."A/R Major" WHERE "Trans Type" = 'PA')", 1, 100000},
+     R"(SELECT COUNT(*) FROM GL_ACHST G JOIN AR_OPTS O ON G.Major = O."A/R Major" WHERE "Trans Type" = 'PA')", 1,
+     100000},
     {"delivery signatures of invoiced orders",
      R"(SELECT COUNT(*) FROM OB_SIGNS S JOIN OB_INHST H ON H."Order #" = S.OrderNum)", 1, 100000},
     {"signature blobs hold three bytes a point",
@@ -179,26 +184,32 @@ const Promise kPromises[] = {
     // What the receivables views show for every account.
     {"accounts without pending orders",
      R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM OB_ORCTL O JOIN AR_CUSTS C
-        ON C."Cust Acct" = O."Cust Acct" WHERE C.CorpAcctCode = A.CorpAcctCode))", 0, 0},
+        ON C."Cust Acct" = O."Cust Acct" WHERE C.CorpAcctCode = A.CorpAcctCode))",
+     0, 0},
     {"accounts without open invoices",
      R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM AR_INCTL I JOIN AR_CUSTS C
-        ON C."Cust Acct" = I."Cust Acct" WHERE C.CorpAcctCode = A.CorpAcctCode))", 0, 0},
+        ON C."Cust Acct" = I."Cust Acct" WHERE C.CorpAcctCode = A.CorpAcctCode))",
+     0, 0},
     {"accounts without payments",
      R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM GL_ACHST G JOIN AR_CUSTS C
-        ON C."Cust Acct" = G.Sub WHERE C.CorpAcctCode = A.CorpAcctCode AND G."Trans Type" = 'PA'))", 0, 0},
+        ON C."Cust Acct" = G.Sub WHERE C.CorpAcctCode = A.CorpAcctCode AND G."Trans Type" = 'PA'))",
+     0, 0},
     {"accounts without delivery signatures",
      R"(SELECT COUNT(*) FROM AR_CORPS A WHERE NOT EXISTS (SELECT 1 FROM OB_SIGNS S JOIN OB_INHST H
         ON H."Order #" = S.OrderNum JOIN AR_CUSTS C ON C."Cust Acct" = H."Cust Acct"
-        WHERE C.CorpAcctCode = A.CorpAcctCode))", 0, 0},
+        WHERE C.CorpAcctCode = A.CorpAcctCode))",
+     0, 0},
     {"recent invoices without a signature",
      R"(SELECT COUNT(*) FROM OB_INHST H WHERE H."Invoice Date" >= '2026-01-01' AND Trx_Type = 'IN'
-        AND NOT EXISTS (SELECT 1 FROM OB_SIGNS S WHERE S.OrderNum = H."Order #"))", 1, 100000},
+        AND NOT EXISTS (SELECT 1 FROM OB_SIGNS S WHERE S.OrderNum = H."Order #"))",
+     1, 100000},
     {"order lines that do not print", R"(SELECT COUNT(*) FROM OB_ORDET WHERE "Invc_Prnt_Line?" = 'N')", 1, 100000},
-    {"a version that shows the signature page", R"(SELECT COUNT(*) FROM SY_Mastr WHERE "Version Number" > '5.32')",
-     1, 1},
+    {"a version that shows the signature page", R"(SELECT COUNT(*) FROM SY_Mastr WHERE "Version Number" > '5.32')", 1,
+     1},
     {"statement comments", R"(SELECT COUNT(*) FROM AR_OPTS WHERE "Statement Comments 1" <> '')", 1, 1},
     {"items with notes", R"(SELECT COUNT(*) FROM IC_ITEMS WHERE "Price List Notes" <> '')", 1, 100000},
-    {"a mail address for the first account only", "SELECT COUNT(*) FROM EM_USERS E JOIN AR_CORPS C ON C.CorpAcctLogin = E.\"Mail ID\"", 1, 1},
+    {"a mail address for the first account only",
+     "SELECT COUNT(*) FROM EM_USERS E JOIN AR_CORPS C ON C.CorpAcctLogin = E.\"Mail ID\"", 1, 1},
     {"staff users", "SELECT COUNT(*) FROM SY_USERS", 1, 100},
 };
 
@@ -228,7 +239,8 @@ TEST(DemoData, TextsFitTheirDeclaredWidths)
         const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 1)));
         const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(columns, 2)));
         const qint64 width = type.mid(8).chopped(1).toLongLong();
-        const QByteArray sql = QStringLiteral("SELECT IFNULL(MAX(LENGTH(\"%1\")), 0) FROM \"%2\"").arg(column, table).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("SELECT IFNULL(MAX(LENGTH(\"%1\")), 0) FROM \"%2\"").arg(column, table).toUtf8();
         EXPECT_LE(scalar(db, sql.constData()), width) << table.toStdString() << "." << column.toStdString();
     }
     sqlite3_finalize(columns);

@@ -16,7 +16,8 @@
 
 namespace {
 
-QStringList rows(const QString& dbPath, const char* sql) {
+QStringList rows(const QString& dbPath, const char* sql)
+{
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(dbPath).constData(), &db);
     sqlite3_stmt* st = nullptr;
@@ -33,7 +34,8 @@ QStringList rows(const QString& dbPath, const char* sql) {
     return out;
 }
 
-TEST(DemoWebCatalogue, LaysTheDocumentsOutAsTheClientLooksForThem) {
+TEST(DemoWebCatalogue, LaysTheDocumentsOutAsTheClientLooksForThem)
+{
     QTemporaryDir dir;
     const QString dbPath = dir.filePath("demo.db");
     {
@@ -72,8 +74,9 @@ TEST(DemoWebCatalogue, LaysTheDocumentsOutAsTheClientLooksForThem) {
     EXPECT_EQ(sheets.size(), counts.safetySheets);
 
     davu::server::pointDemoAtWebServer(dbPath, "http://127.0.0.1:9380");
-    EXPECT_EQ(rows(dbPath, "SELECT WebCatSysFlag, WebCatLocalSysFlag, WebCat_Intranet_Server, WebCat_Public_Server, "
-                           "LocalIPNetworkMask, CompanyWebAddress FROM SY_Mastr"),
+    EXPECT_EQ(rows(dbPath,
+                   "SELECT WebCatSysFlag, WebCatLocalSysFlag, WebCat_Intranet_Server, WebCat_Public_Server, "
+                   "LocalIPNetworkMask, CompanyWebAddress FROM SY_Mastr"),
               QStringList{"Y|Y|http://127.0.0.1:9380/webcat/intranet/|http://127.0.0.1:9380/webcat/public/|127.0.0.|"
                           "http://127.0.0.1:9380/"});
 }

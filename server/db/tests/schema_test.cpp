@@ -50,10 +50,7 @@ TEST(Schema, FileDatabaseRunsInWriteAheadMode)
     sqlite3_finalize(st);
 }
 
-TEST(Schema, NoDatabaseIsAnError)
-{
-    EXPECT_THROW(davu::server::createSchema(nullptr), davu::Error);
-}
+TEST(Schema, NoDatabaseIsAnError) { EXPECT_THROW(davu::server::createSchema(nullptr), davu::Error); }
 
 using davu::test::ClientSql;
 using davu::test::kClientSql;

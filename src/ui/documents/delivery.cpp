@@ -40,8 +40,7 @@ private:
 
 faxrelay::FaxRequest requestOf(const TOvSendInfo& i)
 {
-    return {i.FaxNumber, i.FaxToName, i.FaxFromName, i.Comments, i.ConfirmFax, i.SendCoverPage,
-            int(i.CoverPageOption)};
+    return {i.FaxNumber, i.FaxToName, i.FaxFromName, i.Comments, i.ConfirmFax, i.SendCoverPage, int(i.CoverPageOption)};
 }
 
 struct Document {
@@ -190,8 +189,7 @@ void FaxOrMailInvoice(TdmSY& sy, const DeliveryUi& ui, const QString& invcNum, c
     TrmAR rm(sy);
     if (!rm.ARGetInvoiceInfo(invcNum))
         return;
-    faxDocument(sy, rm, {rm.rbInvoice, reports::invoiceFaxLabels(), faxrelay::Document::Invoice, invcNum}, info,
-                pdf);
+    faxDocument(sy, rm, {rm.rbInvoice, reports::invoiceFaxLabels(), faxrelay::Document::Invoice, invcNum}, info, pdf);
 }
 
 void FaxOrMailStatement(TdmSY& sy, const DeliveryUi& ui, const QString& custAcct, const TOvSendInfo& info)
@@ -200,8 +198,8 @@ void FaxOrMailStatement(TdmSY& sy, const DeliveryUi& ui, const QString& custAcct
     const QString pdf = MakeTempFileName(QString(), u"AR"_qs, u"pdf"_qs);
     TrmAR rm(sy);
     rm.ARGetCustOpenInvoices(custAcct);
-    faxDocument(sy, rm, {rm.rbStatement, reports::statementFaxLabels(), faxrelay::Document::Statement, custAcct},
-                info, pdf);
+    faxDocument(sy, rm, {rm.rbStatement, reports::statementFaxLabels(), faxrelay::Document::Statement, custAcct}, info,
+                pdf);
 }
 
 }  // namespace davu

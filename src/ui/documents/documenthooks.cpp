@@ -16,8 +16,8 @@ namespace {
 // Asks for the file; empty when the user cancelled.
 QString askFile(QWidget* parent, const QString& caption, const QString& suggested)
 {
-    QString file = QFileDialog::getSaveFileName(parent, caption, QDir::current().filePath(suggested),
-                                                u"PDF files (*.pdf)"_qs);
+    QString file =
+        QFileDialog::getSaveFileName(parent, caption, QDir::current().filePath(suggested), u"PDF files (*.pdf)"_qs);
     if (!file.isEmpty() && !file.endsWith(u".pdf", Qt::CaseInsensitive))
         file += u".pdf"_qs;
     return file;

@@ -31,12 +31,14 @@ constexpr int kFrameHeight = send::kHeightMargin;
 // the mark.
 class TypingLimit : public QObject {
 public:
-    TypingLimit(int max, QLineEdit* box) : QObject(box), max_(max), box_(box), last_(box->text()) {
+    TypingLimit(int max, QLineEdit* box) : QObject(box), max_(max), box_(box), last_(box->text())
+    {
         connect(box, &QLineEdit::textChanged, this, &TypingLimit::changed);
     }
 
 private:
-    void changed(const QString& text) {
+    void changed(const QString& text)
+    {
         if (!box_->isModified() || text.size() <= max_ || text.size() <= last_.size()) {
             last_ = text;
             return;
@@ -55,14 +57,17 @@ private:
 // The memo's text as typed. toPlainText() would turn non-breaking spaces into
 // plain ones; the raw text keeps every character and marks line ends with the
 // paragraph and line separators.
-QString memoText(const QPlainTextEdit& memo) {
+QString memoText(const QPlainTextEdit& memo)
+{
     QString text = memo.document()->toRawText();
     for (QChar& ch : text)
-        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator) ch = QLatin1Char('\n');
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = QLatin1Char('\n');
     return text;
 }
 
-QFont bold(QFont f) {
+QFont bold(QFont f)
+{
     f.setBold(true);
     return f;
 }
@@ -71,7 +76,8 @@ QFont bold(QFont f) {
 
 TfrmSendDlg::TfrmSendDlg(const QString& title, const send::RadioEnabling& enabled, const TOvSendInfo& info,
                          QWidget* parent)
-    : QDialog(parent), info_(info) {
+    : QDialog(parent), info_(info)
+{
     setObjectName(QStringLiteral("frmSendDlg"));
     setWindowTitle(QStringLiteral("Verify Send Information"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -85,7 +91,8 @@ TfrmSendDlg::TfrmSendDlg(const QString& title, const send::RadioEnabling& enable
     applyLayout(info_.SendOption);
 }
 
-void TfrmSendDlg::buildLayout(const QString& title) {
+void TfrmSendDlg::buildLayout(const QString& title)
+{
     const int w = send::kClientWidth;
     gboxSendOption_ = new QGroupBox(QStringLiteral("Send Option"), this);
     gboxSendOption_->setObjectName(QStringLiteral("gboxSendOption"));
@@ -123,8 +130,9 @@ void TfrmSendDlg::buildLayout(const QString& title) {
     gboxComments_ = buildCommentsBox();
 }
 
-QLineEdit* TfrmSendDlg::addBox(QWidget* parent, const QString& name, const QString& caption, int y,
-                               int labelWidth, int boxWidth, int maxLength) {
+QLineEdit* TfrmSendDlg::addBox(QWidget* parent, const QString& name, const QString& caption, int y, int labelWidth,
+                               int boxWidth, int maxLength)
+{
     auto* label = new QLabel(caption, parent);
     label->setGeometry(10, y + 2, labelWidth, 17);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -136,30 +144,32 @@ QLineEdit* TfrmSendDlg::addBox(QWidget* parent, const QString& name, const QStri
     return box;
 }
 
-QGroupBox* TfrmSendDlg::buildEmailBox() {
+QGroupBox* TfrmSendDlg::buildEmailBox()
+{
     auto* g = new QGroupBox(QStringLiteral("Email"), this);
     g->setObjectName(QStringLiteral("gboxEmailInfo"));
     const int boxWidth = send::kClientWidth - 16 - 96 - 10;
-    editMailToAddress_ = addBox(g, QStringLiteral("editMailToAddress"), QStringLiteral("To-Address:"), 18, 80,
-                                boxWidth, send::kMailAddressMax);
-    editMailFromAddress_ = addBox(g, QStringLiteral("editMailFromAddress"), QStringLiteral("From-Address:"), 41,
-                                  80, boxWidth, send::kMailAddressMax);
+    editMailToAddress_ = addBox(g, QStringLiteral("editMailToAddress"), QStringLiteral("To-Address:"), 18, 80, boxWidth,
+                                send::kMailAddressMax);
+    editMailFromAddress_ = addBox(g, QStringLiteral("editMailFromAddress"), QStringLiteral("From-Address:"), 41, 80,
+                                  boxWidth, send::kMailAddressMax);
     editMailSubject_ = addBox(g, QStringLiteral("editMailSubject"), QStringLiteral("Subject:"), 64, 80, boxWidth,
                               send::kMailSubjectMax);
     return g;
 }
 
-QGroupBox* TfrmSendDlg::buildFaxBox() {
+QGroupBox* TfrmSendDlg::buildFaxBox()
+{
     auto* g = new QGroupBox(QStringLiteral("FAX"), this);
     g->setObjectName(QStringLiteral("gboxFaxInfo"));
-    editFaxNumber_ = addBox(g, QStringLiteral("editFaxNumber"), QStringLiteral("Fax Number:"), 18, 72, 166,
-                            send::kFaxNumberMax);
-    editFaxToName_ = addBox(g, QStringLiteral("editFaxToName"), QStringLiteral("Fax To Name:"), 41, 72, 166,
-                            send::kFaxToNameMax);
-    editFaxFromName_ = addBox(g, QStringLiteral("editFaxFromName"), QStringLiteral("From Name:"), 64, 72, 166,
-                              send::kFaxFromNameMax);
-    editFaxSubject_ = addBox(g, QStringLiteral("editFaxSubject"), QStringLiteral("Subject:"), 87, 72, 166,
-                             send::kFaxSubjectMax);
+    editFaxNumber_ =
+        addBox(g, QStringLiteral("editFaxNumber"), QStringLiteral("Fax Number:"), 18, 72, 166, send::kFaxNumberMax);
+    editFaxToName_ =
+        addBox(g, QStringLiteral("editFaxToName"), QStringLiteral("Fax To Name:"), 41, 72, 166, send::kFaxToNameMax);
+    editFaxFromName_ =
+        addBox(g, QStringLiteral("editFaxFromName"), QStringLiteral("From Name:"), 64, 72, 166, send::kFaxFromNameMax);
+    editFaxSubject_ =
+        addBox(g, QStringLiteral("editFaxSubject"), QStringLiteral("Subject:"), 87, 72, 166, send::kFaxSubjectMax);
     cboxConfirmFax_ = new QCheckBox(QStringLiteral("Confirm Successful Fax (via Email)"), g);
     cboxConfirmFax_->setObjectName(QStringLiteral("cboxConfirmFax"));
     cboxConfirmFax_->setGeometry(24, 113, 230, 20);
@@ -181,7 +191,8 @@ QGroupBox* TfrmSendDlg::buildFaxBox() {
     return g;
 }
 
-QGroupBox* TfrmSendDlg::buildCommentsBox() {
+QGroupBox* TfrmSendDlg::buildCommentsBox()
+{
     auto* g = new QGroupBox(QStringLiteral("Comments"), this);
     g->setObjectName(QStringLiteral("gboxComments"));
     memoComments_ = new QPlainTextEdit(g);
@@ -192,12 +203,15 @@ QGroupBox* TfrmSendDlg::buildCommentsBox() {
     return g;
 }
 
-QWidget* TfrmSendDlg::control(const QString& name) const {
-    if (name == u"frmSendDlg") return const_cast<TfrmSendDlg*>(this);
+QWidget* TfrmSendDlg::control(const QString& name) const
+{
+    if (name == u"frmSendDlg")
+        return const_cast<TfrmSendDlg*>(this);
     return findChild<QWidget*>(name);
 }
 
-void TfrmSendDlg::InitSendDlgValues() {
+void TfrmSendDlg::InitSendDlgValues()
+{
     const send::Controls c = send::controlsFor(info_);
     editMailSubject_->setText(c.mailSubject);
     editFaxSubject_->setText(c.faxSubject);
@@ -209,10 +223,12 @@ void TfrmSendDlg::InitSendDlgValues() {
     editFaxFromName_->setText(c.faxFromName);
     cboxConfirmFax_->setChecked(c.confirmFax);
     cboxSendCoverPage_->setChecked(c.sendCoverPage);
-    if (QAbstractButton* item = coverPageItems_->button(c.coverPageOption)) item->setChecked(true);
+    if (QAbstractButton* item = coverPageItems_->button(c.coverPageOption))
+        item->setChecked(true);
 }
 
-send::Controls TfrmSendDlg::controls() const {
+send::Controls TfrmSendDlg::controls() const
+{
     send::Controls c;
     c.sendOption = info_.SendOption;
     c.mailTo = editMailToAddress_->text();
@@ -235,10 +251,12 @@ send::Controls TfrmSendDlg::controls() const {
 
 void TfrmSendDlg::SaveSendDlgValues() { info_ = send::savedSendInfo(controls()); }
 
-void TfrmSendDlg::applyLayout(int option) {
+void TfrmSendDlg::applyLayout(int option)
+{
     const send::Layout l = send::layoutFor(option);
     setWindowTitle(l.caption);
-    if (option >= 0 && option < 3) radios_[option]->setChecked(true);
+    if (option >= 0 && option < 3)
+        radios_[option]->setChecked(true);
     gboxEmailInfo_->hide();
     gboxFaxInfo_->hide();
     gboxComments_->hide();
@@ -265,7 +283,8 @@ void TfrmSendDlg::applyLayout(int option) {
     setFixedSize(w, clientHeight);
 }
 
-void TfrmSendDlg::showEvent(QShowEvent* event) {
+void TfrmSendDlg::showEvent(QShowEvent* event)
+{
     applyLayout(info_.SendOption);
     QDialog::showEvent(event);
     if (parentWidget()) {
@@ -274,13 +293,15 @@ void TfrmSendDlg::showEvent(QShowEvent* event) {
     }
 }
 
-void TfrmSendDlg::gboxSendOptionClick(int option) {
+void TfrmSendDlg::gboxSendOptionClick(int option)
+{
     info_.SendOption = std::uint8_t(option);
     applyLayout(option);
     repaint();
 }
 
-bool TfrmSendDlg::refuse(const std::vector<send::Problem>& problems) {
+bool TfrmSendDlg::refuse(const std::vector<send::Problem>& problems)
+{
     for (const send::Problem& p : problems) {
         showWarning(this, p.warning);
         QLineEdit* box = p.box == send::Box::MailTo     ? editMailToAddress_
@@ -291,35 +312,43 @@ bool TfrmSendDlg::refuse(const std::vector<send::Problem>& problems) {
     return problems.empty();
 }
 
-bool TfrmSendDlg::OvVfyEmailInfo() {
+bool TfrmSendDlg::OvVfyEmailInfo()
+{
     return refuse(send::checkEmailInfo(radios_[TOvSendInfo::Email]->isChecked(), editMailToAddress_->text(),
                                        editMailFromAddress_->text()));
 }
 
-bool TfrmSendDlg::OvVfyFaxInfo() {
+bool TfrmSendDlg::OvVfyFaxInfo()
+{
     const bool faxChecked = radios_[TOvSendInfo::Fax]->isChecked();
     if (faxChecked) {
         const QString mended = send::mendFaxNumber(editFaxNumber_->text());
-        if (mended != editFaxNumber_->text()) editFaxNumber_->setText(mended);
+        if (mended != editFaxNumber_->text())
+            editFaxNumber_->setText(mended);
     }
     return refuse(send::checkFaxInfo(faxChecked, editFaxNumber_->text()));
 }
 
-void TfrmSendDlg::btnOKClick() {
-    if (OvVfyEmailInfo() && OvVfyFaxInfo()) accept();
+void TfrmSendDlg::btnOKClick()
+{
+    if (OvVfyEmailInfo() && OvVfyFaxInfo())
+        accept();
 }
 
-bool ExecuteSendDialog(QWidget* parent, const QString& faxCtrl, const QString& title, bool allowEmail,
-                       bool allowFax, bool allowPrint, TOvSendInfo& sendInfo) {
+bool ExecuteSendDialog(QWidget* parent, const QString& faxCtrl, const QString& title, bool allowEmail, bool allowFax,
+                       bool allowPrint, TOvSendInfo& sendInfo)
+{
     TfrmSendDlg dlg(title, send::radioEnabling(allowEmail, allowFax, allowPrint, faxCtrl), sendInfo, parent);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
     dlg.SaveSendDlgValues();
     sendInfo = dlg.sendInfo();
     return true;
 }
 
 bool ExecuteSendDialog(QWidget* parent, const TdmSY& sy, const QString& title, bool allowEmail, bool allowFax,
-                       bool allowPrint, TOvSendInfo& sendInfo) {
+                       bool allowPrint, TOvSendInfo& sendInfo)
+{
     const QString faxCtrl = sy.qrecSyMaster.isOpen() ? sy.qrecSyMaster.value(u"Fax Ctrl").toText() : QString();
     return ExecuteSendDialog(parent, faxCtrl, title, allowEmail, allowFax, allowPrint, sendInfo);
 }

@@ -46,7 +46,11 @@ public:
     // A control by its component name (radbtnFax, editMailToAddress, gboxFaxInfo,
     // memoComments, btnOK, ...); null when unknown.
     QWidget* control(const QString& name) const;
-    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+    template <class T>
+    T* control(const QString& name) const
+    {
+        return qobject_cast<T*>(control(name));
+    }
 
     // Handlers, public so that tests drive them as the controls do.
     void gboxSendOptionClick(int option);
@@ -62,8 +66,8 @@ private:
     QGroupBox* buildEmailBox();
     QGroupBox* buildFaxBox();
     QGroupBox* buildCommentsBox();
-    QLineEdit* addBox(QWidget* parent, const QString& name, const QString& caption, int y, int labelWidth,
-                      int boxWidth, int maxLength);
+    QLineEdit* addBox(QWidget* parent, const QString& name, const QString& caption, int y, int labelWidth, int boxWidth,
+                      int maxLength);
     void InitSendDlgValues();
     void applyLayout(int option);
     bool OvVfyEmailInfo();
@@ -98,8 +102,8 @@ private:
 // True when the user confirmed with OK; `sendInfo` then holds the edited record.
 // On Cancel, Esc or closing the window it returns false and `sendInfo` is left
 // exactly as it was.
-bool ExecuteSendDialog(QWidget* parent, const QString& faxCtrl, const QString& title, bool allowEmail,
-                       bool allowFax, bool allowPrint, TOvSendInfo& sendInfo);
+bool ExecuteSendDialog(QWidget* parent, const QString& faxCtrl, const QString& title, bool allowEmail, bool allowFax,
+                       bool allowPrint, TOvSendInfo& sendInfo);
 
 // The same with "Fax Ctrl" read from the system master record of `sy` (empty
 // when the record is not open).

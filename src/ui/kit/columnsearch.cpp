@@ -2,7 +2,8 @@
 
 namespace davu::ui {
 
-bool matches(const QString& cellText, const SearchSpec& spec) {
+bool matches(const QString& cellText, const SearchSpec& spec)
+{
     const Qt::CaseSensitivity cs = spec.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     switch (spec.match) {
     case MatchType::Exact: return cellText.compare(spec.value, cs) == 0;
@@ -12,9 +13,11 @@ bool matches(const QString& cellText, const SearchSpec& spec) {
     return false;
 }
 
-int findRow(int rows, int from, const std::function<QString(int row)>& textOf, const SearchSpec& spec) {
+int findRow(int rows, int from, const std::function<QString(int row)>& textOf, const SearchSpec& spec)
+{
     for (int r = qMax(0, from); r < rows; ++r) {
-        if (matches(textOf(r), spec)) return r;
+        if (matches(textOf(r), spec))
+            return r;
     }
     return -1;
 }

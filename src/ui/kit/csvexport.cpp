@@ -7,7 +7,8 @@
 
 namespace davu::ui {
 
-QString csvField(const QString& text) {
+QString csvField(const QString& text)
+{
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r'))) {
         return text;
@@ -17,13 +18,15 @@ QString csvField(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QByteArray gridToCsv(const TableModel& model) {
+QByteArray gridToCsv(const TableModel& model)
+{
     const Table& t = model.table();
     const int columns = model.columnCount();
     QString out;
     auto line = [&](auto cellOf) {
         for (int c = 0; c < columns; ++c) {
-            if (c) out += QLatin1Char(',');
+            if (c)
+                out += QLatin1Char(',');
             out += csvField(cellOf(c));
         }
         out += QStringLiteral("\r\n");
@@ -38,22 +41,26 @@ QByteArray gridToCsv(const TableModel& model) {
     return out.toUtf8();
 }
 
-void writeGridCsv(const TableModel& model, const QString& path) {
+void writeGridCsv(const TableModel& model, const QString& path)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     }
     file.write(gridToCsv(model));
-    if (!file.commit()) throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
 bool isWorkbookPath(const QString& path) { return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive); }
 
-void writeGridWorkbook(const TableModel& model, const QString& path) {
+void writeGridWorkbook(const TableModel& model, const QString& path)
+{
     const Table& t = model.table();
     WorkbookSheet sheet;
     sheet.name = t.name().isEmpty() ? QStringLiteral("grid") : t.name().left(31);
-    for (int c = 0; c < model.columnCount(); ++c) sheet.titles << model.column(c).shownTitle();
+    for (int c = 0; c < model.columnCount(); ++c)
+        sheet.titles << model.column(c).shownTitle();
     sheet.rows = t.visibleCount();
     sheet.cell = [&](int row, int column) {
         const int f = model.fieldOf(column);

@@ -8,16 +8,19 @@ namespace {
 
 constexpr int kMaxWholeDigits = 14;  // the range of Currency, with room to spare
 
-bool allDigits(QStringView s) {
+bool allDigits(QStringView s)
+{
     for (QChar c : s)
-        if (c < u'0' || c > u'9') return false;
+        if (c < u'0' || c > u'9')
+            return false;
     return true;
 }
 
 QString notValid(const QString& text) { return QStringLiteral("'%1' is not a valid amount.").arg(text); }
 
 // Reads what a person types as an amount in `locale` (see parseBox).
-std::optional<Currency> readAmount(const QString& text, const QLocale& locale, QString& warning) {
+std::optional<Currency> readAmount(const QString& text, const QLocale& locale, QString& warning)
+{
     const QString dec = locale.decimalPoint();
     const QString group = locale.groupSeparator();
     QString t = text;
@@ -38,8 +41,10 @@ std::optional<Currency> readAmount(const QString& text, const QLocale& locale, Q
     if (!group.isEmpty() && group != dec && whole.contains(group)) {
         const QStringList groups = whole.split(group);
         bool wellPlaced = groups.first().size() >= 1 && groups.first().size() <= 3;
-        for (qsizetype i = 1; i < groups.size(); ++i) wellPlaced = wellPlaced && groups[i].size() == 3;
-        for (const QString& g : groups) wellPlaced = wellPlaced && allDigits(g);
+        for (qsizetype i = 1; i < groups.size(); ++i)
+            wellPlaced = wellPlaced && groups[i].size() == 3;
+        for (const QString& g : groups)
+            wellPlaced = wellPlaced && allDigits(g);
         if (!wellPlaced) {
             warning = notValid(text);
             return std::nullopt;
@@ -49,7 +54,8 @@ std::optional<Currency> readAmount(const QString& text, const QLocale& locale, Q
             // keyboard with the point before the decimals?
             const QString grouped = groups.join(QString());
             QString decimals = groups[1];
-            while (decimals.size() > 1 && decimals.endsWith(u'0')) decimals.chop(1);
+            while (decimals.size() > 1 && decimals.endsWith(u'0'))
+                decimals.chop(1);
             const QString decimal = groups[0] + dec + decimals;
             warning = QStringLiteral("'%1' could mean %2 or %3: type the amount without thousands separators.")
                           .arg(text, grouped, decimal);
@@ -69,32 +75,41 @@ std::optional<Currency> readAmount(const QString& text, const QLocale& locale, Q
     return Currency::fromUnits(negative ? -units : units);
 }
 
-QString exactMoney(Currency c, const QLocale& locale) {
+QString exactMoney(Currency c, const QLocale& locale)
+{
     const std::int64_t units = c.units();
     const std::uint64_t mag = units < 0 ? std::uint64_t(0) - std::uint64_t(units) : std::uint64_t(units);
     QString frac = QStringLiteral("%1").arg(mag % Currency::kScale, 4, 10, QLatin1Char('0'));
-    while (frac.size() > 2 && frac.endsWith(u'0')) frac.chop(1);
+    while (frac.size() > 2 && frac.endsWith(u'0'))
+        frac.chop(1);
     return (units < 0 ? locale.negativeSign() : QString()) + QString::number(mag / Currency::kScale)
-         + locale.decimalPoint() + frac;
+           + locale.decimalPoint() + frac;
 }
 
 }  // namespace
 
-QString boxText(const Value& v, FieldType type, const QLocale& locale) {
-    if (v.isNull()) return {};
-    if (type == FieldType::Currency) return exactMoney(v.toCurrency(), locale);
-    if (type == FieldType::SmallInt || type == FieldType::Integer) return QString::number(v.toInt());
+QString boxText(const Value& v, FieldType type, const QLocale& locale)
+{
+    if (v.isNull())
+        return {};
+    if (type == FieldType::Currency)
+        return exactMoney(v.toCurrency(), locale);
+    if (type == FieldType::SmallInt || type == FieldType::Integer)
+        return QString::number(v.toInt());
     return v.toText();
 }
 
-std::optional<Value> parseBox(const QString& raw, FieldType type, const QLocale& locale, QString* warning) {
+std::optional<Value> parseBox(const QString& raw, FieldType type, const QLocale& locale, QString* warning)
+{
     const QString text = raw.trimmed();
-    if (text.isEmpty()) return Value();
+    if (text.isEmpty())
+        return Value();
     QString why;
     std::optional<Value> result;
     switch (type) {
     case FieldType::Currency:
-        if (auto c = readAmount(text, locale, why)) result = Value(*c);
+        if (auto c = readAmount(text, locale, why))
+            result = Value(*c);
         break;
     case FieldType::SmallInt:
     case FieldType::Integer: {
@@ -110,7 +125,8 @@ std::optional<Value> parseBox(const QString& raw, FieldType type, const QLocale&
     }
     default: result = Value(text);
     }
-    if (!result && warning) *warning = why;
+    if (!result && warning)
+        *warning = why;
     return result;
 }
 

@@ -34,7 +34,6 @@ QString boxText(const Value& v, FieldType type, const QLocale& locale);
 // (well-placed groups of three, with decimals or in more than one group); a single
 // separator followed by three digits ("1.500" in German, "1,500" in English)
 // could be either and is refused. Small integers in their 16-bit range.
-std::optional<Value> parseBox(const QString& text, FieldType type, const QLocale& locale,
-                              QString* warning = nullptr);
+std::optional<Value> parseBox(const QString& text, FieldType type, const QLocale& locale, QString* warning = nullptr);
 
 }  // namespace davu::ui

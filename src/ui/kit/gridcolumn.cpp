@@ -4,7 +4,8 @@
 
 namespace davu::ui {
 
-CellFormat formatFor(FieldType type) {
+CellFormat formatFor(FieldType type)
+{
     switch (type) {
     case FieldType::Currency: return CellFormat::Money;
     case FieldType::Date: return CellFormat::Date;
@@ -15,7 +16,8 @@ CellFormat formatFor(FieldType type) {
     }
 }
 
-Qt::Alignment defaultAlignment(FieldType type) {
+Qt::Alignment defaultAlignment(FieldType type)
+{
     switch (type) {
     case FieldType::Currency:
     case FieldType::SmallInt:
@@ -25,25 +27,30 @@ Qt::Alignment defaultAlignment(FieldType type) {
     }
 }
 
-static QString numberText(const Value& v, const QLocale& locale) {
+static QString numberText(const Value& v, const QLocale& locale)
+{
     if (v.type() == ValueType::Double) {
         QLocale plain = locale;
         plain.setNumberOptions(QLocale::OmitGroupSeparator);
         return plain.toString(v.toDouble(), 'g', 15);
     }
-    if (v.type() == ValueType::Currency) return v.toCurrency().toDisplay(locale);
+    if (v.type() == ValueType::Currency)
+        return v.toCurrency().toDisplay(locale);
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     return plain.toString(qlonglong(v.toInt()));
 }
 
-QString formatCell(const Value& v, CellFormat format, const QLocale& locale) {
-    if (v.isNull()) return {};
+QString formatCell(const Value& v, CellFormat format, const QLocale& locale)
+{
+    if (v.isNull())
+        return {};
     switch (format) {
     case CellFormat::Money: return v.toCurrency().toMoney(locale);
     case CellFormat::Fixed2: return v.toCurrency().toDisplay(locale);
     case CellFormat::Date: {
-        if (v.type() == ValueType::DateTime) return locale.toString(v.toDateTime(), QLocale::ShortFormat);
+        if (v.type() == ValueType::DateTime)
+            return locale.toString(v.toDateTime(), QLocale::ShortFormat);
         const QDate d = v.toDate();
         return d.isValid() ? locale.toString(d, QLocale::ShortFormat) : v.toText();
     }
@@ -62,7 +69,8 @@ QString formatCell(const Value& v, CellFormat format, const QLocale& locale) {
     return v.toText();
 }
 
-static QString plainMoney(Currency c) {
+static QString plainMoney(Currency c)
+{
     const std::int64_t cents = divRoundHalfEven(__int128(c.units()), Currency::kScale / 100);
     const std::int64_t whole = (cents < 0 ? -cents : cents) / 100;
     const std::int64_t frac = (cents < 0 ? -cents : cents) % 100;
@@ -72,14 +80,19 @@ static QString plainMoney(Currency c) {
         .arg(frac, 2, 10, QLatin1Char('0'));
 }
 
-QString plainCell(const Value& v, CellFormat format) {
-    if (v.isNull()) return {};
+QString plainCell(const Value& v, CellFormat format)
+{
+    if (v.isNull())
+        return {};
     if (format == CellFormat::Money || format == CellFormat::Fixed2
         || (format == CellFormat::Auto && v.type() == ValueType::Currency))
         return plainMoney(v.toCurrency());
-    if (v.type() == ValueType::Double) return QString::number(v.toDouble(), 'g', 15);
-    if (v.type() == ValueType::DateTime) return v.toDateTime().toString(Qt::ISODate);
-    if (v.type() == ValueType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.type() == ValueType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    if (v.type() == ValueType::DateTime)
+        return v.toDateTime().toString(Qt::ISODate);
+    if (v.type() == ValueType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     return v.toText();
 }
 

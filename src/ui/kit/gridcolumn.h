@@ -23,8 +23,8 @@ enum class CellFormat {
 };
 
 struct GridColumn {
-    QString field;   // field name in the table
-    QString title;   // empty: the field name
+    QString field;                 // field name in the table
+    QString title;                 // empty: the field name
     Qt::Alignment alignment = {};  // none: numbers right, everything else left
 
     CellFormat format = CellFormat::Auto;
@@ -32,10 +32,9 @@ struct GridColumn {
     QString shownTitle() const { return title.isEmpty() ? field : title; }
 };
 
-inline GridColumn col(QString field, QString title = {}) {
-    return GridColumn{std::move(field), std::move(title)};
-}
-inline GridColumn centred(QString field, QString title = {}) {
+inline GridColumn col(QString field, QString title = {}) { return GridColumn{std::move(field), std::move(title)}; }
+inline GridColumn centred(QString field, QString title = {})
+{
     return GridColumn{std::move(field), std::move(title), Qt::AlignCenter};
 }
 

@@ -13,7 +13,8 @@
 
 namespace davu::ui {
 
-GridTools::GridTools(QWidget* window) : QObject(window), window_(window) {
+GridTools::GridTools(QWidget* window) : QObject(window), window_(window)
+{
     popup_ = new QMenu(window);
     popup_->setObjectName(QStringLiteral("PopupMenuDBGrid"));
     auto item = [&](const char* name, const QString& caption, auto slot) {
@@ -26,13 +27,14 @@ GridTools::GridTools(QWidget* window) : QObject(window), window_(window) {
     item("SortOnColumnDescending", QStringLiteral("Sort On Column (&Descending)"), [this] { sortOnColumn(true); });
     item("SearchInColumn", QStringLiteral("&Search In Column        Ctrl+F"), [this] { columnSearch(); });
     item("FindNextInColumn", QStringLiteral("Find&Next In Column     F3"), [this] { columnFindNext(); });
-    totalAction_ = item("DisplayColumnTotal", QStringLiteral("Display Column &Total"), [this] { displayColumnTotal(); });
+    totalAction_ =
+        item("DisplayColumnTotal", QStringLiteral("Display Column &Total"), [this] { displayColumnTotal(); });
     item("ExportToCsv", QStringLiteral("Export to CSV..."), [this] { exportToCsv(); });
 
     locate_ = new LocateDialog(window);
     chooser_ = [](QWidget* w, const DataGrid& grid) {
-        const QString suggested = (grid.objectName().isEmpty() ? QStringLiteral("grid") : grid.objectName())
-                                  + QStringLiteral(".csv");
+        const QString suggested =
+            (grid.objectName().isEmpty() ? QStringLiteral("grid") : grid.objectName()) + QStringLiteral(".csv");
         QString filter;
         QString path = QFileDialog::getSaveFileName(
             w, QStringLiteral("Export to CSV"), suggested,
@@ -46,13 +48,15 @@ GridTools::GridTools(QWidget* window) : QObject(window), window_(window) {
 
 GridTools::~GridTools() = default;
 
-void GridTools::addGrid(DataGrid* grid) {
+void GridTools::addGrid(DataGrid* grid)
+{
     grids_.emplace_back(grid);
     connect(grid, &DataGrid::titleClicked, this, [this, grid](int column) { columnTitleClick(grid, column); });
     connect(grid, &DataGrid::popupRequested, this, [this, grid](const QPoint& pos) { showPopup(grid, pos); });
 }
 
-QMenu* GridTools::addSearchMenu(QMenuBar* bar) {
+QMenu* GridTools::addSearchMenu(QMenuBar* bar)
+{
     QMenu* menu = bar->addMenu(QStringLiteral("&Search"));
     menu->setObjectName(QStringLiteral("mnuSearch"));
     auto item = [&](const char* name, const QString& caption, const QKeySequence& keys, auto slot) {
@@ -62,94 +66,121 @@ QMenu* GridTools::addSearchMenu(QMenuBar* bar) {
         a->setShortcutContext(Qt::WindowShortcut);
         connect(a, &QAction::triggered, this, slot);
     };
-    item("mnuColumnSearch", QStringLiteral("&Column Search"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { columnSearch(); });
-    item("mnuColumnFindNext", QStringLiteral("Column Find&Next"), QKeySequence(Qt::Key_F3), [this] { columnFindNext(); });
-    item("mnuColumnSearch2", QStringLiteral("Column Search"), QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { columnSearch(); });
-    item("mnuColumnFindNext2", QStringLiteral("Column FindNext"), QKeySequence(Qt::ALT | Qt::Key_Z), [this] { columnFindNext(); });
+    item("mnuColumnSearch", QStringLiteral("&Column Search"), QKeySequence(Qt::CTRL | Qt::Key_F),
+         [this] { columnSearch(); });
+    item("mnuColumnFindNext", QStringLiteral("Column Find&Next"), QKeySequence(Qt::Key_F3),
+         [this] { columnFindNext(); });
+    item("mnuColumnSearch2", QStringLiteral("Column Search"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+         [this] { columnSearch(); });
+    item("mnuColumnFindNext2", QStringLiteral("Column FindNext"), QKeySequence(Qt::ALT | Qt::Key_Z),
+         [this] { columnFindNext(); });
     return menu;
 }
 
-DataGrid* GridTools::focusedGrid() const {
+DataGrid* GridTools::focusedGrid() const
+{
     QWidget* focus = window_->focusWidget();
     for (const QPointer<DataGrid>& g : grids_) {
-        if (g && g == focus) return g;
+        if (g && g == focus)
+            return g;
     }
     return nullptr;
 }
 
-void GridTools::columnSearch() {
+void GridTools::columnSearch()
+{
     DataGrid* grid = focusedGrid();
-    if (!grid || !grid->tableModel()) return;
+    if (!grid || !grid->tableModel())
+        return;
     locate_->setTarget(grid->tableModel(), grid->selectedField());
     locate_->exec();
 }
 
 void GridTools::columnFindNext() { locate_->findNext(); }
 
-void GridTools::sortGrid(DataGrid* grid, int column, bool descending) {
+void GridTools::sortGrid(DataGrid* grid, int column, bool descending)
+{
     TableModel* m = grid ? grid->tableModel() : nullptr;
-    if (!m || column < 0) return;
+    if (!m || column < 0)
+        return;
     Table& t = m->table();
     const int field = m->fieldOf(column);
-    if (field < 0 || t.rowCount() == 0) return;
+    if (field < 0 || t.rowCount() == 0)
+        return;
     t.sort({SortKey{field, descending}});
     t.first();
 }
 
-void GridTools::columnTitleClick(DataGrid* grid, int column) {
+void GridTools::columnTitleClick(DataGrid* grid, int column)
+{
     descending_ = !descending_;
     sortGrid(grid, column, descending_);
 }
 
-void GridTools::sortOnColumn(bool descending) {
+void GridTools::sortOnColumn(bool descending)
+{
     descending_ = descending;
     DataGrid* grid = focusedGrid();
-    if (grid) sortGrid(grid, grid->selectedColumn(), descending);
+    if (grid)
+        sortGrid(grid, grid->selectedColumn(), descending);
 }
 
-bool GridTools::totalAllowed(FieldType type) {
+bool GridTools::totalAllowed(FieldType type)
+{
     return type != FieldType::String && type != FieldType::Memo && type != FieldType::Date;
 }
 
-void GridTools::preparePopup() {
+void GridTools::preparePopup()
+{
     DataGrid* grid = focusedGrid();
     const TableModel* m = grid ? grid->tableModel() : nullptr;
     const int column = grid ? grid->selectedColumn() : -1;
     totalAction_->setEnabled(m && column >= 0 && m->fieldOf(column) >= 0 && totalAllowed(m->fieldTypeOf(column)));
 }
 
-void GridTools::showPopup(DataGrid* grid, const QPoint& globalPos) {
-    if (grid) grid->setFocus(Qt::PopupFocusReason);
+void GridTools::showPopup(DataGrid* grid, const QPoint& globalPos)
+{
+    if (grid)
+        grid->setFocus(Qt::PopupFocusReason);
     preparePopup();
     popup_->popup(globalPos);
 }
 
-Currency GridTools::columnTotal(const Table& table, int field) {
+Currency GridTools::columnTotal(const Table& table, int field)
+{
     Currency sum;
-    for (int r = 0; r < table.visibleCount(); ++r) sum += table.valueAt(r, field).toCurrency();
+    for (int r = 0; r < table.visibleCount(); ++r)
+        sum += table.valueAt(r, field).toCurrency();
     return sum;
 }
 
-QString GridTools::totalText(const QString& field, Currency sum, const QLocale& locale) {
+QString GridTools::totalText(const QString& field, Currency sum, const QLocale& locale)
+{
     return QStringLiteral("Total for ") + field + QStringLiteral(" is ") + sum.toDisplay(locale, 2);
 }
 
-void GridTools::displayColumnTotal() {
+void GridTools::displayColumnTotal()
+{
     DataGrid* grid = focusedGrid();
     TableModel* m = grid ? grid->tableModel() : nullptr;
     const int column = grid ? grid->selectedColumn() : -1;
-    if (!m || column < 0 || m->fieldOf(column) < 0 || !totalAllowed(m->fieldTypeOf(column))) return;
+    if (!m || column < 0 || m->fieldOf(column) < 0 || !totalAllowed(m->fieldTypeOf(column)))
+        return;
     Table& t = m->table();
     const Currency sum = columnTotal(t, m->fieldOf(column));
-    if (t.visibleCount() > 0) t.first();
+    if (t.visibleCount() > 0)
+        t.first();
     showInformation(window_, totalText(m->column(column).field, sum, m->locale()));
 }
 
-void GridTools::exportToCsv() {
+void GridTools::exportToCsv()
+{
     DataGrid* grid = focusedGrid();
-    if (!grid || !grid->tableModel()) return;
+    if (!grid || !grid->tableModel())
+        return;
     const QString path = chooser_(window_, *grid);
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     try {
         if (isWorkbookPath(path))
             writeGridWorkbook(*grid->tableModel(), path);

@@ -15,7 +15,8 @@
 
 namespace davu::ui {
 
-LocateDialog::LocateDialog(QWidget* parent) : QDialog(parent) {
+LocateDialog::LocateDialog(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("dlgZoom"));
     setWindowTitle(QStringLiteral("Search in Current Column"));
     setFont(windowFont(font()));
@@ -70,13 +71,16 @@ LocateDialog::LocateDialog(QWidget* parent) : QDialog(parent) {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void LocateDialog::setTarget(TableModel* model, const QString& field) {
+void LocateDialog::setTarget(TableModel* model, const QString& field)
+{
     model_ = model;
     fields_->clear();
-    if (!model) return;
+    if (!model)
+        return;
     QStringList names;
     for (const GridColumn& c : model->columns()) {
-        if (!names.contains(c.field)) names << c.field;
+        if (!names.contains(c.field))
+            names << c.field;
     }
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -88,35 +92,45 @@ void LocateDialog::setTarget(TableModel* model, const QString& field) {
 
 QString LocateDialog::fieldName() const { return fields_->currentText(); }
 
-SearchSpec LocateDialog::spec() const {
+SearchSpec LocateDialog::spec() const
+{
     SearchSpec s;
     s.value = value_->text();
-    s.match = exact_->isChecked() ? MatchType::Exact : beginning_->isChecked() ? MatchType::Beginning
-                                                                                 : MatchType::Anywhere;
+    s.match = exact_->isChecked()       ? MatchType::Exact
+              : beginning_->isChecked() ? MatchType::Beginning
+                                        : MatchType::Anywhere;
     s.caseSensitive = caseSensitive_->isChecked();
     return s;
 }
 
-int LocateDialog::columnOfField(const QString& field) const {
-    if (!model_) return -1;
+int LocateDialog::columnOfField(const QString& field) const
+{
+    if (!model_)
+        return -1;
     for (int c = 0; c < model_->columnCount(); ++c) {
-        if (model_->column(c).field == field) return c;
+        if (model_->column(c).field == field)
+            return c;
     }
     return -1;
 }
 
-bool LocateDialog::search(int from) {
+bool LocateDialog::search(int from)
+{
     const int column = columnOfField(lastField_);
-    if (column < 0) return false;
+    if (column < 0)
+        return false;
     TableModel* m = model_;
     Table& t = m->table();
-    const int row = findRow(t.visibleCount(), from, [&](int r) { return m->cellText(r, column); }, last_);
-    if (row < 0) return false;
+    const int row = findRow(
+        t.visibleCount(), from, [&](int r) { return m->cellText(r, column); }, last_);
+    if (row < 0)
+        return false;
     t.setCurrentRow(row);
     return true;
 }
 
-void LocateDialog::findFirstClicked() {
+void LocateDialog::findFirstClicked()
+{
     last_ = spec();
     lastField_ = fieldName();
     searched_ = true;
@@ -127,20 +141,24 @@ void LocateDialog::findFirstClicked() {
     }
 }
 
-void LocateDialog::findNextClicked() {
+void LocateDialog::findNextClicked()
+{
     last_ = spec();
     lastField_ = fieldName();
     searched_ = true;
-    if (findNext()) accept();
+    if (findNext())
+        accept();
 }
 
-bool LocateDialog::findNext() {
+bool LocateDialog::findNext()
+{
     if (!searched_ || !model_) {
         showInformation(parentWidget(), noFurtherMatchText());
         return false;
     }
     const int from = model_->table().currentRow() + 1;
-    if (search(from)) return true;
+    if (search(from))
+        return true;
     showInformation(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), noFurtherMatchText());
     return false;
 }

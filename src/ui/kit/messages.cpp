@@ -6,37 +6,46 @@
 namespace davu::ui {
 
 static int box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton dflt) {
+               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton dflt)
+{
     QMessageBox b(icon, title, text, buttons, parent);
     b.setDefaultButton(dflt);
     b.setObjectName(QStringLiteral("messageBox"));
     return b.exec();
 }
 
-void showInformation(QWidget* parent, const QString& text) {
+void showInformation(QWidget* parent, const QString& text)
+{
     box(parent, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void showWarning(QWidget* parent, const QString& text) {
+void showWarning(QWidget* parent, const QString& text)
+{
     QApplication::beep();
     box(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void clearBusyCursor() {
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+void clearBusyCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
-void showError(QWidget* parent, const QString& text) {
+void showError(QWidget* parent, const QString& text)
+{
     clearBusyCursor();
     box(parent, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool confirm(QWidget* parent, const QString& text) {
+bool confirm(QWidget* parent, const QString& text)
+{
     return box(parent, QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
-               QMessageBox::No) == QMessageBox::Yes;
+               QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
-QFont windowFont(const QFont& base) {
+QFont windowFont(const QFont& base)
+{
     QFont f = base;
     f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), base.family()});

@@ -10,7 +10,8 @@
 
 namespace davu::ui {
 
-SignOnDialog::SignOnDialog(QWidget* parent) : QDialog(parent) {
+SignOnDialog::SignOnDialog(QWidget* parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("dlgSignOn"));
     setWindowTitle(QStringLiteral("Sign On"));
     setFont(windowFont(font()));
@@ -51,15 +52,19 @@ QString SignOnDialog::userName() const { return user_->text().trimmed(); }
 QString SignOnDialog::password() const { return password_->text(); }
 void SignOnDialog::setUserName(const QString& name) { user_->setText(name); }
 
-void SignOnDialog::reject() {
-    if (confirm(this, cancelQuestion())) QDialog::reject();
+void SignOnDialog::reject()
+{
+    if (confirm(this, cancelQuestion()))
+        QDialog::reject();
 }
 
-bool promptSignOn(QWidget* parent, QString& user, QString& password) {
+bool promptSignOn(QWidget* parent, QString& user, QString& password)
+{
     clearBusyCursor();
     SignOnDialog dlg(parent);
     dlg.setUserName(user);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
     user = dlg.userName();
     password = dlg.password();
     return true;

@@ -3,7 +3,8 @@
 namespace davu::ui {
 
 TableModel::TableModel(Table& table, std::vector<GridColumn> columns, QLocale locale, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)), locale_(std::move(locale)) {
+    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)), locale_(std::move(locale))
+{
     resolveFields();
     rows_ = table_.visibleCount();
     table_.addLink(this);
@@ -11,23 +12,28 @@ TableModel::TableModel(Table& table, std::vector<GridColumn> columns, QLocale lo
 
 TableModel::~TableModel() { table_.removeLink(this); }
 
-void TableModel::resolveFields() {
+void TableModel::resolveFields()
+{
     fields_.clear();
-    for (const GridColumn& c : columns_) fields_.push_back(table_.fieldIndex(c.field));
+    for (const GridColumn& c : columns_)
+        fields_.push_back(table_.fieldIndex(c.field));
 }
 
-int TableModel::fieldOf(int column) const {
+int TableModel::fieldOf(int column) const
+{
     return column >= 0 && column < int(fields_.size()) ? fields_[std::size_t(column)] : -1;
 }
 
-FieldType TableModel::fieldTypeOf(int column) const {
+FieldType TableModel::fieldTypeOf(int column) const
+{
     const int f = fieldOf(column);
     return f < 0 ? FieldType::String : table_.fields().at(std::size_t(f)).type;
 }
 
-CellFormat TableModel::formatOf(int column) const {
-    const CellFormat given = column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].format
-                                                                           : CellFormat::Auto;
+CellFormat TableModel::formatOf(int column) const
+{
+    const CellFormat given =
+        column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].format : CellFormat::Auto;
     return given == CellFormat::Auto ? formatFor(fieldTypeOf(column)) : given;
 }
 
@@ -35,16 +41,20 @@ int TableModel::rowCount(const QModelIndex& parent) const { return parent.isVali
 
 int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
-QString TableModel::cellText(int row, int column) const {
+QString TableModel::cellText(int row, int column) const
+{
     const int f = fieldOf(column);
     // While the links are suspended the table may hold fewer rows than the view
     // was last told of; those rows show empty until the single reset.
-    if (f < 0 || row < 0 || row >= table_.visibleCount()) return {};
+    if (f < 0 || row < 0 || row >= table_.visibleCount())
+        return {};
     return formatCell(table_.valueAt(row, f), formatOf(column), locale_);
 }
 
-QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
     switch (role) {
     case Qt::DisplayRole: return cellText(index.row(), index.column());
     case Qt::TextAlignmentRole: {
@@ -55,10 +65,14 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Vertical) return {};  // the row indicator carries no numbers
-    if (section < 0 || section >= int(columns_.size())) return {};
-    if (role == Qt::DisplayRole) return columns_[std::size_t(section)].shownTitle();
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return {};  // the row indicator carries no numbers
+    if (section < 0 || section >= int(columns_.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return columns_[std::size_t(section)].shownTitle();
     if (role == Qt::TextAlignmentRole) {
         // A title sits over its values: amounts and quantities right, centred columns centred.
         const Qt::Alignment a = columns_[std::size_t(section)].alignment;
@@ -68,12 +82,15 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     return {};
 }
 
-Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void TableModel::reset(Table&) {
+void TableModel::reset(Table&)
+{
     beginResetModel();
     resolveFields();
     rows_ = table_.visibleCount();
@@ -81,12 +98,14 @@ void TableModel::reset(Table&) {
     emit tableCurrentChanged(table_.currentRow());
 }
 
-void TableModel::rowChanged(Table&, int visibleRow) {
+void TableModel::rowChanged(Table&, int visibleRow)
+{
     if (table_.visibleCount() != rows_) {
         reset(table_);
         return;
     }
-    if (visibleRow < 0 || visibleRow >= rows_ || columns_.empty()) return;
+    if (visibleRow < 0 || visibleRow >= rows_ || columns_.empty())
+        return;
     emit dataChanged(index(visibleRow, 0), index(visibleRow, int(columns_.size()) - 1));
 }
 

@@ -11,14 +11,16 @@
 namespace davu::ui {
 
 namespace {
-QFont bold(QFont f) {
+QFont bold(QFont f)
+{
     f.setBold(true);
     return f;
 }
 }  // namespace
 
 BudgetDialog::BudgetDialog(Table& record, QSize client, QWidget* parent)
-    : QDialog(parent), record_(record), locale_(parent ? parent->locale() : QLocale()) {
+    : QDialog(parent), record_(record), locale_(parent ? parent->locale() : QLocale())
+{
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFont(windowFont(font()));
@@ -29,32 +31,39 @@ BudgetDialog::BudgetDialog(Table& record, QSize client, QWidget* parent)
     }
 }
 
-QLineEdit* BudgetDialog::box(const QString& field) const {
+QLineEdit* BudgetDialog::box(const QString& field) const
+{
     for (const FieldBox& b : boxes_) {
-        if (b.field == field) return b.box;
+        if (b.field == field)
+            return b.box;
     }
     return nullptr;
 }
 
-QLineEdit* BudgetDialog::addBox(QWidget* parent, const QString& field, FieldType type, const QRect& geometry) {
+QLineEdit* BudgetDialog::addBox(QWidget* parent, const QString& field, FieldType type, const QRect& geometry)
+{
     auto* e = new QLineEdit(parent);
     e->setObjectName(QStringLiteral("dbe") + field);
     e->setGeometry(geometry);
     const QString shown = boxText(record_.value(field), type, locale_);
     e->setText(shown);
-    if (type != FieldType::String) e->setAlignment(Qt::AlignRight);
+    if (type != FieldType::String)
+        e->setAlignment(Qt::AlignRight);
     boxes_.push_back({e, field, type, shown});
     return e;
 }
 
-QLabel* BudgetDialog::addLabel(QWidget* parent, const QString& text, const QRect& geometry, bool isBold) {
+QLabel* BudgetDialog::addLabel(QWidget* parent, const QString& text, const QRect& geometry, bool isBold)
+{
     auto* l = new QLabel(text, parent);
     l->setGeometry(geometry);
-    if (isBold) l->setFont(bold(l->font()));
+    if (isBold)
+        l->setFont(bold(l->font()));
     return l;
 }
 
-void BudgetDialog::addButtons(int y) {
+void BudgetDialog::addButtons(int y)
+{
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
     ok_->setObjectName(QStringLiteral("btnOK"));
     ok_->setDefault(true);
@@ -69,26 +78,32 @@ void BudgetDialog::addButtons(int y) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void BudgetDialog::refuse(QLineEdit* box, const QString& warning) {
+void BudgetDialog::refuse(QLineEdit* box, const QString& warning)
+{
     showWarning(this, warning);
     box->setFocus();
     box->selectAll();
 }
 
-bool BudgetDialog::changed(const QLineEdit* box) const {
+bool BudgetDialog::changed(const QLineEdit* box) const
+{
     for (const FieldBox& b : boxes_)
-        if (b.box == box) return b.box->text().trimmed() != b.shown.trimmed();
+        if (b.box == box)
+            return b.box->text().trimmed() != b.shown.trimmed();
     return false;
 }
 
-void BudgetDialog::accept() {
+void BudgetDialog::accept()
+{
     // The value being typed reaches the record before the dialog closes.
-    if (ok_) ok_->setFocus();
+    if (ok_)
+        ok_->setFocus();
     // Only what the user changed is read and written: a box still showing the
     // stored value leaves the field as it is, to the last decimal.
     std::vector<std::pair<const FieldBox*, Value>> typed;
     for (const FieldBox& b : boxes_) {
-        if (!changed(b.box)) continue;
+        if (!changed(b.box))
+            continue;
         QString warning;
         auto v = parseBox(b.box->text(), b.type, locale_, &warning);
         if (!v) {
@@ -97,9 +112,11 @@ void BudgetDialog::accept() {
         }
         typed.emplace_back(&b, *v);
     }
-    if (!checkMore()) return;
+    if (!checkMore())
+        return;
     for (const auto& [b, value] : typed) {
-        if (!(record_.value(b->field) == value)) record_.setValue(b->field, value);
+        if (!(record_.value(b->field) == value))
+            record_.setValue(b->field, value);
     }
     writeMore();
     QDialog::accept();
@@ -107,7 +124,8 @@ void BudgetDialog::accept() {
 
 // ---- account ----
 
-TfrmModAcctInfo::TfrmModAcctInfo(Table& record, QWidget* parent) : BudgetDialog(record, QSize(344, 243), parent) {
+TfrmModAcctInfo::TfrmModAcctInfo(Table& record, QWidget* parent) : BudgetDialog(record, QSize(344, 243), parent)
+{
     setObjectName(QStringLiteral("frmModAcctInfo"));
     setWindowTitle(QStringLiteral("Modify ") + record.value(u"CorpAcctType").toText() + QStringLiteral(" System Info"));
     addLabel(this, QStringLiteral("Login Name:"), QRect(8, 9, 70, 17));
@@ -137,9 +155,9 @@ TfrmModAcctInfo::TfrmModAcctInfo(Table& record, QWidget* parent) : BudgetDialog(
     addBox(defaults, QStringLiteral("CACustLastBudgetDflt"), FieldType::Currency, QRect(176, 36, 100, 19));
     addLabel(defaults, QStringLiteral("Max Order Total Default:"), QRect(10, 58, 160, 17));
     addBox(defaults, QStringLiteral("CACustMaxOrderDflt"), FieldType::Currency, QRect(176, 56, 100, 19));
-    QLabel* note = addLabel(defaults,
-                            QStringLiteral("(Note: These default values will be used if the Location value is zero)."),
-                            QRect(10, 77, 312, 17));
+    QLabel* note =
+        addLabel(defaults, QStringLiteral("(Note: These default values will be used if the Location value is zero)."),
+                 QRect(10, 77, 312, 17));
     QFont small = note->font();
     small.setPointSizeF(7.0);
     note->setFont(small);
@@ -165,16 +183,19 @@ TfrmModAcctInfo::TfrmModAcctInfo(Table& record, QWidget* parent) : BudgetDialog(
     box(QStringLiteral("CACurrentBudget"))->setFocus();
 }
 
-void TfrmModAcctInfo::showPasswordPanel() {
+void TfrmModAcctInfo::showPasswordPanel()
+{
     passwordPanel_->show();
     password_->setFocus();
 }
 
-bool TfrmModAcctInfo::checkMore() {
+bool TfrmModAcctInfo::checkMore()
+{
     QLineEdit* month = box(QStringLiteral("CABudgetStartMonth"));
     // A month stored out of range is the calculation's to warn about; the
     // dialog refuses only one that is typed.
-    if (!changed(month)) return true;
+    if (!changed(month))
+        return true;
     const auto v = parseBox(month->text(), FieldType::SmallInt, locale_);
     if (!v || !isValidStartMonth(int(v->toInt()))) {
         refuse(month, startMonthText());
@@ -183,15 +204,18 @@ bool TfrmModAcctInfo::checkMore() {
     return true;
 }
 
-void TfrmModAcctInfo::writeMore() {
+void TfrmModAcctInfo::writeMore()
+{
     const QString typed = password_->text().trimmed();
-    if (!typed.isEmpty()) record_.setValue(u"CorpAcctPassword", Value(typed.toUpper()));
+    if (!typed.isEmpty())
+        record_.setValue(u"CorpAcctPassword", Value(typed.toUpper()));
 }
 
 // ---- location ----
 
 TfrmModLocInfo::TfrmModLocInfo(Table& record, const QString& locationName, QWidget* parent)
-    : BudgetDialog(record, QSize(344, 141), parent) {
+    : BudgetDialog(record, QSize(344, 141), parent)
+{
     setObjectName(QStringLiteral("frmModLocInfo"));
     setWindowTitle(QStringLiteral("Modify Location Budget Info"));
     addLabel(this, QStringLiteral("Location Name:"), QRect(8, 8, 80, 17));
@@ -222,7 +246,8 @@ TfrmModLocInfo::TfrmModLocInfo(Table& record, const QString& locationName, QWidg
 
 TfrmModCPInfo::TfrmModCPInfo(Table& record, const QString& locationName, const QString& description,
                              const QString& productCode, const QString& sizeCode, QWidget* parent)
-    : BudgetDialog(record, QSize(344, 169), parent) {
+    : BudgetDialog(record, QSize(344, 169), parent)
+{
     setObjectName(QStringLiteral("frmModCPInfo"));
     setWindowTitle(QStringLiteral("Modify Product Budget Info"));
     addLabel(this, QStringLiteral("Location Name:"), QRect(8, 6, 80, 17));

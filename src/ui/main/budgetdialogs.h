@@ -85,8 +85,8 @@ public:
 class TfrmModCPInfo : public BudgetDialog {
     Q_OBJECT
 public:
-    TfrmModCPInfo(Table& record, const QString& locationName, const QString& description,
-                  const QString& productCode, const QString& sizeCode, QWidget* parent);
+    TfrmModCPInfo(Table& record, const QString& locationName, const QString& description, const QString& productCode,
+                  const QString& sizeCode, QWidget* parent);
 };
 
 }  // namespace davu::ui

@@ -10,22 +10,26 @@ namespace davu::ui {
 
 namespace {
 
-QStringList locationRecordSql() {
+QStringList locationRecordSql()
+{
     return {QStringLiteral("SELECT C.\"Cust Acct\", CorpCurrentBudget, CorpLastBudget,"),
             QStringLiteral("   CorpMaxOrderTotal"), QStringLiteral("FROM AR_CUSTS C"),
             QStringLiteral("WHERE C.\"Cust Acct\" = :CustAcct")};
 }
 
-QStringList productRecordSql() {
+QStringList productRecordSql()
+{
     return {QStringLiteral("SELECT T.\"Cust Acct\", T.\"Prod Code\", T.\"Size Code\","),
             QStringLiteral("   CorpMaxOrderQty, CorpCurrentBudgetQty, CorpLastBudgetQty"),
-            QStringLiteral("FROM AR_CPROD T"), QStringLiteral("WHERE T.\"Prod Code\" = 'XXX' and T.\"Size Code\" = 'YYY'"),
+            QStringLiteral("FROM AR_CPROD T"),
+            QStringLiteral("WHERE T.\"Prod Code\" = 'XXX' and T.\"Size Code\" = 'YYY'"),
             QStringLiteral("   and T.\"Cust Acct\" = :CustAcct")};
 }
 
 // Sends the record's cached change. A refusal restores the record's values as
 // read; a vanished record is told to the user and answers false.
-bool applyRecord(QWidget* parent, RemoteQuery& record, const QString& what) {
+bool applyRecord(QWidget* parent, RemoteQuery& record, const QString& what)
+{
     try {
         BusyCursor busy;
         record.applyUpdates();
@@ -42,17 +46,21 @@ bool applyRecord(QWidget* parent, RemoteQuery& record, const QString& what) {
 
 }  // namespace
 
-QString recordGoneText(const QString& what) {
-    return QStringLiteral("The %1 is no longer on file on the server; the change was not saved.").arg(what.simplified());
+QString recordGoneText(const QString& what)
+{
+    return QStringLiteral("The %1 is no longer on file on the server; the change was not saved.")
+        .arg(what.simplified());
 }
 
-QString noneSelectedText(const QString& what) {
+QString noneSelectedText(const QString& what)
+{
     return QStringLiteral("No %1 is selected: choose one in the list first.").arg(what);
 }
 
 BudgetRecords::BudgetRecords(TdmCA& ca)
     : qrecArCusts(QStringLiteral("qrecArCusts"), &ca.AstaClientSocket1),
-      qrecArCProd(QStringLiteral("qrecArCProd"), &ca.AstaClientSocket1) {
+      qrecArCProd(QStringLiteral("qrecArCProd"), &ca.AstaClientSocket1)
+{
     qrecArCusts.setSql(locationRecordSql());
     qrecArCusts.setDeclaredFields({{"Cust Acct", FieldType::String, 8},
                                    {"CorpCurrentBudget", FieldType::Currency, 0},
@@ -74,7 +82,8 @@ BudgetRecords::BudgetRecords(TdmCA& ca)
     qrecArCProd.setCachedUpdates(true);
 }
 
-bool ModifyAccountInfo(QWidget* parent, TdmCA& ca) {
+bool ModifyAccountInfo(QWidget* parent, TdmCA& ca)
+{
     RemoteQuery& rec = ca.qrecArCorps;
     if (!rec.isOpen() || rec.isEmpty()) {
         showWarning(parent, recordGoneText(QStringLiteral("corporate account record")));
@@ -90,7 +99,8 @@ bool ModifyAccountInfo(QWidget* parent, TdmCA& ca) {
     return applyRecord(parent, rec, QStringLiteral("corporate account record"));
 }
 
-bool ModifyLocationBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, const QString& custAcct) {
+bool ModifyLocationBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, const QString& custAcct)
+{
     if (custAcct.isEmpty()) {
         showWarning(parent, noneSelectedText(QStringLiteral("location")));
         return false;
@@ -118,7 +128,8 @@ bool ModifyLocationBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, co
         return false;
     }
     rec.post();
-    if (!applyRecord(parent, rec, what)) return false;
+    if (!applyRecord(parent, rec, what))
+        return false;
     Table& loc = ca.dbLocations;
     if (loc.value(u"CustAcct").toText() == custAcct) {
         loc.edit();
@@ -131,7 +142,8 @@ bool ModifyLocationBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, co
 }
 
 void ModifyProductBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, const QString& custAcct,
-                         const QString& productCode, const QString& sizeCode) {
+                         const QString& productCode, const QString& sizeCode)
+{
     if (custAcct.isEmpty() || productCode.isEmpty()) {
         showWarning(parent, noneSelectedText(QStringLiteral("product")));
         return;
@@ -167,7 +179,8 @@ void ModifyProductBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, con
         return;
     }
     rec.post();
-    if (!applyRecord(parent, rec, what.simplified())) return;
+    if (!applyRecord(parent, rec, what.simplified()))
+        return;
     const std::int64_t newMax = rec.value(u"CorpMaxOrderQty").toInt();
     if (onRow) {
         const std::int64_t annual = qMax<std::int64_t>(0, rec.value(u"CorpCurrentBudgetQty").toInt());
@@ -180,7 +193,8 @@ void ModifyProductBudget(QWidget* parent, TdmCA& ca, BudgetRecords& records, con
         prod.setValue(u"LastYTDBudgetQty", Value(proRateQty(last, yf)));
         prod.post();
     }
-    if (newMax != oldMax) ca.CAUpdateProdHistCPMaxQty(custAcct, productCode, sizeCode, int(newMax));
+    if (newMax != oldMax)
+        ca.CAUpdateProdHistCPMaxQty(custAcct, productCode, sizeCode, int(newMax));
 }
 
 }  // namespace davu::ui

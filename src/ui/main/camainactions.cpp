@@ -19,15 +19,19 @@
 
 namespace davu::ui {
 
-QString TfrmCAMain::currentText(Table& table, const QString& field) const {
+QString TfrmCAMain::currentText(Table& table, const QString& field) const
+{
     return table.isOpen() && !table.isEmpty() ? table.value(field).toText() : QString();
 }
 
-void TfrmCAMain::focusGrid(Page page) {
-    if (DataGrid* g = grids_[page]) g->setFocus();
+void TfrmCAMain::focusGrid(Page page)
+{
+    if (DataGrid* g = grids_[page])
+        g->setFocus();
 }
 
-void TfrmCAMain::connectActions() {
+void TfrmCAMain::connectActions()
+{
     auto on = [this](const char* name, std::function<void()> action) {
         if (auto* b = control<QPushButton>(QString::fromLatin1(name)))
             connect(b, &QPushButton::clicked, this, [this, action] { guarded(action); });
@@ -46,10 +50,12 @@ void TfrmCAMain::connectActions() {
     on("btnViewOpenInvc", [this] { viewOpenInvoice(); });
     on("btnProdSortLocProd", [this] { fixedSort(Products, "LocationName;Description", {false, false}); });
     on("btnProdSortProdQty", [this] { fixedSort(Products, "Description;YTDQty;LocationName", {false, true, false}); });
-    on("btnProdHistSortLocProd",
-       [this] { fixedSort(ProductHistory, "LocationName;Description;InvoiceDate", {false, false, true}); });
-    on("btnProdHistSortProdDate",
-       [this] { fixedSort(ProductHistory, "Description;InvoiceDate;LocationName", {false, true, false}); });
+    on("btnProdHistSortLocProd", [this] {
+        fixedSort(ProductHistory, "LocationName;Description;InvoiceDate", {false, false, true});
+    });
+    on("btnProdHistSortProdDate", [this] {
+        fixedSort(ProductHistory, "Description;InvoiceDate;LocationName", {false, true, false});
+    });
     for (const FilterPage& fp : filterPages()) {
         if (auto* b = control<QPushButton>(fp.refreshButton))
             connect(b, &QPushButton::clicked, this, [this, &fp] { guarded([this, &fp] { refreshPage(fp); }); });
@@ -62,10 +68,12 @@ void TfrmCAMain::connectActions() {
     dbl(InvoiceHistory, [this] { viewInvoiceHistory(); });
     dbl(ProductHistory, [this] { viewProductHistoryInvoice(); });
     dbl(OpenInvoices, [this] { viewOpenInvoice(); });
-    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) { guarded([this, page] { pageShown(page); }); });
+    connect(pages_, &QTabWidget::currentChanged, this,
+            [this](int page) { guarded([this, page] { pageShown(page); }); });
 }
 
-void TfrmCAMain::pageShown(int page) {
+void TfrmCAMain::pageShown(int page)
+{
     switch (Page(page)) {
     case Summary: return;
     case Locations:
@@ -74,7 +82,8 @@ void TfrmCAMain::pageShown(int page) {
     case ProductHistory:
         // Both product pages need dbProducts; an empty view (no products, or a
         // filter that lets none pass) downloads products and history again.
-        if (ca_.dbProducts.isEmpty()) ca_.CADownloadProductInfo();
+        if (ca_.dbProducts.isEmpty())
+            ca_.CADownloadProductInfo();
         break;
     case PendingOrders:
         resetOptionGroup(QStringLiteral("radgrpOrderFilter"));
@@ -98,7 +107,8 @@ void TfrmCAMain::pageShown(int page) {
     focusGrid(Page(page));
 }
 
-ArSession TfrmCAMain::viewSession() {
+ArSession TfrmCAMain::viewSession()
+{
     ArSession session{&sy_, locale_, ca_.today(), documents_};
     session.confirmRelease = [this](QWidget* parent, const QString& orderNum) {
         return confirmRelease(parent, orderNum);
@@ -106,7 +116,8 @@ ArSession TfrmCAMain::viewSession() {
     return session;
 }
 
-bool TfrmCAMain::confirmRelease(QWidget* parent, const QString& orderNum) {
+bool TfrmCAMain::confirmRelease(QWidget* parent, const QString& orderNum)
+{
     std::optional<ReleaseImpact> impact;
     {
         BusyCursor busy;
@@ -116,32 +127,38 @@ bool TfrmCAMain::confirmRelease(QWidget* parent, const QString& orderNum) {
     return impact && ConfirmRelease(parent, orderNum, *impact, locale_);
 }
 
-void TfrmCAMain::viewLocation() {
+void TfrmCAMain::viewLocation()
+{
     ShowCustomerAccount(this, viewSession(), currentText(ca_.dbLocations, QStringLiteral("CustAcct")));
     focusGrid(Locations);
 }
 
-void TfrmCAMain::viewOrder() {
+void TfrmCAMain::viewOrder()
+{
     ShowOrder(this, viewSession(), currentText(ca_.dbOrders, QStringLiteral("OrderNum")));
     focusGrid(PendingOrders);
 }
 
-void TfrmCAMain::viewInvoiceHistory() {
+void TfrmCAMain::viewInvoiceHistory()
+{
     ShowInvoice(this, viewSession(), currentText(ca_.dbInvoices, QStringLiteral("Invoice")));
     focusGrid(InvoiceHistory);
 }
 
-void TfrmCAMain::viewProductHistoryInvoice() {
+void TfrmCAMain::viewProductHistoryInvoice()
+{
     ShowInvoice(this, viewSession(), currentText(ca_.dbProdHist, QStringLiteral("Invoice")));
     focusGrid(ProductHistory);
 }
 
-void TfrmCAMain::viewOpenInvoice() {
+void TfrmCAMain::viewOpenInvoice()
+{
     ShowInvoice(this, viewSession(), currentText(ca_.qryArInCtl, QStringLiteral("Invoice #")));
     focusGrid(OpenInvoices);
 }
 
-void TfrmCAMain::releaseOrder() {
+void TfrmCAMain::releaseOrder()
+{
     struct Refocus {
         TfrmCAMain* w;
         ~Refocus() { w->focusGrid(PendingOrders); }
@@ -157,46 +174,54 @@ void TfrmCAMain::releaseOrder() {
     }
 }
 
-void TfrmCAMain::showTrends() {
+void TfrmCAMain::showTrends()
+{
     // The selected location when its page is showing, else the whole account.
     const bool onLocation = pages_->currentIndex() == Locations;
     ShowTrends(this, ca_, onLocation ? currentText(ca_.dbLocations, QStringLiteral("CustAcct")) : QString(),
                onLocation ? currentText(ca_.dbLocations, QStringLiteral("LocationName")) : QString(), locale_);
 }
 
-void TfrmCAMain::modifyAccountBudget() {
+void TfrmCAMain::modifyAccountBudget()
+{
     if (ModifyAccountInfo(this, ca_)) {
         ca_.CACalcLocationPurchInfo();
         ca_.CACalcPurchaseSummaryInfo();
     }
 }
 
-void TfrmCAMain::modifyLocationBudget() {
+void TfrmCAMain::modifyLocationBudget()
+{
     struct Refocus {
         TfrmCAMain* w;
         ~Refocus() { w->focusGrid(Locations); }
     } refocus{this};
     const QString acct = currentText(ca_.dbLocations, QStringLiteral("CustAcct"));
-    if (!budgets_) budgets_ = std::make_unique<BudgetRecords>(ca_);
+    if (!budgets_)
+        budgets_ = std::make_unique<BudgetRecords>(ca_);
     if (ModifyLocationBudget(this, ca_, *budgets_, acct)) {
         ca_.CACalcLocationPurchInfo();
         ca_.CACalcPurchaseSummaryInfo();
-        if (!acct.isEmpty()) ca_.dbLocations.locate(u"CustAcct", {Value(acct)});
+        if (!acct.isEmpty())
+            ca_.dbLocations.locate(u"CustAcct", {Value(acct)});
     }
 }
 
-void TfrmCAMain::modifyProductBudget() {
+void TfrmCAMain::modifyProductBudget()
+{
     struct Refocus {
         TfrmCAMain* w;
         ~Refocus() { w->focusGrid(Products); }
     } refocus{this};
-    if (!budgets_) budgets_ = std::make_unique<BudgetRecords>(ca_);
+    if (!budgets_)
+        budgets_ = std::make_unique<BudgetRecords>(ca_);
     Table& p = ca_.dbProducts;
     ModifyProductBudget(this, ca_, *budgets_, currentText(p, QStringLiteral("CustAcct")),
                         currentText(p, QStringLiteral("ProductCode")), currentText(p, QStringLiteral("SizeCode")));
 }
 
-void TfrmCAMain::productCompliance() {
+void TfrmCAMain::productCompliance()
+{
     Table& p = ca_.dbProducts;
     ShowProductCompliance(this, ca_, sy_, currentText(p, QStringLiteral("ProductCode")),
                           currentText(p, QStringLiteral("SizeCode")), currentText(p, QStringLiteral("Description")),
@@ -204,41 +229,50 @@ void TfrmCAMain::productCompliance() {
     focusGrid(Products);
 }
 
-void TfrmCAMain::goToWebsite() {
+void TfrmCAMain::goToWebsite()
+{
     const QString address =
         sy_.qrecSyMaster.isOpen() ? sy_.qrecSyMaster.value(u"CompanyWebAddress").toText().trimmed() : QString();
-    if (address.isEmpty()) return;
+    if (address.isEmpty())
+        return;
     openUrl_(QUrl::fromUserInput(address));
 }
 
-QUrl TfrmCAMain::helpUrl(const QString& page) const {
+QUrl TfrmCAMain::helpUrl(const QString& page) const
+{
     QString host = helpHost_;
-    if (host.isEmpty()) host = ca_.AstaClientSocket1.host();
-    if (host.isEmpty()) host = ca_.AstaClientSocket1.address();
-    if (host.isEmpty()) host = QStringLiteral("localhost");
+    if (host.isEmpty())
+        host = ca_.AstaClientSocket1.host();
+    if (host.isEmpty())
+        host = ca_.AstaClientSocket1.address();
+    if (host.isEmpty())
+        host = QStringLiteral("localhost");
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(host);
     url.setPort(9380);
     const qsizetype hash = page.indexOf(u'#');
     url.setPath(QStringLiteral("/zonveyhelp/corp/") + page.left(hash));
-    if (hash >= 0) url.setFragment(page.mid(hash + 1));
+    if (hash >= 0)
+        url.setFragment(page.mid(hash + 1));
     return url;
 }
 
 void TfrmCAMain::helpContents() { openUrl_(helpUrl()); }
 
-void TfrmCAMain::contextHelp(const QWidget* window) {
+void TfrmCAMain::contextHelp(const QWidget* window)
+{
     // The most derived class the guide knows: budget dialogs share a base.
     QString name = QString::fromLatin1(window->metaObject()->className());
     name = name.mid(name.lastIndexOf(u':') + 1);
     openUrl_(helpUrl(HelpPage(name, pages_->currentIndex())));
 }
 
-bool TfrmCAMain::eventFilter(QObject* watched, QEvent* event) {
+bool TfrmCAMain::eventFilter(QObject* watched, QEvent* event)
+{
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (key && watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
-        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    if (key && watched->isWidgetType() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         // Keys go to the window in front: the receiver's window is the one meant.
         if (const QWidget* window = static_cast<QWidget*>(watched)->window()) {
             // Taken before the menu's shortcut: the key arrives as a key press.

@@ -27,33 +27,39 @@ constexpr int kToolbarHeight = 25;
 constexpr int kBottomPanelHeight = 58;
 const QString kHint = QStringLiteral("To Sort, Search or Total a Column, Right-click on the column.");
 
-QFont boldOf(QFont f) {
+QFont boldOf(QFont f)
+{
     f.setBold(true);
     return f;
 }
 
 }  // namespace
 
-QPushButton* TfrmCAMain::button(const QString& name, const QString& caption, QWidget* parent, bool bold) {
+QPushButton* TfrmCAMain::button(const QString& name, const QString& caption, QWidget* parent, bool bold)
+{
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(true);
-    if (bold) b->setFont(boldOf(b->font()));
+    if (bold)
+        b->setFont(boldOf(b->font()));
     controls_.insert(name, b);
     return b;
 }
 
-QLabel* TfrmCAMain::label(const QString& name, const QString& text, QWidget* parent, bool bold) {
+QLabel* TfrmCAMain::label(const QString& name, const QString& text, QWidget* parent, bool bold)
+{
     auto* l = new QLabel(text, parent);
     if (!name.isEmpty()) {
         l->setObjectName(name);
         controls_.insert(name, l);
     }
-    if (bold) l->setFont(boldOf(l->font()));
+    if (bold)
+        l->setFont(boldOf(l->font()));
     return l;
 }
 
-void TfrmCAMain::buildMenu() {
+void TfrmCAMain::buildMenu()
+{
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
@@ -83,21 +89,24 @@ void TfrmCAMain::buildMenu() {
     connect(contents, &QAction::triggered, this, [this] { guarded([this] { helpContents(); }); });
 }
 
-QWidget* TfrmCAMain::buildToolbar() {
+QWidget* TfrmCAMain::buildToolbar()
+{
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("pnlCustToolBar"));
     panel->setFixedHeight(kToolbarHeight);
     controls_.insert(panel->objectName(), panel);
     QLabel* name = label(QStringLiteral("lblCorpAcctName"), QString(), panel, true);
     name->setGeometry(6, 4, 330, 17);
-    QPushButton* web = button(QStringLiteral("btnSupplierWebsite"), QStringLiteral("Go To Distributor's Website"), panel);
+    QPushButton* web =
+        button(QStringLiteral("btnSupplierWebsite"), QStringLiteral("Go To Distributor's Website"), panel);
     web->setGeometry(372, 1, 176, 23);
     QPushButton* exit = button(QStringLiteral("btnExit"), QStringLiteral("Exit"), panel, true);
     exit->setGeometry(554, 1, 74, 23);
     return panel;
 }
 
-void TfrmCAMain::buildStatusBar() {
+void TfrmCAMain::buildStatusBar()
+{
     QStatusBar* bar = new QStatusBar;
     bar->setObjectName(QStringLiteral("ASTAStatusBar"));
     bar->setSizeGripEnabled(false);
@@ -117,15 +126,16 @@ void TfrmCAMain::buildStatusBar() {
     }
 }
 
-QWidget* TfrmCAMain::buildSummaryPage() {
+QWidget* TfrmCAMain::buildSummaryPage()
+{
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabPurchSummary"));
-    const QStringList rows{"YTD Date Range:",       "Total Purchases YTD:", "Total Budget YTD:",
-                           "Total Over/Under YTD:", "# Over Budget YTD:",  "# Under Budget YTD:",
-                           "Total Annual Budget:",  "Sum Location Budgets:"};
-    const QStringList thisYear{"lblCYTDDateRange", "lblCYTDPurchases", "lblCYTDBudget",  "lblCYTDOverUnder",
+    const QStringList rows{
+        "YTD Date Range:",    "Total Purchases YTD:", "Total Budget YTD:",    "Total Over/Under YTD:",
+        "# Over Budget YTD:", "# Under Budget YTD:",  "Total Annual Budget:", "Sum Location Budgets:"};
+    const QStringList thisYear{"lblCYTDDateRange", "lblCYTDPurchases", "lblCYTDBudget", "lblCYTDOverUnder",
                                "lblCYTDNumOver",   "lblCYTDNumUnder",  "lblCTotBudget", "lblCSumBudgets"};
-    const QStringList lastYear{"lblLYTDDateRange", "lblLYTDPurchases", "lblLYTDBudget",  "lblLYTDOverUnder",
+    const QStringList lastYear{"lblLYTDDateRange", "lblLYTDPurchases", "lblLYTDBudget", "lblLYTDOverUnder",
                                "lblLYTDNumOver",   "lblLYTDNumUnder",  "lblLTotBudget", "lblLSumBudgets"};
     constexpr int top = 30, rowHeight = 24, groupTop = 8;
     for (int r = 0; r < rows.size(); ++r) {
@@ -150,12 +160,14 @@ QWidget* TfrmCAMain::buildSummaryPage() {
     QLabel* count = label(QStringLiteral("lblNumLocations"), QStringLiteral("."), page, true);
     count->setGeometry(172, 252, 206, 17);
     count->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    QPushButton* modify = button(QStringLiteral("btnModAcctBudgetInfo"), QStringLiteral("Modify Account Budget Info"), page);
+    QPushButton* modify =
+        button(QStringLiteral("btnModAcctBudgetInfo"), QStringLiteral("Modify Account Budget Info"), page);
     modify->setGeometry(390, 248, 206, 25);
     return page;
 }
 
-DataGrid* TfrmCAMain::makeGrid(const QString& name, Table& table, std::vector<GridColumn> columns) {
+DataGrid* TfrmCAMain::makeGrid(const QString& name, Table& table, std::vector<GridColumn> columns)
+{
     auto* grid = new DataGrid;
     grid->setObjectName(name);
     grid->setTableModel(new TableModel(table, std::move(columns), locale_, grid));
@@ -164,7 +176,8 @@ DataGrid* TfrmCAMain::makeGrid(const QString& name, Table& table, std::vector<Gr
     return grid;
 }
 
-void TfrmCAMain::addOptionGroup(const FilterPage& fp, QWidget* parent, const QRect& geometry) {
+void TfrmCAMain::addOptionGroup(const FilterPage& fp, QWidget* parent, const QRect& geometry)
+{
     auto* box = new QGroupBox(QStringLiteral("Filter Options"), parent);
     box->setObjectName(fp.optionGroup);
     box->setGeometry(geometry);
@@ -181,7 +194,8 @@ void TfrmCAMain::addOptionGroup(const FilterPage& fp, QWidget* parent, const QRe
     connect(group, &QButtonGroup::idClicked, this, [this, &fp](int id) { optionClicked(fp, id); });
 }
 
-QWidget* TfrmCAMain::buildBottomPanel(Page page, QWidget* parent) {
+QWidget* TfrmCAMain::buildBottomPanel(Page page, QWidget* parent)
+{
     auto* panel = new QWidget(parent);
     panel->setFixedHeight(kBottomPanelHeight);
     // Buttons, filter, caption with its sort buttons, count label, per page.
@@ -196,17 +210,41 @@ QWidget* TfrmCAMain::buildBottomPanel(Page page, QWidget* parent) {
     static const Spec specs[7] = {
         {},
         {{"btnRefreshCustPurchs", "btnViewCustPurchs", "btnModCustBudgetInfo"},
-         {"Refresh Display", "View Location Info", "Modify Budget Info"}, "Sort/Search/Total:", {}, {},
-         "lblNumCustPurchs", 0},
+         {"Refresh Display", "View Location Info", "Modify Budget Info"},
+         "Sort/Search/Total:",
+         {},
+         {},
+         "lblNumCustPurchs",
+         0},
         {{"brnRefreshProdPurchs", "btnProdCompliance", "btnModProdBudgetInfo"},
-         {"Refresh Display", "Product Compliance", "Modify Budget Info"}, "Sorting:",
-         {"btnProdSortLocProd", "btnProdSortProdQty"}, {"By Loc/Descr", "By Descr/Qty"}, "lblNumCustProds", 1},
+         {"Refresh Display", "Product Compliance", "Modify Budget Info"},
+         "Sorting:",
+         {"btnProdSortLocProd", "btnProdSortProdQty"},
+         {"By Loc/Descr", "By Descr/Qty"},
+         "lblNumCustProds",
+         1},
         {{"btnRefreshPendingOrders", "btnViewPendingOrder", "btnReleaseOrder"},
-         {"Refresh Display", "View Order", "Release Order"}, "Sort/Search/Total:", {}, {}, "lblNumPendingOrders", 2, 2},
-        {{"btnRefreshInvcHist", "btnViewInvcHist"}, {"Refresh Display", "View Invoice"}, "Sort/Search/Total:", {}, {},
-         "lblNumHistInvcs", 3},
-        {{"btnRefreshProdHist", "btnViewProdHistInvc"}, {"Refresh Display", "View Invoice"}, "Sorting:",
-         {"btnProdHistSortLocProd", "btnProdHistSortProdDate"}, {"By Loc/Descr", "By Descr/Date"}, "lblNumProdHist", 4},
+         {"Refresh Display", "View Order", "Release Order"},
+         "Sort/Search/Total:",
+         {},
+         {},
+         "lblNumPendingOrders",
+         2,
+         2},
+        {{"btnRefreshInvcHist", "btnViewInvcHist"},
+         {"Refresh Display", "View Invoice"},
+         "Sort/Search/Total:",
+         {},
+         {},
+         "lblNumHistInvcs",
+         3},
+        {{"btnRefreshProdHist", "btnViewProdHistInvc"},
+         {"Refresh Display", "View Invoice"},
+         "Sorting:",
+         {"btnProdHistSortLocProd", "btnProdHistSortProdDate"},
+         {"By Loc/Descr", "By Descr/Date"},
+         "lblNumProdHist",
+         4},
         {{"btnViewOpenInvc"}, {"View Invoice"}, "Sort/Search/Total:", {}, {}, "lblNumOpenInvcs", -1, 0},
     };
     const Spec& s = specs[page];
@@ -250,9 +288,10 @@ QWidget* TfrmCAMain::buildBottomPanel(Page page, QWidget* parent) {
     return panel;
 }
 
-QWidget* TfrmCAMain::buildGridPage(Page page) {
-    static const char* const pageNames[7] = {"tabPurchSummary", "tabCustPurchs",  "tabProdPurchs", "tabPendingOrders",
-                                             "tabInvcHist",     "tabProdHist",    "tabOpenInvoices"};
+QWidget* TfrmCAMain::buildGridPage(Page page)
+{
+    static const char* const pageNames[7] = {"tabPurchSummary", "tabCustPurchs", "tabProdPurchs",  "tabPendingOrders",
+                                             "tabInvcHist",     "tabProdHist",   "tabOpenInvoices"};
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(pageNames[page]));
     auto* layout = new QVBoxLayout(w);
@@ -261,19 +300,19 @@ QWidget* TfrmCAMain::buildGridPage(Page page) {
     DataGrid* grid = nullptr;
     switch (page) {
     case Locations:
-        grid = makeGrid("dbgCustPurchs", ca_.dbLocations,
-                        {col("LocationName"), col("City"), centred("State"), col("YTDPurchases"), col("YTDBudget"),
-                         col("AnnualBudget"), col("LastYTDPurchases"), col("LastYTDBudget"), col("LastYearBudget"),
-                         col("YTDNumOrders"), col("LastYTDNumOrders"), col("MaxOrderTotal"), col("CorpDeptCode"),
-                         col("CustAcct")});
+        grid = makeGrid(
+            "dbgCustPurchs", ca_.dbLocations,
+            {col("LocationName"), col("City"), centred("State"), col("YTDPurchases"), col("YTDBudget"),
+             col("AnnualBudget"), col("LastYTDPurchases"), col("LastYTDBudget"), col("LastYearBudget"),
+             col("YTDNumOrders"), col("LastYTDNumOrders"), col("MaxOrderTotal"), col("CorpDeptCode"), col("CustAcct")});
         break;
     case Products:
-        grid = makeGrid("dbgProdPurchs", ca_.dbProducts,
-                        {col("LocationName"), col("Description"), col("YTDQty"), col("YTDBudgetQty"),
-                         centred("LastOrderDate"), col("LastOrderQty"), col("LastYTDQty"), col("LastYTDBudgetQty"),
-                         col("CurrentPrice"), col("MaxOrderQty"), col("AnnualBudgetQty"), col("LastYearBudgetQty"),
-                         col("YTDNumOrders"), col("LastYTDNumOrders"), col("CustAcct"), col("ProductCode"),
-                         col("SizeCode"), col("CorpDeptCode")});
+        grid = makeGrid(
+            "dbgProdPurchs", ca_.dbProducts,
+            {col("LocationName"), col("Description"), col("YTDQty"), col("YTDBudgetQty"), centred("LastOrderDate"),
+             col("LastOrderQty"), col("LastYTDQty"), col("LastYTDBudgetQty"), col("CurrentPrice"), col("MaxOrderQty"),
+             col("AnnualBudgetQty"), col("LastYearBudgetQty"), col("YTDNumOrders"), col("LastYTDNumOrders"),
+             col("CustAcct"), col("ProductCode"), col("SizeCode"), col("CorpDeptCode")});
         break;
     case PendingOrders:
         grid = makeGrid("dbgPendingOrders", ca_.dbOrders,
@@ -282,16 +321,16 @@ QWidget* TfrmCAMain::buildGridPage(Page page) {
                          col("OrderSource"), centred("Type"), col("CorpDeptCode"), col("CustAcct")});
         break;
     case InvoiceHistory:
-        grid = makeGrid("dbgInvcHist", ca_.dbInvoices,
-                        {col("LocationName"), col("Invoice"), centred("InvoiceDate"), col("PONumber"), centred("Type"),
-                         col("OrderTotal"), col("MaxOrderTotal"), col("OrderSource"), col("CorpDeptCode"),
-                         col("CustAcct")});
+        grid = makeGrid(
+            "dbgInvcHist", ca_.dbInvoices,
+            {col("LocationName"), col("Invoice"), centred("InvoiceDate"), col("PONumber"), centred("Type"),
+             col("OrderTotal"), col("MaxOrderTotal"), col("OrderSource"), col("CorpDeptCode"), col("CustAcct")});
         break;
     case ProductHistory:
-        grid = makeGrid("dbgProdHist", ca_.dbProdHist,
-                        {col("LocationName"), col("Description"), centred("InvoiceDate"), col("Invoice"),
-                         col("OrderQty"), col("MaxOrderQty"), col("ProductCode"), col("SizeCode"), col("CustAcct"),
-                         col("CorpDeptCode")});
+        grid =
+            makeGrid("dbgProdHist", ca_.dbProdHist,
+                     {col("LocationName"), col("Description"), centred("InvoiceDate"), col("Invoice"), col("OrderQty"),
+                      col("MaxOrderQty"), col("ProductCode"), col("SizeCode"), col("CustAcct"), col("CorpDeptCode")});
         break;
     case OpenInvoices:
         grid = makeGrid("dbgOpenInvcs", ca_.qryArInCtl,

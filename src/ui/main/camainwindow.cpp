@@ -24,8 +24,10 @@
 namespace davu::ui {
 
 TfrmCAMain::TfrmCAMain(TdmCA& ca, TdmSY& sy, QLocale locale, QWidget* parent)
-    : QMainWindow(parent), ca_(ca), sy_(sy), locale_(std::move(locale)) {
-    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    : QMainWindow(parent), ca_(ca), sy_(sy), locale_(std::move(locale))
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
     // Dialogs opened from the window read and show amounts in its locale.
     setLocale(locale_);
     setObjectName(QStringLiteral("frmCAMain"));
@@ -49,13 +51,15 @@ TfrmCAMain::TfrmCAMain(TdmCA& ca, TdmSY& sy, QLocale locale, QWidget* parent)
     tabFont.setPointSizeF(7.0);
     pages_->tabBar()->setFont(tabFont);
     pages_->setDocumentMode(false);
-    static const char* const captions[7] = {"S&ummary", "&Location Summary", "&Product Summary", "Pending &Orders",
-                                            "&Invoice History", "P&roduct History", "Open I&nvoices"};
+    static const char* const captions[7] = {"S&ummary",        "&Location Summary", "&Product Summary",
+                                            "Pending &Orders", "&Invoice History",  "P&roduct History",
+                                            "Open I&nvoices"};
     pages_->addTab(buildSummaryPage(), QString::fromLatin1(captions[Summary]));
     for (int p = Locations; p <= OpenInvoices; ++p) {
         pages_->addTab(buildGridPage(Page(p)), QString::fromLatin1(captions[p]));
     }
-    for (int p = 0; p < pages_->count(); ++p) controls_.insert(pages_->widget(p)->objectName(), pages_->widget(p));
+    for (int p = 0; p < pages_->count(); ++p)
+        controls_.insert(pages_->widget(p)->objectName(), pages_->widget(p));
     layout->addWidget(pages_, 1);
     setCentralWidget(central);
     buildStatusBar();
@@ -76,16 +80,19 @@ QWidget* TfrmCAMain::control(const QString& name) const { return controls_.value
 
 DataGrid* TfrmCAMain::grid(Page page) const { return grids_[page]; }
 
-QString TfrmCAMain::statusPanel(int index) const {
+QString TfrmCAMain::statusPanel(int index) const
+{
     return index >= 0 && index < 4 ? panels_[index]->text() : QString();
 }
 
-int TfrmCAMain::optionChosen(const QString& group) const {
+int TfrmCAMain::optionChosen(const QString& group) const
+{
     QButtonGroup* g = optionGroups_.value(group);
     return g ? g->checkedId() : -1;
 }
 
-void TfrmCAMain::guarded(const std::function<void()>& action) {
+void TfrmCAMain::guarded(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const Error& e) {
@@ -97,15 +104,21 @@ void TfrmCAMain::guarded(const std::function<void()>& action) {
     }
 }
 
-void TfrmCAMain::keyPressEvent(QKeyEvent* event) {
+void TfrmCAMain::keyPressEvent(QKeyEvent* event)
+{
     // Enter runs the shown page's default button, "Refresh Display", wherever the
     // focus is on that page (buttons with the focus take Enter themselves).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        static const char* const refresh[7] = {nullptr,           "btnRefreshCustPurchs", "brnRefreshProdPurchs",
-                                               "btnRefreshPendingOrders", "btnRefreshInvcHist", "btnRefreshProdHist",
+        static const char* const refresh[7] = {nullptr,
+                                               "btnRefreshCustPurchs",
+                                               "brnRefreshProdPurchs",
+                                               "btnRefreshPendingOrders",
+                                               "btnRefreshInvcHist",
+                                               "btnRefreshProdHist",
                                                nullptr};
         if (const char* name = refresh[pages_->currentIndex()]) {
-            if (auto* b = control<QPushButton>(QString::fromLatin1(name))) b->click();
+            if (auto* b = control<QPushButton>(QString::fromLatin1(name)))
+                b->click();
             event->accept();
             return;
         }
@@ -117,15 +130,20 @@ void TfrmCAMain::keyPressEvent(QKeyEvent* event) {
 
 void TfrmCAMain::setCaption(const QString& text) { setWindowTitle(text); }
 
-void TfrmCAMain::setStatusPanel(int index, const QString& text) {
-    if (index >= 0 && index < 4) panels_[index]->setText(text);
+void TfrmCAMain::setStatusPanel(int index, const QString& text)
+{
+    if (index >= 0 && index < 4)
+        panels_[index]->setText(text);
 }
 
-void TfrmCAMain::repaintNow() {
-    if (isVisible()) statusBar()->repaint();
+void TfrmCAMain::repaintNow()
+{
+    if (isVisible())
+        statusBar()->repaint();
 }
 
-void TfrmCAMain::setLabel(const QString& control, const QString& text) {
+void TfrmCAMain::setLabel(const QString& control, const QString& text)
+{
     QWidget* w = controls_.value(control);
     if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(text);
@@ -134,20 +152,25 @@ void TfrmCAMain::setLabel(const QString& control, const QString& text) {
     }
 }
 
-void TfrmCAMain::setControlEnabled(const QString& control, bool enabled) {
-    if (QWidget* w = controls_.value(control)) w->setEnabled(enabled);
+void TfrmCAMain::setControlEnabled(const QString& control, bool enabled)
+{
+    if (QWidget* w = controls_.value(control))
+        w->setEnabled(enabled);
 }
 
 void TfrmCAMain::resetOptionGroup(const QString& control) { chooseOption(control, 0); }
 
-void TfrmCAMain::chooseOption(const QString& group, int item) {
+void TfrmCAMain::chooseOption(const QString& group, int item)
+{
     QButtonGroup* g = optionGroups_.value(group);
-    if (!g || !g->button(item)) return;
+    if (!g || !g->button(item))
+        return;
     g->button(item)->setChecked(true);
     emit g->idClicked(item);
 }
 
-void TfrmCAMain::setBusy(bool busy) {
+void TfrmCAMain::setBusy(bool busy)
+{
     if (busy) {
         ++busy_;
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -159,7 +182,8 @@ void TfrmCAMain::setBusy(bool busy) {
 
 void TfrmCAMain::showWarning(const QString& text) { ui::showWarning(this, text); }
 
-void TfrmCAMain::showError(const QString& text) {
+void TfrmCAMain::showError(const QString& text)
+{
     busy_ = 0;
     ui::showError(this, text);
 }

@@ -34,7 +34,7 @@ class QTabWidget;
 namespace davu {
 class TdmCA;
 class TdmSY;
-}
+}  // namespace davu
 
 namespace davu::ui {
 
@@ -68,7 +68,11 @@ public:
     // A control by its component name (btnRefreshCustPurchs, lblNumLocations,
     // editCustFilter, dbgCustPurchs, radgrpCustFilter, ...); null when unknown.
     QWidget* control(const QString& name) const;
-    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+    template <class T>
+    T* control(const QString& name) const
+    {
+        return qobject_cast<T*>(control(name));
+    }
     DataGrid* grid(Page page) const;
     QTabWidget* pages() const { return pages_; }
     GridTools* gridTools() const { return tools_; }

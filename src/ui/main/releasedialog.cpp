@@ -31,7 +31,7 @@ QStringList releaseOverTexts(const ReleaseImpact& r, const QLocale& locale)
             break;
         case ReleaseLimit::ProductMaxOrderQty:
             out << u"%1: ordered quantity %2 is over the maximum order quantity %3"_qs.arg(item, plainQty(o.value),
-                                                                                          plainQty(o.bound));
+                                                                                           plainQty(o.bound));
             break;
         case ReleaseLimit::ProductYtdBudgetQty:
             out << u"%1: YTD quantity after release %2 is over the YTD budget quantity %3"_qs.arg(

@@ -43,9 +43,9 @@ TfrmTrends::TfrmTrends(TdmCA& ca, const QString& custAcct, const QString& locati
 
     auto* grid = new QGridLayout;
     const char* const captions[][2] = {
-        {"lblBudgetStart", "Budget Year From:"}, {"lblAnnualBudget", "Annual Budget:"},
-        {"lblYTDPurchases", "YTD Purchases:"},   {"lblYTDBudget", "YTD Budget:"},
-        {"lblYearFraction", "Year Fraction:"},   {"lblForecast", "Year-End Forecast:"},
+        {"lblBudgetStart", "Budget Year From:"},    {"lblAnnualBudget", "Annual Budget:"},
+        {"lblYTDPurchases", "YTD Purchases:"},      {"lblYTDBudget", "YTD Budget:"},
+        {"lblYearFraction", "Year Fraction:"},      {"lblForecast", "Year-End Forecast:"},
         {"lblBudgetReached", "Budget Reached On:"},
     };
     int i = 0;
@@ -84,8 +84,8 @@ void TfrmTrends::showChoice(int index)
     }
     const Trends t = ca_.CATrends(index == 1 ? custAcct_ : QString());
     QChart* old = view_->chart();
-    view_->setChart(buildTrendsChart(t, locale_, index == 1 ? u"Purchases against budget: "_qs + choice_->currentText()
-                                                            : QString()));
+    view_->setChart(buildTrendsChart(
+        t, locale_, index == 1 ? u"Purchases against budget: "_qs + choice_->currentText() : QString()));
     delete old;
     const auto set = [&](const char* name, const QString& text) {
         for (auto& [n, label] : figures_)
@@ -101,8 +101,7 @@ void TfrmTrends::showChoice(int index)
     set("lblBudgetReached", reachedText(t, locale_));
 }
 
-void ShowTrends(QWidget* parent, TdmCA& ca, const QString& custAcct, const QString& locationName,
-                const QLocale& locale)
+void ShowTrends(QWidget* parent, TdmCA& ca, const QString& custAcct, const QString& locationName, const QLocale& locale)
 {
     TfrmTrends window(ca, custAcct, locationName, locale, parent);
     window.exec();

@@ -31,30 +31,44 @@ const QStringList kItemSql = {
 // The size goes to the server as a parameter, never as text in the SQL.
 const QString kSizeLine = QStringLiteral("  and T.\"Size Code\" = :Size");
 
-std::vector<FieldDef> itemFields() {
+std::vector<FieldDef> itemFields()
+{
     auto s = [](const char* n, int size) { return FieldDef{QString::fromUtf8(n), FieldType::String, size}; };
     auto memo = [](const char* n) { return FieldDef{QString::fromUtf8(n), FieldType::Memo, 0}; };
-    return {s("Prod Code", 8),  s("Size Code", 5),  s("Item Description", 30), s("Item Extended Description", 30),
-            s("Supplier", 8),   s("Supplier Part #", 20), s("Notes 1", 40), s("Notes 2", 40),
-            memo("Price List Notes"), memo("Item Notes"), s("MSDS Reqd?", 1), s("MSDS Code", 8)};
+    return {s("Prod Code", 8),         s("Size Code", 5),
+            s("Item Description", 30), s("Item Extended Description", 30),
+            s("Supplier", 8),          s("Supplier Part #", 20),
+            s("Notes 1", 40),          s("Notes 2", 40),
+            memo("Price List Notes"),  memo("Item Notes"),
+            s("MSDS Reqd?", 1),        s("MSDS Code", 8)};
 }
 
-QString master(TdmSY& sy, const char16_t* name) {
+QString master(TdmSY& sy, const char16_t* name)
+{
     return sy.qrecSyMaster.isOpen() ? sy.qrecSyMaster.value(QStringView(name)).toText() : QString();
 }
 
 }  // namespace
 
-QString itemNotOnFileText(const QString& productCode, const QString& sizeCode) {
+QString itemNotOnFileText(const QString& productCode, const QString& sizeCode)
+{
     return QStringLiteral("Item ") + productCode + QLatin1Char(' ') + sizeCode + QStringLiteral(" is not on file!");
 }
 
 TfrmViewItemInfo::TfrmViewItemInfo(TdmSY& sy, const QString& productCode, const QString& sizeCode,
                                    const ItemInfoOptions& options, QWidget* parent)
-    : QDialog(parent), qrecItem(QStringLiteral("qrecItem")), sy_(sy), productCode_(productCode),
-      sizeCode_(sizeCode), options_(options), http_(std::make_unique<webcat::HttpClient>()) {
-    if (!options_.localAddress) options_.localAddress = &LocalIPv4Address;
-    if (!options_.openUrl) options_.openUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
+    : QDialog(parent),
+      qrecItem(QStringLiteral("qrecItem")),
+      sy_(sy),
+      productCode_(productCode),
+      sizeCode_(sizeCode),
+      options_(options),
+      http_(std::make_unique<webcat::HttpClient>())
+{
+    if (!options_.localAddress)
+        options_.localAddress = &LocalIPv4Address;
+    if (!options_.openUrl)
+        options_.openUrl = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     http_->setTimeout(options_.timeout);
 
     settings_.webCatSysFlag = master(sy, u"WebCatSysFlag");
@@ -73,7 +87,8 @@ TfrmViewItemInfo::TfrmViewItemInfo(TdmSY& sy, const QString& productCode, const 
     }
 }
 
-TfrmViewItemInfo::~TfrmViewItemInfo() {
+TfrmViewItemInfo::~TfrmViewItemInfo()
+{
     http_.reset();
     qrecItem.close();
 }
@@ -84,22 +99,27 @@ int TfrmViewItemInfo::lookupsPending() const { return http_ ? http_->pending() :
 
 bool TfrmViewItemInfo::hasPicture() const { return !image_->pixmap().isNull(); }
 
-bool TfrmViewItemInfo::openItem() {
+bool TfrmViewItemInfo::openItem()
+{
     qrecItem.setConnection(sy_.connection());
     QStringList sql = kItemSql;
-    if (!sizeCode_.isEmpty()) sql << kSizeLine;
+    if (!sizeCode_.isEmpty())
+        sql << kSizeLine;
     qrecItem.setSql(sql);
     qrecItem.setParam(u"Prod", Value(productCode_));
-    if (!sizeCode_.isEmpty()) qrecItem.setParam(u"Size", Value(sizeCode_));
+    if (!sizeCode_.isEmpty())
+        qrecItem.setParam(u"Size", Value(sizeCode_));
     qrecItem.open();
     return !qrecItem.isEmpty();
 }
 
-QString TfrmViewItemInfo::field(const char* name) const {
+QString TfrmViewItemInfo::field(const char* name) const
+{
     return qrecItem.isOpen() ? qrecItem.value(QString::fromUtf8(name)).toText() : QString();
 }
 
-void TfrmViewItemInfo::fillFields() {
+void TfrmViewItemInfo::fillFields()
+{
     control<QLabel>(QStringLiteral("lblItemDescription"))->setText(field("Item Description"));
     control<QLabel>(QStringLiteral("lblItemExtendedDescription"))->setText(field("Item Extended Description"));
     control<QLabel>(QStringLiteral("lblProdCode"))->setText(field("Prod Code"));
@@ -111,14 +131,17 @@ void TfrmViewItemInfo::fillFields() {
     control<QTextBrowser>(QStringLiteral("memoItemNotes"))->setHtml(NotesHtml(field("Item Notes")));
 }
 
-void TfrmViewItemInfo::showEvent(QShowEvent* event) {
+void TfrmViewItemInfo::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
-    if (shown_) return;
+    if (shown_)
+        return;
     shown_ = true;
     FormShow();
 }
 
-void TfrmViewItemInfo::FormShow() {
+void TfrmViewItemInfo::FormShow()
+{
     pages_->setCurrentIndex(0);
     fillFields();
     control(QStringLiteral("pnlComments"))->setVisible(master(sy_, u"WebCatShowItemComments") == u"Y");
@@ -138,32 +161,38 @@ void TfrmViewItemInfo::FormShow() {
     });
     findDocument(pictureCandidates(), [this](const QString& url) {
         pictureUrl_ = url;
-        if (!url.isEmpty()) SetItemJPEGImage(url);
+        if (!url.isEmpty())
+            SetItemJPEGImage(url);
     });
 }
 
-QStringList TfrmViewItemInfo::brochureCandidates() const {
+QStringList TfrmViewItemInfo::brochureCandidates() const
+{
     return webcat::documentCandidates(settings_, roots_, field("Supplier"), field("Supplier Part #"),
                                       QStringLiteral(".pdf"));
 }
 
-QStringList TfrmViewItemInfo::pictureCandidates() const {
+QStringList TfrmViewItemInfo::pictureCandidates() const
+{
     return webcat::documentCandidates(settings_, roots_, field("Supplier"), field("Supplier Part #"),
                                       QStringLiteral(".jpg"));
 }
 
-QString TfrmViewItemInfo::msdsCandidateUrl() const {
+QString TfrmViewItemInfo::msdsCandidateUrl() const
+{
     return webcat::msdsCandidate(settings_, roots_, field("MSDS Reqd?"), field("MSDS Code"));
 }
 
-void TfrmViewItemInfo::updateBusy() {
+void TfrmViewItemInfo::updateBusy()
+{
     if (lookupsPending() > 0)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
 }
 
-void TfrmViewItemInfo::findDocument(QStringList candidates, std::function<void(const QString&)> done) {
+void TfrmViewItemInfo::findDocument(QStringList candidates, std::function<void(const QString&)> done)
+{
     if (candidates.isEmpty()) {
         done(QString());
         updateBusy();
@@ -180,7 +209,8 @@ void TfrmViewItemInfo::findDocument(QStringList candidates, std::function<void(c
     updateBusy();
 }
 
-void TfrmViewItemInfo::SetItemJPEGImage(const QString& url) {
+void TfrmViewItemInfo::SetItemJPEGImage(const QString& url)
+{
     http_->get(url, [this](const webcat::Reply& reply) {
         QImage picture;
         if (reply.completed && picture.loadFromData(reply.body, "JPEG")) {
@@ -195,21 +225,26 @@ void TfrmViewItemInfo::SetItemJPEGImage(const QString& url) {
     updateBusy();
 }
 
-void TfrmViewItemInfo::btnViewBrochureClick() {
+void TfrmViewItemInfo::btnViewBrochureClick()
+{
     findDocument(brochureCandidates(), [this](const QString& url) {
-        if (!url.isEmpty()) options_.openUrl(QUrl(url));
+        if (!url.isEmpty())
+            options_.openUrl(QUrl(url));
     });
 }
 
-void TfrmViewItemInfo::btnViewMSDSClick() {
+void TfrmViewItemInfo::btnViewMSDSClick()
+{
     const QString msdsTry = msdsCandidateUrl();
     findDocument(msdsTry.isEmpty() ? QStringList() : QStringList{msdsTry}, [this](const QString& url) {
-        if (!url.isEmpty()) options_.openUrl(QUrl(url));
+        if (!url.isEmpty())
+            options_.openUrl(QUrl(url));
     });
 }
 
 void ShowItemInfo(QWidget* parent, TdmSY& sy, const QString& productCode, const QString& sizeCode,
-                  const ItemInfoOptions& options) {
+                  const ItemInfoOptions& options)
+{
     std::unique_ptr<TfrmViewItemInfo> window;
     bool found = false;
     {

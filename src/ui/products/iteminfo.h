@@ -29,7 +29,7 @@ class TdmSY;
 namespace webcat {
 class HttpClient;
 }
-}
+}  // namespace davu
 
 namespace davu::ui {
 
@@ -49,8 +49,8 @@ class TfrmViewItemInfo : public QDialog {
 public:
     // Reads the catalogue settings from the system master; binds qrecItem to its
     // connection. Nothing is fetched yet.
-    TfrmViewItemInfo(TdmSY& sy, const QString& productCode, const QString& sizeCode,
-                     const ItemInfoOptions& options, QWidget* parent = nullptr);
+    TfrmViewItemInfo(TdmSY& sy, const QString& productCode, const QString& sizeCode, const ItemInfoOptions& options,
+                     QWidget* parent = nullptr);
     ~TfrmViewItemInfo() override;
 
     RemoteQuery qrecItem;
@@ -60,7 +60,11 @@ public:
     bool openItem();
 
     QWidget* control(const QString& name) const;
-    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+    template <class T>
+    T* control(const QString& name) const
+    {
+        return qobject_cast<T*>(control(name));
+    }
     const webcat::Roots& roots() const { return roots_; }
     // Catalogue requests still running.
     int lookupsPending() const;

@@ -14,13 +14,15 @@
 namespace davu::ui {
 
 namespace {
-QFont bold(QFont f) {
+QFont bold(QFont f)
+{
     f.setBold(true);
     return f;
 }
 }  // namespace
 
-void TfrmViewItemInfo::buildLayout() {
+void TfrmViewItemInfo::buildLayout()
+{
     setObjectName(QStringLiteral("frmViewItemInfo"));
     setWindowTitle(QStringLiteral("Item Information"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -52,20 +54,23 @@ void TfrmViewItemInfo::buildLayout() {
     layout->addWidget(pages_);
 }
 
-QTextBrowser* TfrmViewItemInfo::notesBox(QWidget* parent, const QString& name) {
+QTextBrowser* TfrmViewItemInfo::notesBox(QWidget* parent, const QString& name)
+{
     auto* box = new QTextBrowser(parent);
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setOpenLinks(false);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(box, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (options_.openUrl) options_.openUrl(url);
+        if (options_.openUrl)
+            options_.openUrl(url);
     });
     controls_.insert(name, box);
     return box;
 }
 
-QWidget* TfrmViewItemInfo::buildMainPage() {
+QWidget* TfrmViewItemInfo::buildMainPage()
+{
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabMain"));
     controls_.insert(page->objectName(), page);
@@ -79,7 +84,8 @@ QWidget* TfrmViewItemInfo::buildMainPage() {
     auto label = [this, left](const char* name, bool isBold) {
         auto* l = new QLabel(left);
         l->setObjectName(QString::fromLatin1(name));
-        if (isBold) l->setFont(bold(l->font()));
+        if (isBold)
+            l->setFont(bold(l->font()));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         controls_.insert(l->objectName(), l);
         return l;

@@ -22,7 +22,8 @@
 namespace davu::ui {
 
 TfrmProdComp::TfrmProdComp(TdmCA& ca, TdmSY& sy, const ComplianceItem& item, const QLocale& locale, QWidget* parent)
-    : QDialog(parent), dbProdComp(QStringLiteral("dbProdComp")), ca_(ca), sy_(sy), item_(item), locale_(locale) {
+    : QDialog(parent), dbProdComp(QStringLiteral("dbProdComp")), ca_(ca), sy_(sy), item_(item), locale_(locale)
+{
     dbProdComp.setFields(corp::productFields());
     // Dates in expressions are read in the order the option-1 expression writes
     // them, month first, with the system's separator.
@@ -37,7 +38,8 @@ TfrmProdComp::TfrmProdComp(TdmCA& ca, TdmSY& sy, const ComplianceItem& item, con
     }
 }
 
-TfrmProdComp::~TfrmProdComp() {
+TfrmProdComp::~TfrmProdComp()
+{
     // The grid's model is a display link of dbProdComp: it goes before the table.
     delete grid_;
 }
@@ -46,11 +48,10 @@ QWidget* TfrmProdComp::control(const QString& name) const { return controls_.val
 
 int TfrmProdComp::optionChosen() const { return options_->checkedId(); }
 
-void TfrmProdComp::chooseOption(int item) {
-    options_->button(item)->click();
-}
+void TfrmProdComp::chooseOption(int item) { options_->button(item)->click(); }
 
-void TfrmProdComp::guarded(const std::function<void()>& action) {
+void TfrmProdComp::guarded(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const Error& e) {
@@ -62,31 +63,32 @@ void TfrmProdComp::guarded(const std::function<void()>& action) {
 
 void TfrmProdComp::focusGrid() { grid_->setFocus(); }
 
-void TfrmProdComp::setCount(int rows) {
+void TfrmProdComp::setCount(int rows)
+{
     control<QLabel>(QStringLiteral("lblNumCustProds"))->setText(QString::number(rows) + QStringLiteral(" Locations"));
 }
 
-void TfrmProdComp::GetProdCompInfo() {
+void TfrmProdComp::GetProdCompInfo()
+{
     setCount(davu::GetProdCompInfo(ca_.dbProducts, ca_.dbLocations, dbProdComp, item_, sy_.windowPort()));
 }
 
-void TfrmProdComp::radgrpProdFilterClick() {
+void TfrmProdComp::radgrpProdFilterClick()
+{
     auto* filter = control<QLineEdit>(QStringLiteral("editProdFilter"));
     switch (optionChosen()) {
-    case 0:
-        filter->clear();
-        break;
+    case 0: filter->clear(); break;
     case 1:
         filter->setText(noPurchasesFilter(
             ca_.today(), nonComplianceDays(control<QLineEdit>(QStringLiteral("editPurchDays"))->text()),
             dateSeparator(locale_)));
         break;
-    default:
-        break;  // the user's own expression stays
+    default: break;  // the user's own expression stays
     }
 }
 
-void TfrmProdComp::brnRefreshProdPurchsClick() {
+void TfrmProdComp::brnRefreshProdPurchsClick()
+{
     try {
         // Filtering goes off before the text is read, so that invalid text left
         // under "No Filter" cannot keep the old filter in force.
@@ -107,13 +109,14 @@ void TfrmProdComp::brnRefreshProdPurchsClick() {
     focusGrid();
 }
 
-QString TfrmProdComp::BuildNonComplianceList() {
-    const QString supplier =
-        sy_.qrecSyMaster.isOpen() ? sy_.qrecSyMaster.value(u"Comp_Name").toText() : QString();
+QString TfrmProdComp::BuildNonComplianceList()
+{
+    const QString supplier = sy_.qrecSyMaster.isOpen() ? sy_.qrecSyMaster.value(u"Comp_Name").toText() : QString();
     return davu::BuildNonComplianceList(dbProdComp, ca_.dbLocations, item_, supplier, locale_);
 }
 
-void TfrmProdComp::btnEmailComplianceListClick() {
+void TfrmProdComp::btnEmailComplianceListClick()
+{
     struct Refocus {
         TfrmProdComp* w;
         ~Refocus() { w->focusGrid(); }
@@ -121,24 +124,26 @@ void TfrmProdComp::btnEmailComplianceListClick() {
     TOvSendInfo info;
     info.SendOption = TOvSendInfo::Email;
     info.Subject = QString::fromUtf16(kComplianceSubject);
-    const QString alerts =
-        ca_.qrecArCorps.isOpen() ? ca_.qrecArCorps.value(u"CAAlertToAddress").toText() : QString();
+    const QString alerts = ca_.qrecArCorps.isOpen() ? ca_.qrecArCorps.value(u"CAAlertToAddress").toText() : QString();
     info.MailToAddress = alerts;
     info.MailFromAddress = alerts;
-    info.Comments = complianceMailComments(optionChosen() == 1,
-                                           control<QLineEdit>(QStringLiteral("editPurchDays"))->text(),
-                                           BuildNonComplianceList());
-    if (!ExecuteSendDialog(this, sy_, QString::fromUtf16(kComplianceSubject), true, false, false, info)) return;
+    info.Comments = complianceMailComments(
+        optionChosen() == 1, control<QLineEdit>(QStringLiteral("editPurchDays"))->text(), BuildNonComplianceList());
+    if (!ExecuteSendDialog(this, sy_, QString::fromUtf16(kComplianceSubject), true, false, false, info))
+        return;
     repaint();
-    if (info.SendOption == TOvSendInfo::Email) MailNonComplianceList(info);
+    if (info.SendOption == TOvSendInfo::Email)
+        MailNonComplianceList(info);
 }
 
-void TfrmProdComp::MailNonComplianceList(const TOvSendInfo& info) {
+void TfrmProdComp::MailNonComplianceList(const TOvSendInfo& info)
+{
     BusyCursor busy;
     OvZSendMailMsg(sy_, info.Subject, info.MailFromAddress, info.MailToAddress, info.Comments);
 }
 
-void TfrmProdComp::btnViewItemInfoClick() {
+void TfrmProdComp::btnViewItemInfoClick()
+{
     struct Refocus {
         TfrmProdComp* w;
         ~Refocus() { w->focusGrid(); }
@@ -146,15 +151,17 @@ void TfrmProdComp::btnViewItemInfoClick() {
     ShowItemInfo(this, sy_, item_.productCode, item_.sizeCode);
 }
 
-void TfrmProdComp::done(int) {
+void TfrmProdComp::done(int)
+{
     // FormClose: the table's rows go; the modal loop ends with OK however the
     // window was closed.
     dbProdComp.close();
     QDialog::done(QDialog::Accepted);
 }
 
-void ShowProductCompliance(QWidget* parent, TdmCA& ca, TdmSY& sy, const QString& productCode,
-                           const QString& sizeCode, const QString& description, const QLocale& locale) {
+void ShowProductCompliance(QWidget* parent, TdmCA& ca, TdmSY& sy, const QString& productCode, const QString& sizeCode,
+                           const QString& description, const QLocale& locale)
+{
     TfrmProdComp window(ca, sy, {productCode, sizeCode, description}, locale, parent);
     window.exec();
 }

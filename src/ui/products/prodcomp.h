@@ -25,7 +25,7 @@ class QLineEdit;
 namespace davu {
 class TdmCA;
 class TdmSY;
-}
+}  // namespace davu
 
 namespace davu::ui {
 
@@ -36,8 +36,7 @@ class TfrmProdComp : public QDialog {
     Q_OBJECT
 public:
     // FormCreate and the opening steps: labels, "90" days, the compliance table.
-    TfrmProdComp(TdmCA& ca, TdmSY& sy, const ComplianceItem& item, const QLocale& locale,
-                 QWidget* parent = nullptr);
+    TfrmProdComp(TdmCA& ca, TdmSY& sy, const ComplianceItem& item, const QLocale& locale, QWidget* parent = nullptr);
     ~TfrmProdComp() override;
 
     Table dbProdComp;
@@ -45,7 +44,11 @@ public:
     // A control by its component name (dbgProdComp, radgrpProdFilter,
     // editPurchDays, editProdFilter, lblNumCustProds, brnRefreshProdPurchs, ...).
     QWidget* control(const QString& name) const;
-    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+    template <class T>
+    T* control(const QString& name) const
+    {
+        return qobject_cast<T*>(control(name));
+    }
     DataGrid* grid() const { return grid_; }
     GridTools* gridTools() const { return tools_; }
     int optionChosen() const;
@@ -87,7 +90,7 @@ private:
 
 // Opens the window for the product, size and description of the main window's
 // current product row; returns when it is closed.
-void ShowProductCompliance(QWidget* parent, TdmCA& ca, TdmSY& sy, const QString& productCode,
-                           const QString& sizeCode, const QString& description, const QLocale& locale = {});
+void ShowProductCompliance(QWidget* parent, TdmCA& ca, TdmSY& sy, const QString& productCode, const QString& sizeCode,
+                           const QString& description, const QLocale& locale = {});
 
 }  // namespace davu::ui

@@ -18,13 +18,15 @@
 namespace davu::ui {
 
 namespace {
-QFont bold(QFont f) {
+QFont bold(QFont f)
+{
     f.setBold(true);
     return f;
 }
 }  // namespace
 
-void TfrmProdComp::buildLayout() {
+void TfrmProdComp::buildLayout()
+{
     setObjectName(QStringLiteral("frmProdComp"));
     setWindowTitle(QStringLiteral("Product Compliance"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -44,10 +46,14 @@ void TfrmProdComp::buildLayout() {
     grid_ = new DataGrid;
     grid_->setObjectName(QStringLiteral("dbgProdComp"));
     std::vector<GridColumn> columns = {
-        col("LocationName"), GridColumn{"YTDQty", {}, Qt::AlignRight | Qt::AlignVCenter}, col("YTDBudgetQty"), col("YTDNumOrders"),
-        centred("LastOrderDate"), col("LastOrderQty"), col("CurrentPrice"), col("AnnualBudgetQty"),
-        col("CorpDeptCode"), col("LastYearBudgetQty"), col("LastYTDQty"), col("LastYTDBudgetQty"),
-        col("LastYTDNumOrders"), col("MaxOrderQty"), col("CustAcct")};
+        col("LocationName"),      GridColumn{"YTDQty", {}, Qt::AlignRight | Qt::AlignVCenter},
+        col("YTDBudgetQty"),      col("YTDNumOrders"),
+        centred("LastOrderDate"), col("LastOrderQty"),
+        col("CurrentPrice"),      col("AnnualBudgetQty"),
+        col("CorpDeptCode"),      col("LastYearBudgetQty"),
+        col("LastYTDQty"),        col("LastYTDBudgetQty"),
+        col("LastYTDNumOrders"),  col("MaxOrderQty"),
+        col("CustAcct")};
     grid_->setTableModel(new TableModel(dbProdComp, std::move(columns), locale_, grid_));
     tools_->addGrid(grid_);
     controls_.insert(grid_->objectName(), grid_);
@@ -61,7 +67,8 @@ void TfrmProdComp::buildLayout() {
     layout->addWidget(buildBottomPanel());
 }
 
-QWidget* TfrmProdComp::buildTopPanel() {
+QWidget* TfrmProdComp::buildTopPanel()
+{
     auto* panel = new QWidget(this);
     panel->setFixedHeight(25);
     auto* row = new QHBoxLayout(panel);
@@ -84,11 +91,13 @@ QWidget* TfrmProdComp::buildTopPanel() {
     row->addSpacing(12);
     row->addWidget(info);
     row->addWidget(exit);
-    for (QWidget* w : std::initializer_list<QWidget*>{desc, size, info, exit}) controls_.insert(w->objectName(), w);
+    for (QWidget* w : std::initializer_list<QWidget*>{desc, size, info, exit})
+        controls_.insert(w->objectName(), w);
     return panel;
 }
 
-QWidget* TfrmProdComp::buildBottomPanel() {
+QWidget* TfrmProdComp::buildBottomPanel()
+{
     auto* panel = new QWidget(this);
     panel->setFixedHeight(74);
     auto* refresh = new QPushButton(QStringLiteral("Refresh Display"), panel);
@@ -142,7 +151,8 @@ QWidget* TfrmProdComp::buildBottomPanel() {
     return panel;
 }
 
-void TfrmProdComp::connectActions() {
+void TfrmProdComp::connectActions()
+{
     connect(control<QPushButton>(QStringLiteral("btnExit")), &QPushButton::clicked, this, &QDialog::accept);
     connect(control<QPushButton>(QStringLiteral("btnViewItemInfo")), &QPushButton::clicked, this,
             [this] { guarded([this] { btnViewItemInfoClick(); }); });

@@ -24,7 +24,7 @@ struct ListPage {
     const char* progress;
     const char* countLabel;  // nullptr: no count
     const char* suffix;
-    bool toLast;             // move to the last row after the download
+    bool toLast;  // move to the last row after the download
 };
 
 const ListPage& listPage(TfrmCustInfo::Page page)
@@ -78,7 +78,8 @@ void TfrmCustInfo::connectActions()
 {
     auto on = [this](const char* name, void (TfrmCustInfo::*handler)()) {
         if (auto* b = control<QPushButton>(QString::fromLatin1(name)))
-            connect(b, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+            connect(b, &QPushButton::clicked, this,
+                    [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
     };
     on("btnViewOrder", &TfrmCustInfo::btnViewOrderClick);
     on("btnReleaseOrder", &TfrmCustInfo::btnReleaseOrderClick);

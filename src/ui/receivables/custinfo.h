@@ -47,7 +47,11 @@ public:
 
     // ---- for tests ----
     QWidget* control(const QString& name) const;
-    template <class T> T* control(const QString& name) const { return qobject_cast<T*>(control(name)); }
+    template <class T>
+    T* control(const QString& name) const
+    {
+        return qobject_cast<T*>(control(name));
+    }
     QTabWidget* pages() const { return pages_; }
     DataGrid* grid(Page page) const;
     GridTools* gridTools() const { return tools_; }

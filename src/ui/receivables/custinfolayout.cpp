@@ -84,10 +84,17 @@ QWidget* TfrmCustInfo::buildCustInfoPage()
         const char* field;
     };
     static const Row rows[] = {
-        {"Bill To:", "Customer Name"}, {"Bill Address 1:", "Address 1"}, {"Bill Address 2:", "Address 2"},
-        {"City,State,Zip:", nullptr},  {"Contact:", "Contact"},          {"Telephone:", "Telephone"},
-        {"FAX:", "FAX"},               {"Pmt Terms:", "Terms"},          {"Acct:", "Cust Acct"},
-        {"Salesman:", "Salesman"},     {"Credit Limit:", "Credit Limit"},
+        {"Bill To:", "Customer Name"},
+        {"Bill Address 1:", "Address 1"},
+        {"Bill Address 2:", "Address 2"},
+        {"City,State,Zip:", nullptr},
+        {"Contact:", "Contact"},
+        {"Telephone:", "Telephone"},
+        {"FAX:", "FAX"},
+        {"Pmt Terms:", "Terms"},
+        {"Acct:", "Cust Acct"},
+        {"Salesman:", "Salesman"},
+        {"Credit Limit:", "Credit Limit"},
     };
     constexpr int top = 10, step = 22, capWidth = 92, valueX = 104;
     int y = top;
@@ -110,9 +117,14 @@ QWidget* TfrmCustInfo::buildCustInfoPage()
     box->setObjectName(QStringLiteral("grpBalanceInfo"));
     box->setGeometry(kClientWidth - 222, 8, 210, 8 * step + 30);
     static const Row amounts[] = {
-        {"0-30 Days:", "Age_Bal_1"},       {"31-45 Days:", "Age_Bal_2"},    {"46-60 Days:", "Age_Bal_3"},
-        {"61-90 Days:", "Age_Bal_4"},      {"90+ Days:", "Age_Bal_5"},      {"Balance Due:", "Cur Balance"},
-        {"Pending Orders:", "Pending Orders"}, {"Pending Total:", "Pending Balance"},
+        {"0-30 Days:", "Age_Bal_1"},
+        {"31-45 Days:", "Age_Bal_2"},
+        {"46-60 Days:", "Age_Bal_3"},
+        {"61-90 Days:", "Age_Bal_4"},
+        {"90+ Days:", "Age_Bal_5"},
+        {"Balance Due:", "Cur Balance"},
+        {"Pending Orders:", "Pending Orders"},
+        {"Pending Total:", "Pending Balance"},
     };
     y = 22;
     for (const Row& r : amounts) {
@@ -134,32 +146,42 @@ QWidget* TfrmCustInfo::buildListPage(Page page)
     };
     const Spec specs[6] = {
         {},
-        {"tabPendingOrders", "dbgPendingOrders",
-         {field("Order #"), field("P.O. Number"), titled("Date", "Order Date", 0, kCentre), field("Target Ship", 0, kCentre),
-          field("Status", 0, kCentre), field("Total Due")},
+        {"tabPendingOrders",
+         "dbgPendingOrders",
+         {field("Order #"), field("P.O. Number"), titled("Date", "Order Date", 0, kCentre),
+          field("Target Ship", 0, kCentre), field("Status", 0, kCentre), field("Total Due")},
          "lblNumPendingOrders",
          {{"btnViewOrder", "&View Order"}, {"btnReleaseOrder", "&Release Order"}}},
-        {"tabOpenInvoices", "dbgOpenInvcs",
+        {"tabOpenInvoices",
+         "dbgOpenInvcs",
          {field("Invoice #", 63), field("Invoice Date", 66, kCentre), field("Pmt Due Date", 72, kCentre),
           field("Terms", 112), field("P.O. Number", 96), field("Type", 29, kCentre), field("Status", 68, kCentre),
           field("Amt Due", 74)},
          "lblNumOpenInvc",
-         {{"btnViewOpenInvc", "&View Invoice"}, {"btnFaxInvoice", "Fax Invoice"},
-          {"btnStatementComments", "Modify Statement Comments"}, {"btnFaxStatement", "Fax Customer Statement"}}},
-        {"tabCProds", "dbgCProds",
+         {{"btnViewOpenInvc", "&View Invoice"},
+          {"btnFaxInvoice", "Fax Invoice"},
+          {"btnStatementComments", "Modify Statement Comments"},
+          {"btnFaxStatement", "Fax Customer Statement"}}},
+        {"tabCProds",
+         "dbgCProds",
          {field("Item Description", 190), titled("Prod Code", "Product Code", 70), field("Size Code"),
           field("Current Price", 74, {}, CellFormat::Fixed2), field("Last Sale", 67, kCentre),
           titled("Last ## Ordered", "Last Qty", 67)},
-         "lblNumCProds", {}},
-        {"tabCustPmts", "dbgPmtHist",
+         "lblNumCProds",
+         {}},
+        {"tabCustPmts",
+         "dbgPmtHist",
          {titled("Trans Date", "Payment Date", 0, kCentre), titled("Amount", "Payment Amount"),
           titled("Description", "Payment Description")},
-         nullptr, {}},
-        {"tabInvcHistory", "dbgInvcHist",
+         nullptr,
+         {}},
+        {"tabInvcHistory",
+         "dbgInvcHist",
          {titled("Invoice #", "Invoice", 56), field("Order Date", 67, kCentre), field("Invoice Date", 70, kCentre),
           field("P.O. Number", 127), field("Order Source", 70), titled("Trx_Type", "Type", 31, kCentre),
           field("Merch Total", 78), field("Total Due", 79)},
-         "lblNumInvcHist", {{"btnViewHistInvc", "&View Invoice"}}},
+         "lblNumInvcHist",
+         {{"btnViewHistInvc", "&View Invoice"}}},
     };
     const Spec& s = specs[page];
     auto* w = new QWidget;
@@ -220,8 +242,8 @@ TfrmCustInfo::TfrmCustInfo(const ArSession& session, QWidget* parent) : QDialog(
     pages_->setObjectName(QStringLiteral("pageCustTabs"));
     pages_->setUsesScrollButtons(false);
     pages_->addTab(buildCustInfoPage(), QStringLiteral("&Customer Info"));
-    static const char* const captions[6] = {"",           "Pending &Orders",   "Open &Invoices",
-                                            "Customer &Products", "P&ayment History", "Invoice &History"};
+    static const char* const captions[6] = {
+        "", "Pending &Orders", "Open &Invoices", "Customer &Products", "P&ayment History", "Invoice &History"};
     for (int p = PendingOrders; p <= InvcHistory; ++p)
         pages_->addTab(buildListPage(Page(p)), QString::fromLatin1(captions[p]));
     for (int p = 0; p < pages_->count(); ++p)

@@ -57,8 +57,8 @@ DocumentFrame buildDocumentFrame(QDialog* dialog, const QString& numberLabelName
 
 void addAddressBlock(RecordLabels& values, QWidget* page, const char* const (&fields)[6])
 {
-    static const QRect kPlaces[6] = {QRect(6, 2, 200, 15),   QRect(6, 17, 200, 15),  QRect(6, 32, 200, 15),
-                                     QRect(6, 47, 120, 15),  QRect(128, 47, 22, 15), QRect(152, 47, 60, 15)};
+    static const QRect kPlaces[6] = {QRect(6, 2, 200, 15),  QRect(6, 17, 200, 15),  QRect(6, 32, 200, 15),
+                                     QRect(6, 47, 120, 15), QRect(128, 47, 22, 15), QRect(152, 47, 60, 15)};
     for (int i = 0; i < 6; ++i)
         values.add(page, QString::fromUtf8(fields[i]), kPlaces[i]);
 }
@@ -87,8 +87,8 @@ void addTotalsRow(DocumentFrame& frame, RecordLabels& values, int row, const QSt
 {
     const int y = 4 + row * kTotalsRowHeight;
     if (captionField) {
-        values.add(frame.totals, QString::fromUtf8(captionField), QRect(2, y, 76, 15), Qt::AlignRight,
-                   CellFormat::Text, false);
+        values.add(frame.totals, QString::fromUtf8(captionField), QRect(2, y, 76, 15), Qt::AlignRight, CellFormat::Text,
+                   false);
     } else {
         caption(frame.totals, text, QRect(2, y, 76, 15), Qt::AlignRight, bold);
     }
@@ -98,8 +98,7 @@ void addTotalsRow(DocumentFrame& frame, RecordLabels& values, int row, const QSt
 void addTaxRow(DocumentFrame& frame, RecordLabels& values, int row, CellFormat rateFormat)
 {
     const int y = 4 + row * kTotalsRowHeight;
-    values.add(frame.totals, QStringLiteral("Sales Tax Rate"), QRect(2, y, 36, 15), Qt::AlignRight, rateFormat,
-               false);
+    values.add(frame.totals, QStringLiteral("Sales Tax Rate"), QRect(2, y, 36, 15), Qt::AlignRight, rateFormat, false);
     caption(frame.totals, QStringLiteral("% Tax:"), QRect(38, y, 40, 15));
     values.add(frame.totals, QStringLiteral("Sales Tax"), QRect(80, y, 72, 15), Qt::AlignRight, CellFormat::Money,
                false);

@@ -176,9 +176,8 @@ QString TfrmReceivables::countText() const { return count_->text(); }
 
 void TfrmReceivables::viewCustomer()
 {
-    const QString acct = qryCustomers.isOpen() && !qryCustomers.isEmpty()
-                             ? qryCustomers.value(u"Cust Acct").toText()
-                             : QString();
+    const QString acct =
+        qryCustomers.isOpen() && !qryCustomers.isEmpty() ? qryCustomers.value(u"Cust Acct").toText() : QString();
     ShowCustomerAccount(this, viewSession(), acct);
     grid_->setFocus();
 }
@@ -234,10 +233,7 @@ void TfrmReceivables::showError(const QString& text)
 
 bool TfrmReceivables::promptSignOn(QString& user, QString& password) { return ui::promptSignOn(this, user, password); }
 
-void TfrmReceivables::terminate()
-{
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-}
+void TfrmReceivables::terminate() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 
 int runReceivables(const QString& programPath, const QStringList& args, const QString& appName)
 {

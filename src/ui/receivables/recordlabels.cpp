@@ -64,8 +64,8 @@ void RecordLabels::fill(const Table& record, const QLocale& locale) const
             b.label->clear();
             continue;
         }
-        const CellFormat format = b.format == CellFormat::Auto ? formatFor(record.fields()[std::size_t(f)].type)
-                                                               : b.format;
+        const CellFormat format =
+            b.format == CellFormat::Auto ? formatFor(record.fields()[std::size_t(f)].type) : b.format;
         b.label->setText(formatCell(record.value(f), format, locale));
     }
 }

@@ -18,8 +18,8 @@ namespace davu::ui {
 class RecordLabels {
 public:
     // A bold value label at `geometry` in `parent`, bound to `field`.
-    QLabel* add(QWidget* parent, const QString& field, const QRect& geometry,
-                Qt::Alignment alignment = Qt::AlignLeft, CellFormat format = CellFormat::Auto, bool bold = true);
+    QLabel* add(QWidget* parent, const QString& field, const QRect& geometry, Qt::Alignment alignment = Qt::AlignLeft,
+                CellFormat format = CellFormat::Auto, bool bold = true);
     // Each label gets its field's text from the current row; an empty table
     // or a missing field leaves it empty.
     void fill(const Table& record, const QLocale& locale) const;
@@ -45,8 +45,8 @@ SizedColumn field(const char* name, int width = 0, Qt::Alignment align = {}, Cel
 void makeGridColumns(DataGrid* grid, Table& table, const std::vector<SizedColumn>& columns, const QLocale& locale);
 
 // A caption label (plain, right-aligned unless told otherwise).
-QLabel* caption(QWidget* parent, const QString& text, const QRect& geometry,
-                Qt::Alignment alignment = Qt::AlignRight, bool bold = false);
+QLabel* caption(QWidget* parent, const QString& text, const QRect& geometry, Qt::Alignment alignment = Qt::AlignRight,
+                bool bold = false);
 QFont boldFont(QFont f);
 
 }  // namespace davu::ui

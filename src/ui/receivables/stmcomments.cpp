@@ -18,8 +18,8 @@ constexpr int kCommentWidth = 40;
 
 const char16_t* commentField(int i)
 {
-    static const char16_t* const names[4] = {u"Statement Comments 1", u"Statement Comments 2",
-                                             u"Statement Comments 3", u"Statement Comments 4"};
+    static const char16_t* const names[4] = {u"Statement Comments 1", u"Statement Comments 2", u"Statement Comments 3",
+                                             u"Statement Comments 4"};
     return names[i];
 }
 
@@ -126,8 +126,9 @@ void TfrmModStatementComments::btnCancelClick() { reject(); }
 
 QString CommentsOutcomeUnknown(const QString& reason)
 {
-    return QStringLiteral("Whether the Statement Comments were Updated is not known: %1\n\n"
-                          "Open them again to see what the server holds.")
+    return QStringLiteral(
+               "Whether the Statement Comments were Updated is not known: %1\n\n"
+               "Open them again to see what the server holds.")
         .arg(reason);
 }
 

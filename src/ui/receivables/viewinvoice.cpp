@@ -67,7 +67,8 @@ void TfrmViewInvoice::buildBillTo()
 void TfrmViewInvoice::buildShipTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabShipTo"), QStringLiteral("&Ship To"));
-    addAddressBlock(values_, p, {"Ship Cust Name", "Ship Address 1", "Ship Address 2", "Ship City", "Ship state", "Ship Zip"});
+    addAddressBlock(values_, p,
+                    {"Ship Cust Name", "Ship Address 1", "Ship Address 2", "Ship City", "Ship state", "Ship Zip"});
     values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 62, 200, 15));
 }
 

@@ -46,11 +46,12 @@ void TfrmViewOrder::buildBillTo()
 void TfrmViewOrder::buildShipTo()
 {
     QWidget* p = addHeaderPage(frame_, QStringLiteral("tabShipTo"), QStringLiteral("&Ship To"));
-    addAddressBlock(values_, p, {"Ship Cust Name", "Ship Address 1", "Ship Address 2", "Ship City", "Ship State", "Ship Zip"});
+    addAddressBlock(values_, p,
+                    {"Ship Cust Name", "Ship Address 1", "Ship Address 2", "Ship City", "Ship State", "Ship Zip"});
     values_.add(p, QStringLiteral("Ship Attention"), QRect(6, 62, 200, 15));
     addCaptionedFields(values_, p,
-                       {{"Warehouse:", "W/H Code"}, {"Delivery Route:", "Del Route"}, {"TruckRun:", "Freight Rate"}},
-                       4, 218, 80, 302, 108, 16);
+                       {{"Warehouse:", "W/H Code"}, {"Delivery Route:", "Del Route"}, {"TruckRun:", "Freight Rate"}}, 4,
+                       218, 80, 302, 108, 16);
 }
 
 void TfrmViewOrder::buildTotals()
