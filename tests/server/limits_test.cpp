@@ -64,6 +64,19 @@ bool writeLocked(const ZelmarcServer& s)
     return rc == SQLITE_BUSY;
 }
 
+// A staff session whose batch runs far longer than any test waits and takes the
+// write lock at its first step.
+std::unique_ptr<RawClient> startLongWriter(const ZelmarcServer& server)
+{
+    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
+    writer->sendRaw(proto::encode(proto::Execute{1,
+                                                 false,
+                                                 {{QStringLiteral("UPDATE AR_CUSTS SET CorpCurrentBudget = (")
+                                                       + kLongCount + QStringLiteral(") WHERE \"Cust Acct\" = 'H100'"),
+                                                   {}}}}));
+    return writer;
+}
+
 TEST(Greeting, ATcpConnectionThatNeverStartsTlsIsClosed)
 {
     ZelmarcServer server(withArgs({QStringLiteral("--greeting-timeout"), QStringLiteral("1")}));
@@ -195,14 +208,7 @@ TEST(FrameSize, NullsThatWouldDecodeToManyTimesTheFrameAreRefusedAndCostLittle)
 TEST(WriteLock, ABatchWaitsABoundedTimeForTheLockThenIsRefused)
 {
     ZelmarcServer server(withArgs({}));
-    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
-    writer->sendRaw(proto::encode(proto::Execute{
-        1,
-        false,
-        {{QStringLiteral(
-              "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-              "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"),
-          {}}}}));
+    const auto writer = startLongWriter(server);
     ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
     auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
     const Outcome o =
@@ -218,14 +224,7 @@ TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
 {
     ZelmarcServer server(withArgs({}, true));
     // A batch whose statement runs for a long time, holding the write lock...
-    auto writer = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
-    writer->sendRaw(proto::encode(proto::Execute{
-        1,
-        false,
-        {{QStringLiteral(
-              "UPDATE AR_CUSTS SET CorpCurrentBudget = (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-              "WHERE i < 2000000000) SELECT count(*) FROM n) WHERE \"Cust Acct\" = 'H100'"),
-          {}}}}));
+    const auto writer = startLongWriter(server);
     ASSERT_TRUE(eventually([&] { return writeLocked(server); }));
     // ... a batch that waits for that lock, and a query that runs for a long time.
     auto waiter = signedOn(server, kStaffLogin, kStaffPassword, kStaffApp);
