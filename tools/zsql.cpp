@@ -25,7 +25,6 @@ public:
     TsvSink() { out_.reserve(kFlushAt + (kFlushAt >> 2)); }
     void begin(const std::vector<proto::Column>& columns) override
     {
-        columns_ = columns.size();
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 out_.append('\t');
@@ -33,14 +32,15 @@ public:
         }
         out_.append('\n');
     }
-    void rows(std::vector<Value>&& values, std::uint32_t rows) override
+    // Cells are printed where they lie in the received chunk: no Value per cell.
+    void rawRows(const proto::RawValue* cells, std::uint32_t rows, std::size_t columns) override
     {
-        std::size_t k = 0;
+        const proto::RawValue* cell = cells;
         for (std::uint32_t r = 0; r < rows; ++r) {
-            for (std::size_t i = 0; i < columns_; ++i, ++k) {
+            for (std::size_t i = 0; i < columns; ++i, ++cell) {
                 if (i)
                     out_.append('\t');
-                zsql::appendField(out_, values[k]);
+                zsql::appendRawField(out_, *cell);
             }
             out_.append('\n');
         }
@@ -59,7 +59,6 @@ public:
 private:
     static constexpr qsizetype kFlushAt = 1 << 20;
     QByteArray out_;
-    std::size_t columns_ = 0;
 };
 
 int run(Connection& c, const zsql::Options& o)

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <charconv>
+#include <string_view>
 #include <limits>
 
 namespace davu::zsql {
@@ -65,6 +66,75 @@ void appendPadded(QByteArray& out, std::int64_t v, int width)
     for (int k = int(r.ptr - buf); k < width; ++k)
         out.append('0');
     out.append(buf, r.ptr - buf);
+}
+
+// Text as sent (UTF-8), escaped as appendText escapes it. Valid UTF-8 is what
+// the decoder and encoder would give back unchanged, so it is copied; anything
+// else goes through them, as a Value's text would.
+void appendUtf8Text(QByteArray& out, std::string_view s)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 2 * qsizetype(s.size()));
+    char* d = out.data() + start;
+    bool high = false;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c > '\\') {
+            high |= c >= 0x80;
+            *d++ = ch;
+            continue;
+        }
+        switch (c) {
+        case '\\':
+            *d++ = '\\';
+            *d++ = '\\';
+            break;
+        case '\t':
+            *d++ = '\\';
+            *d++ = 't';
+            break;
+        case '\n':
+            *d++ = '\\';
+            *d++ = 'n';
+            break;
+        case '\r':
+            *d++ = '\\';
+            *d++ = 'r';
+            break;
+        default: *d++ = ch; break;
+        }
+    }
+    out.truncate(d - out.constData());
+    if (high && !QByteArrayView(s.data(), qsizetype(s.size())).isValidUtf8()) {
+        out.truncate(start);
+        appendText(out, QString::fromUtf8(s.data(), qsizetype(s.size())));
+    }
+}
+
+void appendCurrency(QByteArray& out, std::int64_t units)
+{
+    // Magnitude as unsigned: the most negative amount has no positive twin.
+    const std::uint64_t mag = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
+    if (units < 0)
+        out.append('-');
+    appendNumber(out, mag / 10000);
+    out.append('.');
+    appendPadded(out, std::int64_t(mag % 10000), 4);
+}
+
+void appendDate(QByteArray& out, const QDate& d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 0 || y > 9999) {
+        out.append(d.toString(Qt::ISODate).toUtf8());
+        return;
+    }
+    appendPadded(out, y, 4);
+    out.append('-');
+    appendPadded(out, m, 2);
+    out.append('-');
+    appendPadded(out, day, 2);
 }
 
 QString take(const QStringList& args, qsizetype& i)
@@ -188,32 +258,8 @@ void appendField(QByteArray& out, const Value& v)
     case ValueType::Null: return;
     case ValueType::Int: appendNumber(out, std::get<std::int64_t>(v.storage())); return;
     case ValueType::Double: appendNumber(out, std::get<double>(v.storage())); return;
-    case ValueType::Currency: {
-        const std::int64_t units = std::get<Currency>(v.storage()).units();
-        // Magnitude as unsigned: the most negative amount has no positive twin.
-        const std::uint64_t mag = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
-        if (units < 0)
-            out.append('-');
-        appendNumber(out, mag / 10000);
-        out.append('.');
-        appendPadded(out, std::int64_t(mag % 10000), 4);
-        return;
-    }
-    case ValueType::Date: {
-        const QDate d = std::get<QDate>(v.storage());
-        int y = 0, m = 0, day = 0;
-        d.getDate(&y, &m, &day);
-        if (y < 0 || y > 9999) {
-            out.append(d.toString(Qt::ISODate).toUtf8());
-            return;
-        }
-        appendPadded(out, y, 4);
-        out.append('-');
-        appendPadded(out, m, 2);
-        out.append('-');
-        appendPadded(out, day, 2);
-        return;
-    }
+    case ValueType::Currency: appendCurrency(out, std::get<Currency>(v.storage()).units()); return;
+    case ValueType::Date: appendDate(out, std::get<QDate>(v.storage())); return;
     case ValueType::Text: appendText(out, std::get<QString>(v.storage())); return;
     case ValueType::Bytes:
         out.append("\\x", 2);
@@ -221,6 +267,21 @@ void appendField(QByteArray& out, const Value& v)
         return;
     case ValueType::DateTime:
     case ValueType::Bool: appendText(out, v.toText()); return;
+    }
+}
+
+void appendRawField(QByteArray& out, const proto::RawValue& v)
+{
+    switch (v.type) {
+    case ValueType::Null: return;
+    case ValueType::Int: appendNumber(out, v.num); return;
+    case ValueType::Double: appendNumber(out, v.real); return;
+    case ValueType::Currency: appendCurrency(out, v.num); return;
+    case ValueType::Date: appendDate(out, QDate::fromJulianDay(v.num)); return;
+    case ValueType::Text: appendUtf8Text(out, v.bytes); return;
+    case ValueType::Bytes:
+    case ValueType::DateTime:
+    case ValueType::Bool: appendField(out, v.toValue()); return;
     }
 }
 

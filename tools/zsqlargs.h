@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/value.h"
+#include "protocol/messages.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -49,6 +50,10 @@ Value parseParamValue(const QString& text);
 // digits. Backslash, tab, newline and carriage return in text are written as
 // \\, \t, \n and \r so that every row stays one line.
 void appendField(QByteArray& out, const Value& v);
+
+// appendField for a cell as it lies in a received rows chunk: the same bytes as
+// appendField(out, v.toValue()), without making a Value (or a QString per text).
+void appendRawField(QByteArray& out, const proto::RawValue& v);
 
 // The usage lines printed after a bad command line, and what --help prints.
 QString usageText();

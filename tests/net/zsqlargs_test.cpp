@@ -1,6 +1,8 @@
 #include "tools/zsqlargs.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <string_view>
 
 using namespace davu;
 using namespace davu::zsql;
@@ -23,6 +25,17 @@ TEST_P(Field, WrittenAsOneTabSeparatedField)
     EXPECT_EQ(out, QByteArray(GetParam().text));
 }
 
+// The same field from the cell as it lies in a received rows chunk.
+TEST_P(Field, SameFromTheReceivedCell)
+{
+    proto::Writer w;
+    w.value(GetParam().value);
+    proto::Reader r(w.buffer());
+    QByteArray out("x\t");
+    appendRawField(out, r.rawValue());
+    EXPECT_EQ(out, QByteArray("x\t") + GetParam().text);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, Field,
     ::testing::Values(FieldCase{"NullIsEmpty", Value(), ""}, FieldCase{"Integer", Value(std::int64_t(-42)), "-42"},
@@ -35,8 +48,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"NonAsciiAsUtf8", Value(QString::fromUtf8("Caf\u00e9 \u20ac5")),
                                 "Caf\xc3\xa9 \xe2\x82\xac"
                                 "5"},
-                      FieldCase{"BytesAsHex", Value(QByteArray("\x01\xff", 2)), "\\x01ff"}),
+                      FieldCase{"BytesAsHex", Value(QByteArray("\x01\xff", 2)), "\\x01ff"},
+                      FieldCase{"EmptyText", Value(""), ""},
+                      FieldCase{"MostNegativeCurrency", Value(Currency::fromUnits(INT64_MIN)), "-922337203685477.5808"},
+                      FieldCase{"NegativeWholeNumber", Value(std::int64_t(INT64_MIN)), "-9223372036854775808"},
+                      FieldCase{"NonAsciiNextToEscapes", Value(QString::fromUtf8("\u00e9\t\\\u00fc\n")),
+                                "\xc3\xa9\\t\\\\\xc3\xbc\\n"},
+                      FieldCase{"FirstDayOfYearOne", Value(QDate(1, 1, 1)), "0001-01-01"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Text bytes that are not UTF-8 come out as a Value's text would: each bad
+// byte as U+FFFD, escapes as usual.
+struct RawTextCase {
+    const char* name;
+    std::string_view sent;
+    std::string_view text;
+};
+void PrintTo(const RawTextCase& c, std::ostream* os) { *os << c.name; }
+
+class RawText : public ::testing::TestWithParam<RawTextCase> {};
+
+TEST_P(RawText, WrittenAsTheDecodedText)
+{
+    proto::Writer w;
+    w.textValue(GetParam().sent.data(), GetParam().sent.size());
+    proto::Reader r(w.buffer());
+    QByteArray out;
+    appendRawField(out, r.rawValue());
+    EXPECT_EQ(out, QByteArray(GetParam().text.data(), qsizetype(GetParam().text.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, RawText,
+                         ::testing::Values(RawTextCase{"ValidUtf8AsSent", "Caf\xc3\xa9", "Caf\xc3\xa9"},
+                                           RawTextCase{"StrayByte", "ab\xff", "ab\xef\xbf\xbd"},
+                                           RawTextCase{"StrayByteAfterTab", "a\t\xff", "a\\t\xef\xbf\xbd"},
+                                           RawTextCase{"NulKept", std::string_view("a\0b", 3),
+                                                       std::string_view("a\0b", 3)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ParamCase {
     const char* name;
