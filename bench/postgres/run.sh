@@ -11,6 +11,8 @@
 #   bench/postgres/run.sh [BUILD_DIR]          (default: build)
 #   RUNS=5 ROWS=1000000 BENCH_DIR=/tmp/x bench/postgres/run.sh
 #   PARTS=fetch bench/postgres/run.sh          (export, fetch or both: the default)
+#   BENCH_DIR=/tmp/x bench/postgres/run.sh     (keeps the demo, its copy in the cluster and
+#      the fetch table there between runs; a kept copy gets this build's schema again)
 #   SIZE=small LOGIN=HARBORHQ ROWS=2000 RUNS=1 bench/postgres/run.sh
 #      (a smoke run: the small demo and one of its accounts; default large, BIGCORP)
 #
@@ -55,6 +57,10 @@ if [ ! -f "$work/$size.copied" ]; then
   "$zelmarcd" copy --from "$db" --to "$demo" >/dev/null
   psql "$demo" -qc "VACUUM ANALYZE"
   touch "$work/$size.copied"
+else
+  # A database kept from an earlier run (BENCH_DIR) gets this build's schema:
+  # its roles, functions and policies are made again, its rows stay.
+  "$zelmarcd" init --db "$demo" >/dev/null
 fi
 
 serve() {  # serve DB NAME: starts zelmarcd, sets endpoint_NAME and pid_NAME

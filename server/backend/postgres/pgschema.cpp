@@ -267,7 +267,10 @@ QString ownLocation(const QString& alias)
 // run with the owner's rights: the owner's reads are not confined, so the list
 // is made once per statement (a hashed subplan) instead of each row's check
 // running the policies of the parent tables again, row by row. They read the
-// tables exactly as the SQLite views join them.
+// tables exactly as the SQLite views join them. A list is read as a table
+// (FROM the function), which has it made whole at once: called in a select
+// list, a function of the SQL language hands over one key per call, some four
+// times slower for an account's quarter million invoices.
 struct KeyList {
     const char* name;
     const char* sql;
@@ -275,11 +278,14 @@ struct KeyList {
 const KeyList kKeyLists[] = {
     {"own_locations", "SELECT L.\"Cust Acct\" FROM public.\"AR_CUSTS\" L WHERE %LOCATION%"},
     {"own_orders",
-     "SELECT P.\"Order #\" FROM public.\"OB_ORCTL\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+     "SELECT P.\"Order #\" FROM public.\"OB_ORCTL\" P WHERE P.\"Cust Acct\" IN (SELECT k FROM davu_rls.own_locations() "
+     "k)"},
     {"own_invoices",
-     "SELECT P.\"Invoice #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+     "SELECT P.\"Invoice #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT k FROM "
+     "davu_rls.own_locations() k)"},
     {"own_invoiced_orders",
-     "SELECT P.\"Order #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT davu_rls.own_locations())"},
+     "SELECT P.\"Order #\" FROM public.\"OB_INHST\" P WHERE P.\"Cust Acct\" IN (SELECT k FROM davu_rls.own_locations() "
+     "k)"},
 };
 
 QString keyListsSql()
@@ -305,7 +311,7 @@ QString keyListsSql()
 // `column` of the row is one of the keys a davu_rls function lists.
 QString listed(const QString& column, const char* list)
 {
-    return QStringLiteral("(%1 IN (SELECT davu_rls.%2()))").arg(ident(column), QLatin1String(list));
+    return QStringLiteral("(%1 IN (SELECT k FROM davu_rls.%2() k))").arg(ident(column), QLatin1String(list));
 }
 
 // The read condition of a confined table, written against the table's own row.
@@ -316,8 +322,12 @@ QString readCondition(const QString& t)
                    "(\"CorpAcctLogin\" = %1 OR (%2 <> '' AND \"CorpAcctCode\" = %2 AND "
                    "(%3 = '' OR \"CorpDeptCode\" = %3 OR \"CorpDeptCode\" = '' OR \"CorpDeptCode\" IS NULL)))")
             .arg(kLogin, kAcct, kDept);
+    // A location read by its key in the list rather than by its codes: the
+    // planner cannot weigh a comparison with a setting and takes the account's
+    // thousands of locations for a dozen, then joins their invoice history row
+    // by row through the index instead of hashing it.
     if (t == QLatin1String("AR_CUSTS"))
-        return ownLocation(QString());
+        return listed(QStringLiteral("Cust Acct"), "own_locations");
     if (t == QLatin1String("AR_CBILL") || t == QLatin1String("AR_CPROD") || t == QLatin1String("AR_INCTL")
         || t == QLatin1String("OB_INHST") || t == QLatin1String("OB_ORCTL"))
         return listed(QStringLiteral("Cust Acct"), "own_locations");
@@ -354,7 +364,11 @@ std::optional<WriteRule> writeRule(const QString& t)
         const QString own = QStringLiteral("(\"CorpAcctLogin\" = %1)").arg(kLogin);
         return WriteRule{read, own};
     }
-    if (t == QLatin1String("AR_CUSTS") || t == QLatin1String("AR_CPROD"))
+    // A changed location is checked by its new codes: the list holds the keys
+    // of the rows as they were.
+    if (t == QLatin1String("AR_CUSTS"))
+        return WriteRule{ownLocation(QString()), ownLocation(QString())};
+    if (t == QLatin1String("AR_CPROD"))
         return WriteRule{read, read};
     if (t == QLatin1String("OB_ORCTL"))
         return WriteRule{
