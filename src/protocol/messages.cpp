@@ -82,6 +82,14 @@ void Writer::numberValue(ValueType type, std::int64_t v)
     put(head, std::size_t(taggedVarint(head, type, zigzag(v))));
 }
 
+void Writer::doubleValue(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    u8(std::uint8_t(ValueType::Double));
+    u64(bits);
+}
+
 void Writer::str(const QString& s) { bytes(s.toUtf8()); }
 
 void Writer::bytes(const QByteArray& b)

@@ -48,10 +48,11 @@ public:
     void str(const QString& s);
     void bytes(const QByteArray& b);
     void value(const Value& v);
-    // The same bytes as value() of a Text, Int, Currency, Date or DateTime
-    // value, for encoders of many cells that hold no Value.
+    // The same bytes as value() of a Text, Int, Currency, Date, DateTime or
+    // Double value, for encoders of many cells that hold no Value.
     void textValue(const char* utf8, std::size_t size);
     void numberValue(ValueType type, std::int64_t v);
+    void doubleValue(double v);
     QByteArray& buffer() { return buf_; }
     // Prefixes the body with its length and type.
     QByteArray frame(MsgType t) const;

@@ -146,6 +146,20 @@ bool moneyUnits(const char* p, int n, std::int64_t& out)
     return true;
 }
 
+// "1.5", "-0", "1e+100": a float8 as PostgreSQL writes it, read exactly as the
+// Value's reading does (both round correctly). Words such as "NaN" and
+// "Infinity", and what does not fit a double, are left to that reading.
+bool plainDouble(const char* p, int n, double& out)
+{
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if ((c < '0' || c > '9') && c != '-' && c != '.' && c != 'e' && c != '+')
+            return false;
+    }
+    const auto r = std::from_chars(p, p + n, out);
+    return n > 0 && r.ec == std::errc() && r.ptr == p + n;
+}
+
 }  // namespace
 
 void writePgCell(proto::Writer& w, const char* text, int length, const proto::Column& column)
@@ -156,11 +170,15 @@ void writePgCell(proto::Writer& w, const char* text, int length, const proto::Co
     }
     switch (column.type) {
     case FieldType::String:
-    case FieldType::Memo:
-        w.u8(std::uint8_t(ValueType::Text));
-        w.varint(std::uint64_t(length));
-        w.buffer().append(text, length);
-        return;
+    case FieldType::Memo: w.textValue(text, std::size_t(length)); return;
+    case FieldType::Float: {
+        double v = 0;
+        if (plainDouble(text, length, v)) {
+            w.doubleValue(v);
+            return;
+        }
+        break;
+    }
     case FieldType::SmallInt:
     case FieldType::Integer: {
         std::int64_t v = 0;
