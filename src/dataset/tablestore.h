@@ -99,6 +99,9 @@ public:
         return {reinterpret_cast<const char*>(p), len};
     }
 
+    // Where a text or binary cell's bytes lie in its column (kNullOffset when
+    // null): equal offsets, equal bytes.
+    std::uint32_t textOffset(std::uint32_t row, int col) const { return cols_[col].offsets[row]; }
     // Stores a text or binary cell's bytes (empty: null).
     void setText(std::uint32_t row, int col, std::string_view data) { setBytes(cols_[col], row, data); }
     // Stores a numeric cell in stored form (see CellKind).
@@ -150,6 +153,10 @@ private:
 
 // Stable sort of `order` (row ids) on the keys: nulls first ascending, text
 // without regard to case; descending keys reverse their field's order only.
-void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys);
+// From `parallelFrom` rows on, the work is shared between two threads; the
+// order is the same either way.
+constexpr std::size_t kParallelSortRows = std::size_t(1) << 17;
+void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys,
+              std::size_t parallelFrom = kParallelSortRows);
 
 }  // namespace davu::detail
