@@ -214,6 +214,17 @@ std::uint32_t ColumnStore::findRecent(Column& c, std::string_view data, std::uin
     return kNullOffset;
 }
 
+bool ColumnStore::shareText(std::uint32_t row, int col, std::uint32_t fromRow)
+{
+    Column& c = cols_[col];
+    const std::uint32_t off = c.offsets[fromRow];
+    if (off == kNullOffset || c.offsets[row] != kNullOffset)
+        return false;
+    c.offsets[row] = off;
+    c.lastOffset = off;
+    return true;
+}
+
 void ColumnStore::setBytes(Column& c, std::uint32_t row, std::string_view data)
 {
     std::uint32_t& off = c.offsets[row];

@@ -179,6 +179,9 @@ public:
     std::uint32_t textOffset(std::uint32_t row, int col) const { return cols_[col].offsets[row]; }
     // Stores a text or binary cell's bytes (empty: null).
     void setText(std::uint32_t row, int col, std::string_view data) { setBytes(cols_[col], row, data); }
+    // Gives an empty text or binary cell the stored text of another row's cell;
+    // false (nothing stored) when that cell is null or this one is not empty.
+    bool shareText(std::uint32_t row, int col, std::uint32_t fromRow);
     // Stores a numeric cell in stored form (see CellKind).
     void setStored(std::uint32_t row, int col, bool null, std::int64_t value) { setNum(cols_[col], row, null, value); }
 
