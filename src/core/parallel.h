@@ -1,7 +1,8 @@
 // Two pieces of work at once: the client's large tables are sorted and written
 // on both cores. The first runs on a thread of its own, the second on the
 // caller's; both have finished when the call returns, and an exception of
-// either is thrown on (the first one's, if both threw).
+// either is thrown on (the first one's, if both threw). Without a thread to be
+// had, the second runs and then the first.
 #pragma once
 
 #include <exception>
@@ -25,9 +26,10 @@ void inParallel(First&& first, Second&& second)
             }
         });
     } catch (const std::system_error&) {
-        // No thread to be had: one after the other.
-        first();
+        // No thread to be had: one after the other, the caller's part first,
+        // so that a part that waits for the caller's never waits alone.
         second();
+        first();
         return;
     }
     std::exception_ptr secondError;
