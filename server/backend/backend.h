@@ -10,6 +10,7 @@
 #pragma once
 
 #include "protocol/messages.h"
+#include "server/backend/batch.h"
 #include "server/mail/mailrules.h"
 #include "server/backend/signon.h"
 
@@ -84,6 +85,8 @@ public:
     // Runs the UPDATEs in one transaction; see server/backend/sqlite/sqlrun.h for the rules.
     // Throws davu::ServerError; nothing is applied then.
     virtual std::vector<std::int64_t> runBatch(const proto::Execute& batch, bool honourSystemLock) = 0;
+    // How runBatch hashes new passwords (see server/backend/batch.h).
+    void setPasswordHasher(PasswordHasher hash) { passwordHasher_ = std::move(hash); }
 
     // The mail rights of a corporate login (server/mail/mailrules.h). Throws davu::Error.
     virtual MailRights corporateMailRights(const QString& login, const QString& corpAcct,
@@ -96,6 +99,9 @@ public:
     private:
         DbSession& db_;
     };
+
+protected:
+    PasswordHasher passwordHasher_;
 };
 
 }  // namespace davu::server

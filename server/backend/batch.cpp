@@ -19,7 +19,8 @@ void checkBatchLimits(const proto::Execute& batch)
         throw ServerError(QStringLiteral("a batch may carry at most %1 parameters").arg(kMaxBatchParams));
 }
 
-std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch)
+std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch,
+                                               const PasswordHasher& hash)
 {
     std::vector<BatchStatement> out;
     QHash<QString, QString> hashes;  // new password -> its hash, one hash per distinct value
@@ -46,7 +47,7 @@ std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const 
                 if (it == hashes.end()) {
                     if (std::size_t(hashes.size()) >= kMaxBatchPasswords)
                         throw ServerError(QStringLiteral("too many new passwords in one batch"));
-                    it = hashes.insert(plain, hashPassword(plain));
+                    it = hashes.insert(plain, hash ? hash(plain) : hashPassword(plain));
                 }
                 v.value = Value(*it);
                 p.hashed.insert(QString::fromStdString(a.column));

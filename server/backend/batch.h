@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace davu::server {
@@ -28,9 +29,16 @@ struct BatchStatement {
     bool keep = false;
     QSet<QString> hashed;  // password columns (lower case) assigned a hash
 };
+// Makes the stored hash of one new password. A session's hasher waits for a
+// password-check slot first, so that password changes queue with the sign-ons
+// instead of running side by side, 64 MiB each; it throws davu::ServerError when
+// the session is given up on while it waits.
+using PasswordHasher = std::function<QString(const QString&)>;
+
 // Checks the shape of every statement of the batch and hashes its new
-// passwords (one Argon2id hash per distinct value, at most kMaxBatchPasswords).
-// Throws davu::ServerError.
-std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch);
+// passwords (one Argon2id hash per distinct value, at most kMaxBatchPasswords)
+// with `hash` (hashPassword when empty). Throws davu::ServerError.
+std::vector<BatchStatement> hashBatchPasswords(const ShapeContext& shape, const proto::Execute& batch,
+                                               const PasswordHasher& hash = {});
 
 }  // namespace davu::server

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "server/backend/engines.h"
+#include "server/db/password.h"
 #include "server/wire/coded.h"
 #include "server/log.h"
 #include "server/mail/mailrules.h"
@@ -244,6 +245,13 @@ bool Session::openDatabase()
         (ok ? logWarning : logError)(tag() + QStringLiteral(": %1").arg(error));
     if (!ok)
         return false;
+    // A batch's new passwords wait for a slot like the sign-ons' checks.
+    db->setPasswordHasher([this](const QString& plain) {
+        const PasswordGate::Slot slot(*ctx_.passwords, slot_->cancelled);
+        if (!slot)
+            throw ServerError(QStringLiteral("The server is closing the session."));
+        return hashPassword(plain);
+    });
     db_ = std::move(db);
     return true;
 }

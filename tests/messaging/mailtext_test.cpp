@@ -87,8 +87,9 @@ TEST(LogoReply, OnlyAnExactOKCarriesTheFile)
     for (const Row& r : rows) {
         const auto bytes = invoiceLogoFromReply(r.reply);
         EXPECT_EQ(bytes.has_value(), r.accepted) << r.name;
-        if (bytes)
+        if (bytes) {
             EXPECT_EQ(*bytes, jpeg) << r.name;
+        }
     }
 }
 

@@ -5,8 +5,10 @@
 #include "tests/server/harness.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -242,6 +244,46 @@ TEST(Shutdown, StatementsAndWaitsUnderWayEndCleanlyAndTheExitCodeIsZero)
               QStringLiteral("12000.5"));
     EXPECT_EQ(server.scalar(QStringLiteral("SELECT CorpLastBudget FROM AR_CUSTS WHERE \"Cust Acct\" = 'G100'")),
               QStringLiteral("2500"));
+}
+
+// Resident memory of a process (VmRSS) in KiB.
+qint64 residentKiB(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+TEST(Shutdown, ASessionStillCheckingAPasswordAfterTheGraceIsNamedAndTheExitCodeIsOne)
+{
+    ZelmarcServer server(withArgs({QStringLiteral("--shutdown-grace"), QStringLiteral("1")}, true));
+    const auto pid = pid_t(server.pid());
+    RawClient c(server);
+    c.hello();
+    const qint64 before = residentKiB(pid);
+    c.sendRaw(proto::encode(proto::SignOn{kHarborLogin, kHarborPassword}));
+    // The Argon2id check, which nothing interrupts, is under way once its 64 MiB fill.
+    QElapsedTimer t;
+    t.start();
+    while (residentKiB(pid) - before < 16 * 1024 && t.elapsed() < 30000)
+        QThread::msleep(1);
+    ASSERT_GE(residentKiB(pid) - before, 16 * 1024) << "the password check never started";
+    ::kill(pid, SIGTERM);
+    while (!server.logText().contains(QStringLiteral("shutting down")) && t.elapsed() < 30000)
+        QThread::msleep(1);
+    // The grace runs from here; the check, held still longer than the grace, cannot end within it.
+    ::kill(pid, SIGSTOP);
+    QThread::msleep(1500);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(server.stop(), 1);
+    const QString log = server.logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("did not end within 1 s"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("1 sessions did not end in time; exiting without them")))
+        << log.toStdString();
 }
 
 }  // namespace

@@ -222,8 +222,9 @@ TEST_P(PgTranslates, AsExpected)
     options.dropAssignments = row.drop;
     const PgTranslation t = translateForPostgres(row.sql, catalog(), options);
     ASSERT_EQ(t.error, "") << row.sql;
-    if (row.expected)
+    if (row.expected) {
         EXPECT_EQ(t.sql, row.expected);
+    }
     EXPECT_EQ(t.params, row.params);
     EXPECT_EQ(t.isUpdate, std::string(row.sql).rfind("UPDATE", 0) == 0);
 }

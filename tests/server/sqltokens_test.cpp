@@ -35,8 +35,9 @@ TEST_P(Tokens, FollowSqlitesLexicalRules)
     const SqlTokens t = tokenizeSql(GetParam().sql);
     EXPECT_EQ(kinds(t), GetParam().kinds);
     EXPECT_EQ(t.complete, GetParam().complete);
-    if (!t.tokens.empty())
+    if (!t.tokens.empty()) {
         EXPECT_EQ(t.tokens.back().text, GetParam().lastText);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -103,8 +103,9 @@ TEST_P(CellEncoding, EqualsTheEncodingOfTheConvertedValue)
     writeCell(fast, st, 0, *column);
     reference.value(readCell(st, 0, *column));
     EXPECT_EQ(fast.buffer().toHex(), reference.buffer().toHex());
-    if (GetParam().hex)
+    if (GetParam().hex) {
         EXPECT_EQ(fast.buffer().toHex(), QByteArray(GetParam().hex));
+    }
     sqlite3_finalize(st);
     sqlite3_close(db);
 }

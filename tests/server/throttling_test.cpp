@@ -89,6 +89,35 @@ TEST(PasswordChecks, RunOneAtATimeInASmallPoolWhateverTheCrowd)
     EXPECT_LT(server.peakMemoryKiB() - before, 200 * 1024);
 }
 
+TEST(PasswordChecks, PasswordChangesOfManySessionsQueueForTheSameSlots)
+{
+    ServerSetup setup;
+    setup.extraArgs = {QStringLiteral("--password-checks"), QStringLiteral("1")};
+    ZelmarcServer server(setup);
+    std::vector<std::unique_ptr<RawClient>> sessions;
+    for (int i = 0; i < 6; ++i)
+        sessions.push_back(signedOn(server, kHarborLogin, kHarborPassword));
+    const qint64 before = server.peakMemoryKiB();
+    // Each batch sets two new passwords: two Argon2id hashes of 64 MiB each.
+    const QString set = QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1");
+    for (int i = 0; i < int(sessions.size()); ++i) {
+        proto::Execute batch{1, false, {}};
+        for (int k = 0; k < 2; ++k)
+            batch.statements.push_back({set,
+                                        {{QStringLiteral("pw"), Value(QStringLiteral("New-%1-%2").arg(i).arg(k))},
+                                         {QStringLiteral("k1"), Value(kHarborLogin)}}});
+        sessions[i]->sendRaw(proto::encode(batch));
+    }
+    for (auto& c : sessions) {
+        const auto f = c->next(120000);
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->type, proto::MsgType::ExecResult);
+    }
+    // One hash at a time, as for sign-ons: not six side by side.
+    RecordProperty("peak_growth_kib", int(server.peakMemoryKiB() - before));
+    EXPECT_LT(server.peakMemoryKiB() - before, 200 * 1024);
+}
+
 TEST(Logs, AUserNameWithALineBreakCannotForgeALogLine)
 {
     ServerSetup setup;

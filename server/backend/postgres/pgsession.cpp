@@ -456,7 +456,7 @@ std::vector<std::int64_t> PgSession::runBatch(const proto::Execute& batch, bool 
         throw ServerError(clientText(QString()));
     ShapeContext shape;
     shape.corporate = who_.corporate;
-    const std::vector<BatchStatement> prepared = hashBatchPasswords(shape, batch);
+    const std::vector<BatchStatement> prepared = hashBatchPasswords(shape, batch, passwordHasher_);
 
     struct Translated {
         PgTranslation t;

@@ -263,6 +263,7 @@ std::vector<std::int64_t> SqliteSession::runBatch(const proto::Execute& batch, b
     BatchContext bc;
     bc.clock = clock_.get();
     bc.honourSystemLock = honourSystemLock;
+    bc.hashPassword = passwordHasher_;
     return runUpdateBatch(db_, *policy_, batch, bc);
 }
 

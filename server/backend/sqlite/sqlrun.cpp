@@ -121,7 +121,7 @@ std::vector<std::int64_t> runUpdateBatch(sqlite3* db, AccessPolicy& policy, cons
     {
         ShapeContext shape;
         shape.corporate = policy.corporate();
-        prepared = hashBatchPasswords(shape, batch);
+        prepared = hashBatchPasswords(shape, batch, ctx.hashPassword);
     }
     if (ctx.clock)
         ctx.clock->reset();

@@ -29,6 +29,7 @@ StmtPtr prepareSingle(sqlite3* db, AccessPolicy& policy, const QString& sql, con
 struct BatchContext {
     StatementClock* clock = nullptr;  // the whole batch runs within one statement deadline
     bool honourSystemLock = true;     // false for staff administrators
+    PasswordHasher hashPassword;      // for new passwords; hashPassword when empty
 };
 
 // Runs the statements in one transaction (BEGIN IMMEDIATE ... COMMIT) and returns
