@@ -7,6 +7,7 @@
 # crash, a sanitizer report, a leak, a time-out of one input or running out of
 # memory is a failure, and its input is kept in build-fuzz/artifacts/<target>/.
 #   fuzz/run.sh [SECONDS] [TARGET...]
+#   fuzz/run.sh --build          only builds the tree (exit status 0 or 1)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}; shift || true
@@ -15,6 +16,7 @@ if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVU_FU
          -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null && cmake --build "$dir" -j "$(nproc)"; }; then
   echo "fuzz build: failed"; exit 1
 fi
+[ "$seconds" = --build ] && exit 0
 # Every source of fuzz/ that defines the fuzzing entry point is a target, with
 # or without seeds; one whose program was not built fails.
 targets=("$@")

@@ -13,6 +13,7 @@
 #include "data/windowport.h"
 #include "dataset/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -199,6 +200,7 @@ public:
         same(inv_, invDept_, 9);
         cur.resize(prod_.visibleCount());
         last.resize(prod_.visibleCount());
+        firstLineOf_.assign(std::size_t(prod_.visibleCount()), Table::kNoRow);
     }
 
     std::vector<QtyTotals> cur, last;
@@ -220,6 +222,8 @@ public:
         hist_.setFiltered(false);
         hist_.setFilter(QString());
         hist_.removeAll();
+        std::fill(firstLineOf_.begin(), firstLineOf_.end(), Table::kNoRow);
+        haveLast_ = false;
         begun = true;
     }
 
@@ -242,15 +246,17 @@ private:
         std::string acct;
         QDate day;
         Table::RawCell date, account, name, dept;
+        std::uint32_t line = Table::kNoRow;  // the last line of the invoice appended
     };
 
-    const InvoiceSide& invoiceOf(std::string_view invoice)
+    InvoiceSide& invoiceOf(std::string_view invoice)
     {
         if (haveLast_ && last_.invoice == invoice)
             return last_;
         haveLast_ = true;
         last_.invoice.assign(invoice);
         last_.row = invoiceRow_.find(invoice);
+        last_.line = Table::kNoRow;
         last_.found = last_.row >= 0;
         if (last_.found) {
             last_.acct = std::string(inv_.rawAt(last_.row, invAcct_).bytes);
@@ -285,7 +291,7 @@ private:
 
     void line(const proto::RawValue* v)
     {
-        const InvoiceSide& inv = invoiceOf(utf8Of(v[0], invoice_));
+        InvoiceSide& inv = invoiceOf(utf8Of(v[0], invoice_));
         if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
         const std::string_view codeUtf8 = utf8Of(v[1], code_), sizeUtf8 = utf8Of(v[2], size_);
@@ -312,7 +318,15 @@ private:
         cells[7] = inv.account;
         cells[8] = inv.name;
         cells[9] = inv.dept;
-        hist_.appendRawCells(cells);
+        // Texts already stored for an earlier line of the same product record
+        // (its codes and description) or of the same invoice are shared with it
+        // rather than looked up again.
+        std::uint32_t& first = firstLineOf_[std::size_t(prod)];
+        const std::uint32_t textFrom[10] = {inv.line, first,         first,    Table::kNoRow, Table::kNoRow,
+                                            first,    Table::kNoRow, inv.line, inv.line,      inv.line};
+        inv.line = hist_.appendRawCells(cells, textFrom);
+        if (first == Table::kNoRow)
+            first = inv.line;
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
             cur[std::size_t(prod)].add(qty);
@@ -331,6 +345,7 @@ private:
     std::vector<Table::RawCell> prodMaxCells_, prodDescCells_;
     std::string invoice_, code_, size_;  // the current line's text when it had to be converted
     std::string key_;
+    std::vector<std::uint32_t> firstLineOf_;  // each product record's first line appended
     InvoiceSide last_;
     bool haveLast_ = false;
 };

@@ -486,17 +486,26 @@ void Table::rawRow(int visibleRow, RawCell* out) const
         out[f] = storedCell(d->store, id, f);
 }
 
-void Table::appendRawCells(const RawCell* cells)
+void Table::appendRawCells(const RawCell* cells) { appendRawCells(cells, nullptr); }
+
+std::uint32_t Table::appendRawCells(const RawCell* cells, const std::uint32_t* textFrom)
 {
     if (!d->open)
         throw DataError(QStringLiteral("Cannot append to %1: the table is not open").arg(d->name));
+    for (std::size_t f = 0; textFrom && f < d->fields.size(); ++f)
+        if (textFrom[f] != kNoRow && textFrom[f] >= d->store.rowCount())
+            throw DataError(QStringLiteral("%1 has no row %2 to share a text with").arg(d->name).arg(textFrom[f]));
     const std::uint32_t id = d->store.appendRow();
     for (std::size_t f = 0; f < d->fields.size(); ++f) {
         const RawCell& c = cells[f];
         if (c.null)
             continue;
         const FieldDef& def = d->fields[f];
-        switch (d->store.kind(int(f))) {
+        const CellKind kind = d->store.kind(int(f));
+        if (textFrom && textFrom[f] != kNoRow && (kind == CellKind::Text || kind == CellKind::Bytes)
+            && d->store.shareText(id, int(f), textFrom[f]))
+            continue;
+        switch (kind) {
         case CellKind::Text:
             // Sizes count characters; bytes never undercount them, so only a
             // long text needs the character count.
@@ -518,6 +527,7 @@ void Table::appendRawCells(const RawCell* cells)
     if (d->filterActive() && d->compiled.matches(d->store, id))
         detail::pushId(d->visible, id);
     notifyReset();
+    return id;
 }
 
 }  // namespace davu

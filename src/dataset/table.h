@@ -212,6 +212,13 @@ public:
     // without the edit protocol: for joins that build large tables. The cursor
     // stays; display links hear one reset(). REQUIRES: this table is open.
     void appendRawCells(const RawCell* cells);
+    // As appendRawCells(cells), returning the new row's place in storage. A text
+    // field f whose textFrom[f] names an earlier row's place (not kNoRow) takes
+    // that row's stored text, which the caller knows to equal cells[f], without
+    // the text being looked up again: for joins that repeat texts over millions
+    // of rows. Places stay valid while rows are only appended.
+    static constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
+    std::uint32_t appendRawCells(const RawCell* cells, const std::uint32_t* textFrom);
 
 protected:
     // For subclasses that keep the pre-edit values of a row (remote queries).

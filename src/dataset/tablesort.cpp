@@ -4,6 +4,7 @@
 // numbers and dates: their bits made order-preserving). The sort then moves
 // small records of ordinals and never reads a row, so a million rows sort in a
 // few passes over memory instead of a chase through the text arenas.
+#include "core/parallel.h"
 #include "dataset/table.h"
 #include "dataset/tablestore.h"
 
@@ -31,16 +32,32 @@ std::uint64_t bytePrefix(std::string_view s, bool fold)
     return p;
 }
 
+// A key's ordinals in row order: compact ranks for text and binary keys (0 for
+// null), 64-bit ordinals for the others.
+struct KeyOrdinals {
+    bool ranked = false;
+    std::vector<std::uint32_t> ranks;
+    std::uint32_t top = 0;  // the largest rank
+    std::vector<std::uint64_t> wide;
+
+    std::uint64_t at(std::size_t i) const { return ranked ? ranks[i] : wide[i]; }
+};
+
 // Ranks (1, 2, ...; 0 for null) of a text or binary column's values, in the
 // order of `order`. Values equal without regard to case share a rank.
-std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector<std::uint32_t>& order, int col)
+KeyOrdinals textRanks(const ColumnStore& store, const std::vector<std::uint32_t>& order, int col)
 {
     const bool fold = store.kind(col) == CellKind::Text;
     const std::size_t n = order.size();
 
     // Distinct values by their exact bytes; each represented by its first row.
+    // `distinctOf` holds each row's distinct value (plus one; 0 for null) and then
+    // its rank.
     std::vector<std::uint32_t> reps;
-    std::vector<std::uint32_t> distinctOf(n, kNone);
+    KeyOrdinals out;
+    out.ranked = true;
+    std::vector<std::uint32_t>& distinctOf = out.ranks;
+    distinctOf.assign(n, 0);
     // Slots hold 32 bits of the hash beside the distinct value's number (plus
     // one), so that a probe reads a row only when the hashes agree. The table
     // grows with the distinct values, which are usually far fewer than the rows.
@@ -52,10 +69,24 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
             at = (at + 1) & (cap - 1);
         table[at] = ((h >> 32) << 32) | number;
     };
+    // The store keeps one copy of a text repeated in nearby rows, so rows that
+    // share a place in the column's arena share the distinct value without
+    // hashing the text: a small cache by arena offset.
+    struct ByOffset {
+        std::uint32_t offset = ColumnStore::kNullOffset;
+        std::uint32_t number = 0;
+    };
+    std::array<ByOffset, 4096> byOffset{};
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t id = order[i];
-        if (store.isNull(id, col))
+        const std::uint32_t offset = store.textOffset(id, col);
+        if (offset == ColumnStore::kNullOffset)
             continue;
+        ByOffset& seen = byOffset[(offset * 2654435761u) >> 20];
+        if (seen.offset == offset) {
+            distinctOf[i] = seen.number;
+            continue;
+        }
         const std::string_view v = store.bytes(id, col);
         const std::uint64_t h = hashBytes(v);
         const std::uint64_t tag = h >> 32;
@@ -75,7 +106,8 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
                     place(hashBytes(store.bytes(reps[j], col)), j + 1);
             }
         }
-        distinctOf[i] = std::uint32_t(number - 1);
+        distinctOf[i] = std::uint32_t(number);
+        seen = {offset, std::uint32_t(number)};
     }
     table = {};
 
@@ -109,57 +141,60 @@ std::vector<std::uint64_t> textRanks(const ColumnStore& store, const std::vector
         return c < 0 ? -1 : c > 0 ? 1 : 0;
     };
     std::sort(ds.begin(), ds.end(), [&](const Distinct& a, const Distinct& b) { return compare(a, b) < 0; });
-    std::vector<std::uint64_t> rankOf(reps.size());
-    std::uint64_t rank = 0;
+    // rankOf[number] for the distinct values' numbers (plus one); 0 stays 0.
+    std::vector<std::uint32_t> rankOf(reps.size() + 1, 0);
+    std::uint32_t rank = 0;
     for (std::size_t j = 0; j < ds.size(); ++j) {
         if (j == 0 || compare(ds[j - 1], ds[j]) != 0)
             ++rank;
-        rankOf[ds[j].rep] = rank;
+        rankOf[ds[j].rep + 1] = rank;
     }
-
-    std::vector<std::uint64_t> out(n, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        if (distinctOf[i] != kNone)
-            out[i] = rankOf[distinctOf[i]];
+    for (std::uint32_t& d : distinctOf)
+        d = rankOf[d];
+    out.top = rank;
     return out;
 }
 
-// Order-preserving ordinals of a key, nulls as 0 (before every value).
-std::vector<std::uint64_t> ordinals(const ColumnStore& store, const std::vector<std::uint32_t>& order,
-                                    const SortKey& key)
+// Order-preserving ordinals of a key, nulls before every value (descending keys
+// reverse the order, nulls then coming after every value).
+KeyOrdinals ordinals(const ColumnStore& store, const std::vector<std::uint32_t>& order, const SortKey& key)
 {
     const int col = key.field;
-    std::vector<std::uint64_t> out;
     const CellKind kind = store.kind(col);
     if (kind == CellKind::Text || kind == CellKind::Bytes) {
-        out = textRanks(store, order, col);
-    } else {
-        out.resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const std::uint32_t id = order[i];
-            if (store.isNull(id, col)) {
-                out[i] = 0;
-            } else if (kind == CellKind::Real) {
-                double v = store.real(id, col);
-                if (v == 0)
-                    v = 0;  // -0 sorts with +0
-                const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
-                out[i] = (bits & kSignBit) ? ~bits : (bits | kSignBit);
-            } else {
-                // Stored integers are far from the 64-bit minimum, so no value maps to 0.
-                out[i] = std::uint64_t(store.num(id, col)) ^ kSignBit;
-            }
+        KeyOrdinals out = textRanks(store, order, col);
+        if (key.descending)
+            for (std::uint32_t& r : out.ranks)
+                r = out.top - r;
+        return out;
+    }
+    KeyOrdinals out;
+    std::vector<std::uint64_t>& wide = out.wide;
+    wide.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::uint32_t id = order[i];
+        if (store.isNull(id, col)) {
+            wide[i] = 0;
+        } else if (kind == CellKind::Real) {
+            double v = store.real(id, col);
+            if (v == 0)
+                v = 0;  // -0 sorts with +0
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+            wide[i] = (bits & kSignBit) ? ~bits : (bits | kSignBit);
+        } else {
+            // Stored integers are far from the 64-bit minimum, so no value maps to 0.
+            wide[i] = std::uint64_t(store.num(id, col)) ^ kSignBit;
         }
     }
     if (key.descending)
-        for (std::uint64_t& o : out)
+        for (std::uint64_t& o : wide)
             o = ~o;
     return out;
 }
 
 template <std::size_t K>
 void sortOnOrdinals(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys,
-                    const std::vector<std::vector<std::uint64_t>>& ords)
+                    const std::vector<KeyOrdinals>& ords)
 {
     struct Item {
         std::array<std::uint64_t, K> k;
@@ -168,7 +203,7 @@ void sortOnOrdinals(const ColumnStore& store, std::vector<std::uint32_t>& order,
     std::vector<Item> items(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         for (std::size_t j = 0; j < K; ++j)
-            items[i].k[j] = ords[j][i];
+            items[i].k[j] = ords[j].at(i);
         items[i].id = order[i];
     }
     const bool more = keys.size() > K;
@@ -189,50 +224,95 @@ void sortOnOrdinals(const ColumnStore& store, std::vector<std::uint32_t>& order,
         order[i] = items[i].id;
 }
 
-}  // namespace
-
-namespace {
 // Sorts on one 64-bit word per row when every key's ordinals, less their
 // smallest, and the row's position fit into it together: keys from the high
 // bits down, the position last, so that equal keys keep their order without a
 // stable sort's buffer. Returns false (order untouched) when they do not fit.
-bool sortPacked(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys)
+// From `parallelFrom` rows on, two keys' ordinals are worked out at once and
+// the two halves of the words are sorted at once, then merged: every word is
+// distinct, so the order is the one a single sort gives.
+bool sortPacked(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys,
+                std::size_t parallelFrom)
 {
     const std::size_t n = order.size();
-    int used = std::bit_width(n);  // the position's bits
+    const bool parallel = n >= parallelFrom;
+    const int posBits = std::bit_width(n);
+    int used = posBits;
     std::vector<std::uint64_t> packed(n, 0);
-    for (const SortKey& key : keys) {
-        std::vector<std::uint64_t> o = ordinals(store, order, key);
-        const auto [lo, hi] = std::minmax_element(o.begin(), o.end());
-        const std::uint64_t low = *lo;
-        const int width = std::bit_width(*hi - low);
+    const auto fold = [&](const KeyOrdinals& o) {
+        std::uint64_t low = 0, high = 0;
+        if (o.ranked) {
+            const auto [lo, hi] = std::minmax_element(o.ranks.begin(), o.ranks.end());
+            low = *lo;
+            high = *hi;
+        } else {
+            const auto [lo, hi] = std::minmax_element(o.wide.begin(), o.wide.end());
+            low = *lo;
+            high = *hi;
+        }
+        const int width = std::bit_width(high - low);
         used += width;
         if (used > 64)
             return false;
         if (width == 0)
-            continue;
-        for (std::size_t i = 0; i < n; ++i)
-            packed[i] = (packed[i] << width) | (o[i] - low);
+            return true;
+        if (o.ranked)
+            for (std::size_t i = 0; i < n; ++i)
+                packed[i] = (packed[i] << width) | (o.ranks[i] - low);
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                packed[i] = (packed[i] << width) | (o.wide[i] - low);
+        return true;
+    };
+    for (std::size_t j = 0; j < keys.size();) {
+        if (parallel && j + 1 < keys.size()) {
+            KeyOrdinals a, b;
+            inParallel([&]() { b = ordinals(store, order, keys[j + 1]); },
+                       [&]() { a = ordinals(store, order, keys[j]); });
+            if (!fold(a))
+                return false;
+            a = {};
+            if (!fold(b))
+                return false;
+            j += 2;
+        } else {
+            if (!fold(ordinals(store, order, keys[j])))
+                return false;
+            j += 1;
+        }
     }
-    const int posBits = std::bit_width(n);
     for (std::size_t i = 0; i < n; ++i)
         packed[i] = posBits ? (packed[i] << posBits) | i : packed[i];
-    std::sort(packed.begin(), packed.end());
     const std::uint64_t mask = posBits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << posBits) - 1;
     std::vector<std::uint32_t> was(std::move(order));
     order.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = was[packed[i] & mask];
+    if (!parallel) {
+        std::sort(packed.begin(), packed.end());
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = was[packed[i] & mask];
+        return true;
+    }
+    const auto middle = packed.begin() + std::ptrdiff_t(n / 2);
+    inParallel([&]() { std::sort(middle, packed.end()); }, [&]() { std::sort(packed.begin(), middle); });
+    std::size_t a = 0, b = n / 2, k = 0;
+    while (a < n / 2 && b < n)
+        order[k++] = was[(packed[a] < packed[b] ? packed[a++] : packed[b++]) & mask];
+    while (a < n / 2)
+        order[k++] = was[packed[a++] & mask];
+    while (b < n)
+        order[k++] = was[packed[b++] & mask];
     return true;
 }
+
 }  // namespace
 
-void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys)
+void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys,
+              std::size_t parallelFrom)
 {
-    if (order.size() < 2 || sortPacked(store, order, keys))
+    if (order.size() < 2 || sortPacked(store, order, keys, parallelFrom))
         return;
     const std::size_t k = std::min(keys.size(), kMaxOrdinalKeys);
-    std::vector<std::vector<std::uint64_t>> ords;
+    std::vector<KeyOrdinals> ords;
     for (std::size_t j = 0; j < k; ++j)
         ords.push_back(ordinals(store, order, keys[j]));
     switch (k) {

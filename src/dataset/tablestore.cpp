@@ -11,7 +11,7 @@ namespace davu::detail {
 
 namespace {
 // Grows by a quarter rather than doubling, so that a full table never holds much
-// more than its rows need; the extra copying is cheap next to filling the rows.
+// more than its rows need; a cell buffer's growth seldom copies (see CellBuffer).
 template <class V>
 void makeRoom(V& v, std::size_t extra)
 {
@@ -181,7 +181,7 @@ constexpr std::size_t kRecentSmall = 4096;   // slots while a table is small
 constexpr std::size_t kRecentLarge = 65536;  // slots from kLargeRows rows on
 constexpr std::uint32_t kLargeRows = 1u << 18;
 
-std::string_view textAt(const std::vector<char>& arena, std::uint32_t off)
+std::string_view textAt(const CellBuffer<char>& arena, std::uint32_t off)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(arena.data()) + off;
     std::uint32_t len = 0;
@@ -214,6 +214,17 @@ std::uint32_t ColumnStore::findRecent(Column& c, std::string_view data, std::uin
     return kNullOffset;
 }
 
+bool ColumnStore::shareText(std::uint32_t row, int col, std::uint32_t fromRow)
+{
+    Column& c = cols_[col];
+    const std::uint32_t off = c.offsets[fromRow];
+    if (off == kNullOffset || c.offsets[row] != kNullOffset)
+        return false;
+    c.offsets[row] = off;
+    c.lastOffset = off;
+    return true;
+}
+
 void ColumnStore::setBytes(Column& c, std::uint32_t row, std::string_view data)
 {
     std::uint32_t& off = c.offsets[row];
@@ -244,7 +255,7 @@ void ColumnStore::setBytes(Column& c, std::uint32_t row, std::string_view data)
         len >>= 7;
     }
     c.arena.push_back(char(len));
-    c.arena.insert(c.arena.end(), data.begin(), data.end());
+    c.arena.append(data.data(), data.size());
     off = std::uint32_t(at);
     c.lastOffset = off;
     if (slot != ~std::uint64_t(0))

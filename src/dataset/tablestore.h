@@ -13,7 +13,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +56,76 @@ int compareTextNoCase(std::string_view a, std::string_view b);
 
 // A well-mixed 64-bit hash of bytes.
 std::uint64_t hashBytes(std::string_view s);
+
+// The storage of one column's numbers, offsets or text: a growing array of
+// plain values whose growth reallocates in place of copying. Large blocks are
+// then moved by the system's page tables, so a column of millions of cells
+// grows without copying its bytes or touching fresh pages for a copy.
+template <typename T>
+class CellBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    CellBuffer() = default;
+    CellBuffer(const CellBuffer& other) { append(other.data_, other.size_); }
+    CellBuffer(CellBuffer&& other) noexcept { swap(other); }
+    CellBuffer& operator=(CellBuffer other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~CellBuffer() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+    void reserve(std::size_t n)
+    {
+        if (n <= capacity_)
+            return;
+        void* grown = std::realloc(data_, n * sizeof(T));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = n;
+    }
+    void push_back(T v)
+    {
+        if (size_ == capacity_)
+            reserve(std::max<std::size_t>(16, capacity_ * 2));
+        data_[size_++] = v;
+    }
+    void append(const T* from, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        reserve(size_ + n);
+        std::memcpy(data_ + size_, from, n * sizeof(T));
+        size_ += n;
+    }
+    void assign(std::size_t n, T v)
+    {
+        size_ = 0;
+        reserve(n);
+        std::fill(data_, data_ + n, v);
+        size_ = n;
+    }
+    void swap(CellBuffer& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 class ColumnStore {
 public:
@@ -99,8 +174,14 @@ public:
         return {reinterpret_cast<const char*>(p), len};
     }
 
+    // Where a text or binary cell's bytes lie in its column (kNullOffset when
+    // null): equal offsets, equal bytes.
+    std::uint32_t textOffset(std::uint32_t row, int col) const { return cols_[col].offsets[row]; }
     // Stores a text or binary cell's bytes (empty: null).
     void setText(std::uint32_t row, int col, std::string_view data) { setBytes(cols_[col], row, data); }
+    // Gives an empty text or binary cell the stored text of another row's cell;
+    // false (nothing stored) when that cell is null or this one is not empty.
+    bool shareText(std::uint32_t row, int col, std::uint32_t fromRow);
     // Stores a numeric cell in stored form (see CellKind).
     void setStored(std::uint32_t row, int col, bool null, std::int64_t value) { setNum(cols_[col], row, null, value); }
 
@@ -132,10 +213,10 @@ public:
 private:
     struct Column {
         CellKind kind = CellKind::Int;
-        std::vector<std::int64_t> nums;          // numeric kinds
-        std::vector<std::uint64_t> nulls;        // numeric kinds: bit set = null
-        std::vector<std::uint32_t> offsets;      // text kinds: arena offset or kNullOffset
-        std::vector<char> arena;                 // text kinds: varint length + bytes
+        CellBuffer<std::int64_t> nums;           // numeric kinds
+        CellBuffer<std::uint64_t> nulls;         // numeric kinds: bit set = null
+        CellBuffer<std::uint32_t> offsets;       // text kinds: arena offset or kNullOffset
+        CellBuffer<char> arena;                  // text kinds: varint length + bytes
         std::uint32_t lastOffset = kNullOffset;  // text kinds: the last text stored
         std::vector<std::uint32_t> recent;       // text kinds: offsets of recent texts by hash
     };
@@ -150,6 +231,10 @@ private:
 
 // Stable sort of `order` (row ids) on the keys: nulls first ascending, text
 // without regard to case; descending keys reverse their field's order only.
-void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys);
+// From `parallelFrom` rows on, the work is shared between two threads; the
+// order is the same either way.
+constexpr std::size_t kParallelSortRows = std::size_t(1) << 17;
+void sortRows(const ColumnStore& store, std::vector<std::uint32_t>& order, const std::vector<SortKey>& keys,
+              std::size_t parallelFrom = kParallelSortRows);
 
 }  // namespace davu::detail

@@ -1,12 +1,16 @@
 #include "davu/csvwriter.h"
 
 #include "core/errors.h"
+#include "core/parallel.h"
 #include "dataset/table.h"
 
 #include <QIODevice>
 #include <QLocale>
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <cmath>
 #include <cstdio>
@@ -131,17 +135,108 @@ void appendCell(std::string& line, DayCache& days, const Table& table, int row, 
 }
 }  // namespace
 
-void writeTableCsv(Table& table, QIODevice& out)
+namespace {
+void appendRows(std::string& buffer, DayCache& days, const Table& table, int first, int last)
+{
+    const auto& fields = table.fields();
+    const int width = int(fields.size());
+    std::vector<Table::RawCell> cells(fields.size());
+    for (int row = first; row < last; ++row) {
+        table.rawRow(row, cells.data());
+        for (int f = 0; f < width; ++f) {
+            if (f)
+                buffer += ',';
+            appendCell(buffer, days, table, row, f, fields[f].type, cells[std::size_t(f)]);
+        }
+        buffer += '\n';
+    }
+}
+
+// Blocks of rows made into text on two threads and written in order by the
+// calling thread, which makes blocks too while the next one to write is not
+// ready. At most kSlots blocks wait unwritten, so memory stays a few blocks'
+// text whatever the table's size.
+class BlockWriter {
+public:
+    BlockWriter(const Table& table, int rowsPerBlock, std::function<void(const std::string&)> write)
+        : table_(table),
+          rows_(table.visibleCount()),
+          perBlock_(rowsPerBlock),
+          blocks_((rows_ + rowsPerBlock - 1) / rowsPerBlock),
+          write_(std::move(write))
+    {}
+
+    void run()
+    {
+        inParallel([this]() { work(false); }, [this]() { work(true); });
+    }
+
+private:
+    static constexpr int kSlots = 4;
+    struct Slot {
+        std::string text;
+        bool ready = false;
+    };
+
+    void work(bool writer)
+    {
+        DayCache days{};
+        std::unique_lock lock(mutex_);
+        try {
+            while (!stop_ && written_ < blocks_) {
+                Slot& due = slots_[std::size_t(written_ % kSlots)];
+                if (writer && due.ready) {
+                    lock.unlock();
+                    write_(due.text);
+                    due.text.clear();
+                    lock.lock();
+                    due.ready = false;
+                    ++written_;
+                    changed_.notify_all();
+                } else if (next_ < blocks_ && next_ < written_ + kSlots) {
+                    const int block = next_++;
+                    Slot& slot = slots_[std::size_t(block % kSlots)];
+                    lock.unlock();
+                    const int first = block * perBlock_;
+                    appendRows(slot.text, days, table_, first, std::min(rows_, first + perBlock_));
+                    lock.lock();
+                    slot.ready = true;
+                    changed_.notify_all();
+                } else if (!writer && next_ >= blocks_) {
+                    return;  // the rest is the writer's
+                } else {
+                    changed_.wait(lock);
+                }
+            }
+        } catch (...) {
+            if (!lock.owns_lock())
+                lock.lock();
+            stop_ = true;
+            changed_.notify_all();
+            throw;
+        }
+    }
+
+    const Table& table_;
+    const int rows_, perBlock_, blocks_;
+    const std::function<void(const std::string&)> write_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Slot, kSlots> slots_;
+    int next_ = 0;     // the next block to make
+    int written_ = 0;  // blocks written
+    bool stop_ = false;
+};
+}  // namespace
+
+void writeTableCsv(Table& table, QIODevice& out, int rowsPerBlock)
 {
     const auto& fields = table.fields();
     // A plain byte buffer: it keeps its capacity when emptied after each write.
     std::string buffer;
-    buffer.reserve((1 << 20) + 4096);
-    const auto days = std::make_unique<DayCache>();
-    const auto flush = [&]() {
-        if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
+    const auto write = [&](const std::string& text) {
+        if (out.write(text.data(), qint64(text.size())) != qint64(text.size()))
             throw Error(u"Cannot write the export file: %1"_qs.arg(out.errorString()));
-        buffer.clear();
     };
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (f)
@@ -150,20 +245,14 @@ void writeTableCsv(Table& table, QIODevice& out)
     }
     buffer += '\n';
     const int n = table.visibleCount();
-    const int width = int(fields.size());
-    std::vector<Table::RawCell> cells(fields.size());
-    for (int row = 0; row < n; ++row) {
-        table.rawRow(row, cells.data());
-        for (int f = 0; f < width; ++f) {
-            if (f)
-                buffer += ',';
-            appendCell(buffer, *days, table, row, f, fields[f].type, cells[std::size_t(f)]);
-        }
-        buffer += '\n';
-        if (buffer.size() >= std::size_t(1 << 20))
-            flush();
+    if (n > rowsPerBlock) {
+        write(buffer);
+        BlockWriter(table, rowsPerBlock, write).run();
+        return;
     }
-    flush();
+    const auto days = std::make_unique<DayCache>();
+    appendRows(buffer, *days, table, 0, n);
+    write(buffer);
 }
 
 }  // namespace davu

@@ -20,6 +20,9 @@ QString csvCellText(const Value& value, FieldType type);
 // The cell quoted when it holds a comma, a double quote, CR or LF.
 QString csvQuoted(const QString& cell);
 // Writes the table; throws davu::Error naming the device when a write fails.
-void writeTableCsv(Table& table, QIODevice& out);
+// A table of more than `rowsPerBlock` rows is made into text a block of rows at
+// a time on two threads; the bytes written are the same either way.
+constexpr int kCsvRowsPerBlock = 8192;
+void writeTableCsv(Table& table, QIODevice& out, int rowsPerBlock = kCsvRowsPerBlock);
 
 }  // namespace davu

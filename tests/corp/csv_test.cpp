@@ -1,5 +1,6 @@
 // The cells and quoting of the export's CSV files.
 #include "davu/csvwriter.h"
+#include "core/errors.h"
 #include "dataset/table.h"
 
 #include <QBuffer>
@@ -124,6 +125,85 @@ TEST(CsvTable, EachRowGetsItsOwnDay)
     writeTableCsv(t, out);
     EXPECT_EQ(out.data().toStdString(),
               "Day\n2001-05-06\n2012-07-23\n2001-05-06\n2001-05-07\n1999-12-31\n2000-01-01\n");
+}
+
+// A large table is made into text a block of rows at a time on two threads; the
+// file must be the one a single thread writes, with as many blocks as rows and
+// with a block longer than the rest.
+TEST(CsvTable, BlocksOnTwoThreadsWriteTheSameBytes)
+{
+    Table t(u"dbLines"_qs);
+    t.setFields({{u"Invoice"_qs, FieldType::String, 10},
+                 {u"Description"_qs, FieldType::Memo, 0},
+                 {u"InvoiceDate"_qs, FieldType::Date, 0},
+                 {u"OrderTotal"_qs, FieldType::Currency, 0},
+                 {u"OrderQty"_qs, FieldType::Float, 0}});
+    t.open();
+    for (int i = 0; i < 97; ++i) {
+        t.append();
+        t.setValue(0, Value(QString::number(1000 + i)));
+        if (i % 7)
+            t.setValue(1, Value(i % 3 ? u"Paper, %1 \"A4\""_qs.arg(i) : QString::fromUtf8("K\xC3\xB6ln %1").arg(i)));
+        t.setValue(2, Value(QDate(2003, 1, 1).addDays(i * 5)));
+        t.setValue(3, Value(Currency::fromUnits(i * 12345 - 400000)));
+        t.setValue(4, Value(i % 2 ? double(i) : i / 8.0));
+        t.post();
+    }
+    QBuffer single;
+    single.open(QIODevice::WriteOnly);
+    writeTableCsv(t, single, t.visibleCount());
+    ASSERT_EQ(single.data().count('\n'), 98);
+    for (const int perBlock : {1, 4, 64}) {
+        QBuffer blocks;
+        blocks.open(QIODevice::WriteOnly);
+        writeTableCsv(t, blocks, perBlock);
+        EXPECT_EQ(blocks.data().toStdString(), single.data().toStdString()) << perBlock << " rows a block";
+    }
+}
+
+// A device that takes a few writes and then fails.
+class FailingDevice final : public QIODevice {
+public:
+    explicit FailingDevice(int writes) : writes_(writes) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (writes_-- > 0)
+            return size;
+        setErrorString(u"disk full"_qs);
+        return -1;
+    }
+
+private:
+    int writes_;
+};
+
+TEST(CsvTable, AFailedWriteIsAnErrorNamingTheDeviceAtAnyBlock)
+{
+    Table t(u"dbLines"_qs);
+    t.setFields({{u"Invoice"_qs, FieldType::String, 10}});
+    t.open();
+    for (int i = 0; i < 50; ++i) {
+        t.append();
+        t.setValue(0, Value(QString::number(i)));
+        t.post();
+    }
+    // One write on a single thread; the header and 13 blocks of 4 rows on two.
+    const struct {
+        int writes;
+        int perBlock;
+    } cases[] = {{0, 1000}, {0, 4}, {1, 4}, {5, 4}, {13, 4}};
+    for (const auto& c : cases) {
+        FailingDevice out(c.writes);
+        try {
+            writeTableCsv(t, out, c.perBlock);
+            ADD_FAILURE() << c.writes << " writes, " << c.perBlock << " rows a block: no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().contains(u"disk full"_qs)) << e.text().toStdString();
+        }
+    }
 }
 
 }  // namespace

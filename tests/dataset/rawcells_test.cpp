@@ -152,5 +152,43 @@ TEST(TableRawCells, RepeatedTextsStayPerRowThroughEditsAndDeletes)
         ASSERT_EQ(t->valueAt(r, 1).toText(), want[std::size_t(r * 4)]) << "after deletes, row " << r;
 }
 
+// A row appended with texts taken from earlier rows reads as the cells given,
+// and keeps them when the earlier row is edited afterwards.
+TEST(TableRawCells, TextsSharedWithEarlierRowsReadAsGiven)
+{
+    auto t = testing::makeTable(lineFields(), {});
+    const auto cell = [](const char* text) {
+        Table::RawCell c;
+        c.null = text == nullptr;
+        if (text)
+            c.bytes = text;
+        return c;
+    };
+    Table::RawCell first[6] = {cell("A1"), {}, {}, {}, {}, cell(nullptr)};
+    first[2].null = false;
+    first[2].num = 7;
+    const std::uint32_t a = t->appendRawCells(first, nullptr);
+    // The invoice from the first row; the note has no text there, so it is
+    // stored as given; the number is not text and is stored as given.
+    Table::RawCell second[6] = {cell("A1"), {}, {}, {}, {}, cell("note")};
+    second[2].null = false;
+    second[2].num = 9;
+    const std::uint32_t from[6] = {a, Table::kNoRow, a, Table::kNoRow, Table::kNoRow, a};
+    const std::uint32_t b = t->appendRawCells(second, from);
+    EXPECT_NE(a, b);
+    const std::uint32_t unknown[6] = {b + 1, Table::kNoRow, Table::kNoRow, Table::kNoRow, Table::kNoRow, Table::kNoRow};
+    EXPECT_THROW(t->appendRawCells(second, unknown), DataError);
+    ASSERT_EQ(t->visibleCount(), 2) << "a refused row is not half appended";
+
+    t->first();
+    t->edit();
+    t->setValue(0, Value(u"Z9"_qs));
+    t->post();
+    EXPECT_EQ(t->rawAt(0, 0).bytes, "Z9");
+    EXPECT_EQ(t->rawAt(1, 0).bytes, "A1");
+    EXPECT_EQ(t->rawAt(1, 2).num, 9);
+    EXPECT_EQ(t->rawAt(1, 5).bytes, "note");
+}
+
 }  // namespace
 }  // namespace davu

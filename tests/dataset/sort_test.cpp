@@ -1,5 +1,6 @@
 #include "dataset/table.h"
 
+#include "dataset/tablestore.h"
 #include "tablefixture.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,45 @@ TEST(TableSort, ManyRowsWithRepeatedKeysKeepTheirOrderWithinEqualKeys)
                 ASSERT_LT(t->valueAt(r - 1, 0).toInt(), t->valueAt(r, 0).toInt()) << c.name << ", row " << r;
             }
         }
+    }
+}
+
+// From a given size on, the sort shares its work between two threads; the order
+// must be the one a single thread gives, whether the keys fit one word per row
+// (names ranked, days) or not (any float), in either direction.
+TEST(TableSort, TwoThreadsGiveTheOrderOfOne)
+{
+    detail::ColumnStore store;
+    store.setFields({{"Name", FieldType::String, 20},
+                     {"Description", FieldType::Memo, 0},
+                     {"Day", FieldType::Date, 0},
+                     {"Qty", FieldType::Float, 0}});
+    for (int i = 0; i < 700; ++i) {
+        const std::uint32_t id = store.appendRow();
+        // Names repeat in runs and apart, in both cases, so that equal texts
+        // are stored both once and more than once.
+        store.set(id, 0, i % 11 == 0 ? Value() : Value(QString(i % 3 ? "Store %1" : "STORE %1").arg((i / 4) % 40)));
+        store.set(id, 1, Value(QString::fromUtf8(i % 5 ? "Item %1" : "\xC3\x89tui %1").arg((i * 13) % 97)));
+        store.set(id, 2, i % 17 == 0 ? Value() : Value(QDate(2004, 1, 1).addDays((i * 7) % 120)));
+        store.set(id, 3, Value(double((i * 31) % 23) / 7.0 - 1.5));
+    }
+    const struct {
+        const char* name;
+        std::vector<SortKey> keys;
+    } cases[] = {
+        {"name, description, newest first", {{0, false}, {1, false}, {2, true}}},
+        {"name descending, then day", {{0, true}, {2, false}}},
+        {"description alone", {{1, false}}},
+        {"float descending, then name (keys too wide for one word)", {{3, true}, {0, false}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> one, two;
+        for (std::uint32_t id = 0; id < store.rowCount(); ++id)
+            one.push_back((id * 37) % store.rowCount());  // not in storage order
+        two = one;
+        detail::sortRows(store, one, c.keys, std::numeric_limits<std::size_t>::max());
+        detail::sortRows(store, two, c.keys, 2);
+        EXPECT_EQ(one, two) << c.name;
     }
 }
 

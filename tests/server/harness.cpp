@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -15,6 +16,7 @@
 #include "server/backend/postgres/pgconn.h"
 #include "server/backend/postgres/pgtranslate.h"
 #include "support/pgcluster.h"
+#include "support/sharedfixture.h"
 
 namespace davu::testing {
 
@@ -97,15 +99,20 @@ int ZelmarcServer::run(const QStringList& args, const QByteArray& input, QString
     return finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+bool ZelmarcServer::ranWell(const QStringList& args, const QByteArray& input)
+{
+    const int code = run(args, input);
+    EXPECT_EQ(code, 0) << "zelmarcd " << args.value(0).toStdString();
+    return code == 0;
+}
+
 QString ZelmarcServer::certDir()
 {
-    static QTemporaryDir dir;
-    static bool made = false;
-    if (!made) {
-        EXPECT_EQ(run({QStringLiteral("certs"), QStringLiteral("--dir"), dir.path()}), 0);
-        made = true;
-    }
-    return dir.path();
+    static const QString dir =
+        test::sharedFixture(QStringLiteral(DAVU_ZELMARCD), QStringLiteral("certs"), {}, [](const QString& folder) {
+            return ranWell({QStringLiteral("certs"), QStringLiteral("--dir"), folder});
+        });
+    return dir;
 }
 
 QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
@@ -113,7 +120,9 @@ QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
     QString uri;
     try {
         if (clusterUri.isEmpty()) {
-            uri = test::PgCluster::shared().createDatabase();
+            // The shared cluster holds the fixture once, as a template.
+            const QString from = postgresTemplate();
+            return from.isEmpty() ? QString() : test::PgCluster::shared().createDatabase(from);
         } else {
             static int n = 0;
             const QString name = QStringLiteral("davu_own_%1").arg(++n);
@@ -134,33 +143,87 @@ QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
     return uri;
 }
 
+QString ZelmarcServer::postgresTemplate()
+{
+    // Named by the SQLite fixture's folder, whose name changes with the fixture and
+    // with zelmarcd. Made under a name of its own and renamed when complete, as the
+    // shared fixtures are: processes that start at once may each make one, and the
+    // first rename wins.
+    static const QString name = [] {
+        const QString fixture = templateDb();
+        if (fixture.isEmpty())
+            return QString();
+        const QString name = QStringLiteral("davu_fixture_") + QFileInfo(fixture).dir().dirName().section(u'-', -1);
+        try {
+            test::PgCluster& cluster = test::PgCluster::shared();
+            server::PgConn c(cluster.uri());
+            const auto exists = [&] {
+                return c.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name)).ntuples() > 0;
+            };
+            if (exists())
+                return name;
+            const QString making = QUrl(cluster.createDatabase()).path().mid(1);
+            QString errors;
+            const int code = run({QStringLiteral("copy"), QStringLiteral("--from"), fixture, QStringLiteral("--to"),
+                                  cluster.uriOf(making)},
+                                 {}, &errors);
+            EXPECT_EQ(code, 0) << errors.toStdString();
+            if (code != 0)
+                return QString();
+            try {
+                c.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                           .arg(server::pgIdent(making), server::pgIdent(name)));
+            } catch (const Error&) {
+                if (!exists())
+                    throw;
+            }
+            return name;
+        } catch (const Error& e) {
+            ADD_FAILURE() << "no PostgreSQL fixture: " << e.text().toStdString();
+            return QString();
+        }
+    }();
+    return name;
+}
+
 QString ZelmarcServer::templateDb()
 {
-    // Made once per test process: `zelmarcd init`, the fixture, and the passwords
-    // set with `zelmarcd passwd`. Every server starts from a copy of it.
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        const QString db = dir.filePath(QStringLiteral("fixture.db"));
-        EXPECT_EQ(run({QStringLiteral("init"), QStringLiteral("--db"), db}), 0);
-        execSql(db, readText(QStringLiteral(DAVU_SERVER_FIXTURE)) + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-        const struct {
-            QString login;
-            QString password;
-            bool staff;
-        } logins[] = {
-            {kHarborLogin.toLower(), kHarborPassword, false},
-            {kGreenLogin, kGreenPassword, false},
-            {kStaffLogin, kStaffPassword, true},
-        };
-        for (const auto& l : logins) {
-            QStringList a = {QStringLiteral("passwd"), QStringLiteral("--db"), db, QStringLiteral("--login"), l.login};
-            if (l.staff)
-                a << QStringLiteral("--staff");
-            EXPECT_EQ(run(a, l.password.toUtf8() + '\n'), 0);
-        }
-        path = db;
-    }
+    // `zelmarcd init`, the fixture, and the passwords set with `zelmarcd passwd`,
+    // made once per build tree. Every server starts from a copy of it.
+    const struct {
+        QString login;
+        QString password;
+        bool staff;
+    } logins[] = {
+        {kHarborLogin.toLower(), kHarborPassword, false},
+        {kGreenLogin, kGreenPassword, false},
+        {kStaffLogin, kStaffPassword, true},
+    };
+    static const QString path = [&] {
+        const QString fixture = readText(QStringLiteral(DAVU_SERVER_FIXTURE));
+        QByteArray recipe = fixture.toUtf8();
+        for (const auto& l : logins)
+            recipe += '\n' + l.login.toUtf8() + ' ' + l.password.toUtf8() + (l.staff ? " staff" : "");
+        const QString folder = test::sharedFixture(
+            QStringLiteral(DAVU_ZELMARCD), QStringLiteral("server-fixture"), recipe, [&](const QString& dir) {
+                const QString db = dir + QStringLiteral("/fixture.db");
+                if (!ranWell({QStringLiteral("init"), QStringLiteral("--db"), db}))
+                    return false;
+                execSql(db, fixture + QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+                if (::testing::Test::HasFatalFailure())
+                    return false;
+                for (const auto& l : logins) {
+                    QStringList a = {QStringLiteral("passwd"), QStringLiteral("--db"), db, QStringLiteral("--login"),
+                                     l.login};
+                    if (l.staff)
+                        a << QStringLiteral("--staff");
+                    if (!ranWell(a, l.password.toUtf8() + '\n'))
+                        return false;
+                }
+                return true;
+            });
+        return folder.isEmpty() ? QString() : folder + QStringLiteral("/fixture.db");
+    }();
     return path;
 }
 

@@ -81,8 +81,13 @@ public:
     // Runs `zelmarcd` with the arguments; returns its exit code, or -1 after a
     // crash. One that does not finish within two minutes is killed and fails the test.
     static int run(const QStringList& args, const QByteArray& input = {}, QString* errors = nullptr);
+    // run() that fails the test unless zelmarcd ends with 0.
+    static bool ranWell(const QStringList& args, const QByteArray& input = {});
     static QString certDir();
     static QString templateDb();
+    // templateDb() as a database of the shared PostgreSQL cluster, made once per
+    // cluster; its name, or an empty text after a failure.
+    static QString postgresTemplate();
     // A new PostgreSQL database holding the fixture (the shared test cluster's,
     // or one of the cluster `clusterUri`); its URI.
     static QString freshPostgresDatabase(const QString& clusterUri = {});

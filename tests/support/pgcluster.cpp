@@ -40,7 +40,10 @@ PgCluster::PgCluster()
     dir_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/davupg-XXXXXX"));
     if (!dir_->isValid())
         throw Error(QStringLiteral("cannot make a temporary folder for PostgreSQL"));
-    uri_ = runScript({QStringLiteral("start"), dir_->path()}).split(QLatin1Char('\n')).last();
+    uri_ = runScript({QStringLiteral("start"), dir_->path(), QStringLiteral("--temp-limit"),
+                      QString::number(DAVU_PG_TEST_TEMP_LIMIT_MB)})
+               .split(QLatin1Char('\n'))
+               .last();
 }
 
 PgCluster::~PgCluster()
@@ -65,7 +68,7 @@ QString PgCluster::uriOf(const QString& database) const
     return u.toString();
 }
 
-QString PgCluster::createDatabase()
+QString PgCluster::createDatabase(const QString& from)
 {
     static QAtomicInteger<int> counter;
     const QString name = QStringLiteral("davu_test_%1_%2")
@@ -73,7 +76,8 @@ QString PgCluster::createDatabase()
                              .arg(counter.fetchAndAddRelaxed(1) + 1);
     server::PgConn c(uri_);
     c.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(server::pgIdent(name)));
-    c.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(server::pgIdent(name)));
+    c.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'")
+               .arg(server::pgIdent(name), server::pgIdent(from)));
     created_ << name;
     return uriOf(name);
 }

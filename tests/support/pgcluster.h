@@ -26,9 +26,10 @@ public:
 
     // The URI of the cluster's maintenance database ("postgres").
     QString uri() const { return uri_; }
-    // Creates a new empty database with a name unique to this call and returns
-    // its URI. Throws davu::Error.
-    QString createDatabase();
+    // Creates a new database with a name unique to this call and returns its URI:
+    // empty, or a copy of the database `from` of this cluster, which no one may be
+    // connected to. Throws davu::Error.
+    QString createDatabase(const QString& from = QStringLiteral("template0"));
     // The URI of another database of the same cluster.
     QString uriOf(const QString& database) const;
 

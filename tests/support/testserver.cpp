@@ -1,6 +1,7 @@
 #include "testserver.h"
 
 #include "core/errors.h"
+#include "sharedfixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,7 +13,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
-#include <mutex>
+#include <functional>
 
 namespace davu::test {
 
@@ -41,6 +42,43 @@ QString runTool(const QStringList& args, const QByteArray& input = {})
                         .arg(p.exitCode())
                         .arg(QString::fromLocal8Bit(p.readAllStandardError())));
     return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// A folder made by the zelmarcd command `args(folder)`, once per build tree
+// (sharedfixture.h).
+QString madeOnce(const QString& name, const std::function<QStringList(const QString& folder)>& args)
+{
+    QString error;
+    const QString folder = sharedFixture(zelmarcdPath(), name, args({}).join(u'\n').toUtf8(), [&](const QString& dir) {
+        try {
+            runTool(args(dir));
+        } catch (const Error& e) {
+            error = e.text();
+            return false;
+        }
+        return true;
+    });
+    if (folder.isEmpty())
+        throw Error(error.isEmpty() ? QStringLiteral("Cannot make the shared folder %1").arg(name) : error);
+    return folder;
+}
+
+QString freshFolder()
+{
+    static const QString folder = madeOnce(QStringLiteral("init"), [](const QString& dir) {
+        return QStringList{QStringLiteral("init"), QStringLiteral("--db"), dir + QStringLiteral("/zelmarc.db")};
+    });
+    return folder;
+}
+
+QString demoFolder()
+{
+    static const QString folder = madeOnce(QStringLiteral("demo"), [](const QString& dir) {
+        return QStringList{QStringLiteral("demo"),        QStringLiteral("--db"),  dir + QStringLiteral("/zelmarc.db"),
+                           QStringLiteral("--size"),      QStringLiteral("small"), QStringLiteral("--files"),
+                           dir + QStringLiteral("/files")};
+    });
+    return folder;
 }
 
 struct Db {
@@ -75,13 +113,10 @@ QString zelmarcdPath()
 
 QString certDir()
 {
-    static std::once_flag once;
-    static std::unique_ptr<QTemporaryDir> dir;
-    std::call_once(once, [] {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/davu-certs-XXXXXX"));
-        runTool({QStringLiteral("certs"), QStringLiteral("--dir"), dir->path()});
+    static const QString dir = madeOnce(QStringLiteral("certs"), [](const QString& folder) {
+        return QStringList{QStringLiteral("certs"), QStringLiteral("--dir"), folder};
     });
-    return dir->path();
+    return dir;
 }
 
 TestServer::TestServer(const ServerOptions& o) : dir_(QDir::tempPath() + QStringLiteral("/davu-server-XXXXXX"))
@@ -90,11 +125,10 @@ TestServer::TestServer(const ServerOptions& o) : dir_(QDir::tempPath() + QString
         throw Error(QStringLiteral("Cannot make a temporary folder"));
     QDir(dir_.path()).mkpath(QStringLiteral("files"));
     QDir(dir_.path()).mkpath(QStringLiteral("spool"));
-    if (o.demo)
-        runTool({QStringLiteral("demo"), QStringLiteral("--db"), dbPath(), QStringLiteral("--size"),
-                 QStringLiteral("small"), QStringLiteral("--files"), filesDir()});
-    else
-        runTool({QStringLiteral("init"), QStringLiteral("--db"), dbPath()});
+    // The new database (and the demo's files), made once per build tree and copied.
+    const QString made = o.demo ? demoFolder() : freshFolder();
+    if (!copyFolder(made, dir_.path()))
+        throw Error(QStringLiteral("Cannot copy the database made in %1").arg(made));
     if (!o.fixtureSql.isEmpty())
         exec(o.fixtureSql);
     start(o.extraArgs);

@@ -1,6 +1,7 @@
 // TestServer: a real zelmarcd for tests, on 127.0.0.1 with an ephemeral port, a
-// fresh SQLite database in a temporary folder and a certificate made by the
-// server's own `certs` command (made once per test process). It is not a mock:
+// fresh SQLite database in a temporary folder (a copy of one made by `zelmarcd
+// init` or `zelmarcd demo`) and a certificate made by the server's own `certs`
+// command (both made once per build tree, sharedfixture.h). It is not a mock:
 // tests talk to it through the real client connection or the real zsql.
 #pragma once
 
@@ -59,7 +60,7 @@ private:
 
 // Path of the zelmarcd binary under test; throws davu::Error when this build has none.
 QString zelmarcdPath();
-// The CA, server certificate and key made once per test process.
+// The CA, server certificate and key made once per build tree.
 QString certDir();
 
 // A Connection signed on to the server (throws davu::Error when refused), through
