@@ -289,8 +289,9 @@ TEST(LocalIPv4Address, FirstOfTheHostNameWithLoopbackAsLocal)
     for (const QHostAddress& a : QHostInfo::fromName(QHostInfo::localHostName()).addresses())
         if (a.protocol() == QAbstractSocket::IPv4Protocol && first.isEmpty())
             first = a.isLoopback() ? u"127.0.0.1"_qs : a.toString();
-    if (!first.isEmpty())
+    if (!first.isEmpty()) {
         EXPECT_EQ(LocalIPv4Address(), first);
+    }
 }
 
 TEST(LocalIPv4Address, IsDottedIPv4)

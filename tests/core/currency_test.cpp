@@ -24,8 +24,9 @@ TEST_P(CurrencyParse, ReadsDecimalText)
     const auto& c = GetParam();
     auto v = Currency::parse(QString::fromUtf8(c.text));
     ASSERT_EQ(v.has_value(), c.ok);
-    if (c.ok)
+    if (c.ok) {
         EXPECT_EQ(v->units(), c.units);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CurrencyParse,

@@ -102,8 +102,9 @@ TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
         writeTableCsv(t, out);
         const QByteArray want = "Cell\n" + csvQuoted(csvCellText(t.valueAt(0, 0), c.type)).toUtf8() + "\n";
         EXPECT_EQ(out.data().toStdString(), want.toStdString()) << c.name;
-        if (c.line)
+        if (c.line) {
             EXPECT_EQ(out.data().toStdString(), "Cell\n" + std::string(c.line) + "\n") << c.name;
+        }
     }
 }
 

@@ -140,8 +140,9 @@ TEST_P(SignOn, PromptVerdictAndRetry)
     EXPECT_EQ(cancelled, tc.cancelledAtEnd);
     EXPECT_EQ(c->isSignedOn(), !tc.verdicts.empty() && tc.verdicts.back());
     EXPECT_EQ(prompts, int(tc.verdicts.size()) + (tc.cancelledAtEnd ? 1 : 0));
-    if (c->isSignedOn())
+    if (c->isSignedOn()) {
         EXPECT_EQ(c->userName(), tc.answers.at(tc.verdicts.size() - 1).first);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

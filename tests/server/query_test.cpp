@@ -37,8 +37,9 @@ TEST_P(BeforeSignOn, OnlyTheSystemMasterMayBeRead)
     client.hello();
     const QueryResult r = client.query(GetParam().sql);
     EXPECT_EQ(r.ok, GetParam().allowed) << r.error.toStdString();
-    if (!GetParam().allowed)
+    if (!GetParam().allowed) {
         EXPECT_EQ(r.error, QStringLiteral("sign-on required"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
