@@ -11,46 +11,6 @@ namespace davu::zsql {
 
 namespace {
 
-bool plainAscii(char16_t c) { return c < 0x80 && c != u'\\' && c != u'\t' && c != u'\n' && c != u'\r'; }
-
-void appendText(QByteArray& out, const QString& s)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // A run of plain ASCII is copied in one go; the rest is escaped or
-        // goes through the UTF-8 encoder.
-        qsizetype j = i;
-        while (j < n && plainAscii(p[j]))
-            ++j;
-        if (j > i) {
-            const qsizetype at = out.size();
-            out.resize(at + (j - i));
-            char* d = out.data() + at;
-            for (qsizetype k = i; k < j; ++k)
-                *d++ = char(p[k]);
-            i = j;
-            continue;
-        }
-        const char16_t c = p[i];
-        if (c >= 0x80) {
-            while (j < n && p[j] >= 0x80)
-                ++j;
-            out.append(QStringView(p + i, j - i).toUtf8());
-            i = j;
-            continue;
-        }
-        switch (c) {
-        case u'\\': out.append("\\\\", 2); break;
-        case u'\t': out.append("\\t", 2); break;
-        case u'\n': out.append("\\n", 2); break;
-        default: out.append("\\r", 2); break;
-        }
-        ++i;
-    }
-}
-
 template <class T>
 void appendNumber(QByteArray& out, T v)
 {
@@ -68,9 +28,8 @@ void appendPadded(QByteArray& out, std::int64_t v, int width)
     out.append(buf, r.ptr - buf);
 }
 
-// Text as sent (UTF-8), escaped as appendText escapes it. Valid UTF-8 is what
-// the decoder and encoder would give back unchanged, so it is copied; anything
-// else goes through them, as a Value's text would.
+// Text as UTF-8 with \\, \t, \n and \r escaped. Bytes that are not UTF-8 are
+// read as a QString reads them (each bad byte becomes U+FFFD).
 void appendUtf8Text(QByteArray& out, std::string_view s)
 {
     const qsizetype start = out.size();
@@ -107,8 +66,15 @@ void appendUtf8Text(QByteArray& out, std::string_view s)
     out.truncate(d - out.constData());
     if (high && !QByteArrayView(s.data(), qsizetype(s.size())).isValidUtf8()) {
         out.truncate(start);
-        appendText(out, QString::fromUtf8(s.data(), qsizetype(s.size())));
+        const QByteArray valid = QString::fromUtf8(s.data(), qsizetype(s.size())).toUtf8();
+        appendUtf8Text(out, std::string_view(valid.constData(), std::size_t(valid.size())));
     }
+}
+
+void appendText(QByteArray& out, const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    appendUtf8Text(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 void appendCurrency(QByteArray& out, std::int64_t units)

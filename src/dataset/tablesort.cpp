@@ -239,31 +239,22 @@ bool sortPacked(const ColumnStore& store, std::vector<std::uint32_t>& order, con
     const int posBits = std::bit_width(n);
     int used = posBits;
     std::vector<std::uint64_t> packed(n, 0);
-    const auto fold = [&](const KeyOrdinals& o) {
-        std::uint64_t low = 0, high = 0;
-        if (o.ranked) {
-            const auto [lo, hi] = std::minmax_element(o.ranks.begin(), o.ranks.end());
-            low = *lo;
-            high = *hi;
-        } else {
-            const auto [lo, hi] = std::minmax_element(o.wide.begin(), o.wide.end());
-            low = *lo;
-            high = *hi;
-        }
-        const int width = std::bit_width(high - low);
+    // Shifts one key's ordinals, less their smallest, into the words; false when
+    // they no longer fit.
+    const auto foldIn = [&](const auto& ords) {
+        const auto [lo, hi] = std::minmax_element(ords.begin(), ords.end());
+        const std::uint64_t low = *lo;
+        const int width = std::bit_width(std::uint64_t(*hi) - low);
         used += width;
         if (used > 64)
             return false;
         if (width == 0)
             return true;
-        if (o.ranked)
-            for (std::size_t i = 0; i < n; ++i)
-                packed[i] = (packed[i] << width) | (o.ranks[i] - low);
-        else
-            for (std::size_t i = 0; i < n; ++i)
-                packed[i] = (packed[i] << width) | (o.wide[i] - low);
+        for (std::size_t i = 0; i < n; ++i)
+            packed[i] = (packed[i] << width) | (ords[i] - low);
         return true;
     };
+    const auto fold = [&](const KeyOrdinals& o) { return o.ranked ? foldIn(o.ranks) : foldIn(o.wide); };
     for (std::size_t j = 0; j < keys.size();) {
         if (parallel && j + 1 < keys.size()) {
             KeyOrdinals a, b;
@@ -286,21 +277,15 @@ bool sortPacked(const ColumnStore& store, std::vector<std::uint32_t>& order, con
     const std::uint64_t mask = posBits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << posBits) - 1;
     std::vector<std::uint32_t> was(std::move(order));
     order.resize(n);
-    if (!parallel) {
+    if (parallel) {
+        const auto middle = packed.begin() + std::ptrdiff_t(n / 2);
+        inParallel([&]() { std::sort(middle, packed.end()); }, [&]() { std::sort(packed.begin(), middle); });
+        std::inplace_merge(packed.begin(), middle, packed.end());
+    } else {
         std::sort(packed.begin(), packed.end());
-        for (std::size_t i = 0; i < n; ++i)
-            order[i] = was[packed[i] & mask];
-        return true;
     }
-    const auto middle = packed.begin() + std::ptrdiff_t(n / 2);
-    inParallel([&]() { std::sort(middle, packed.end()); }, [&]() { std::sort(packed.begin(), middle); });
-    std::size_t a = 0, b = n / 2, k = 0;
-    while (a < n / 2 && b < n)
-        order[k++] = was[(packed[a] < packed[b] ? packed[a++] : packed[b++]) & mask];
-    while (a < n / 2)
-        order[k++] = was[packed[a++] & mask];
-    while (b < n)
-        order[k++] = was[packed[b++] & mask];
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = was[packed[i] & mask];
     return true;
 }
 

@@ -180,7 +180,7 @@ private:
 
     void work(bool writer)
     {
-        DayCache days{};
+        const auto days = std::make_unique<DayCache>();
         std::unique_lock lock(mutex_);
         try {
             while (!stop_ && written_ < blocks_) {
@@ -198,7 +198,7 @@ private:
                     Slot& slot = slots_[std::size_t(block % kSlots)];
                     lock.unlock();
                     const int first = block * perBlock_;
-                    appendRows(slot.text, days, table_, first, std::min(rows_, first + perBlock_));
+                    appendRows(slot.text, *days, table_, first, std::min(rows_, first + perBlock_));
                     lock.lock();
                     slot.ready = true;
                     changed_.notify_all();

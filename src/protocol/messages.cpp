@@ -44,6 +44,14 @@ int putVarint(char* out, std::uint64_t v)
 
 std::uint64_t zigzag(std::int64_t v) { return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63); }
 
+// A double as it goes on the wire: its IEEE 754 bits.
+std::uint64_t doubleBits(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return bits;
+}
+
 // A value's tag and a varint in `out`; returns how many bytes (at most 11).
 int taggedVarint(char* out, ValueType type, std::uint64_t v)
 {
@@ -84,10 +92,8 @@ void Writer::numberValue(ValueType type, std::int64_t v)
 
 void Writer::doubleValue(double v)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
     u8(std::uint8_t(ValueType::Double));
-    u64(bits);
+    u64(doubleBits(v));
 }
 
 void Writer::str(const QString& s) { bytes(s.toUtf8()); }
@@ -104,13 +110,7 @@ void Writer::value(const Value& v)
     switch (v.type()) {
     case ValueType::Null: break;
     case ValueType::Int: zvarint(std::get<std::int64_t>(v.storage())); break;
-    case ValueType::Double: {
-        const double d = std::get<double>(v.storage());
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        u64(bits);
-        break;
-    }
+    case ValueType::Double: u64(doubleBits(std::get<double>(v.storage()))); break;
     case ValueType::Currency: zvarint(std::get<Currency>(v.storage()).units()); break;
     case ValueType::Date: zvarint(std::get<QDate>(v.storage()).toJulianDay()); break;
     case ValueType::DateTime: zvarint(std::get<QDateTime>(v.storage()).toMSecsSinceEpoch()); break;

@@ -322,14 +322,12 @@ QString readCondition(const QString& t)
                    "(\"CorpAcctLogin\" = %1 OR (%2 <> '' AND \"CorpAcctCode\" = %2 AND "
                    "(%3 = '' OR \"CorpDeptCode\" = %3 OR \"CorpDeptCode\" = '' OR \"CorpDeptCode\" IS NULL)))")
             .arg(kLogin, kAcct, kDept);
-    // A location read by its key in the list rather than by its codes: the
-    // planner cannot weigh a comparison with a setting and takes the account's
-    // thousands of locations for a dozen, then joins their invoice history row
-    // by row through the index instead of hashing it.
-    if (t == QLatin1String("AR_CUSTS"))
-        return listed(QStringLiteral("Cust Acct"), "own_locations");
-    if (t == QLatin1String("AR_CBILL") || t == QLatin1String("AR_CPROD") || t == QLatin1String("AR_INCTL")
-        || t == QLatin1String("OB_INHST") || t == QLatin1String("OB_ORCTL"))
+    // A location too is read by its key in the list rather than by its codes:
+    // the planner cannot weigh a comparison with a setting and takes the
+    // account's thousands of locations for a dozen, then joins their invoice
+    // history row by row through the index instead of hashing it.
+    if (t == QLatin1String("AR_CUSTS") || t == QLatin1String("AR_CBILL") || t == QLatin1String("AR_CPROD")
+        || t == QLatin1String("AR_INCTL") || t == QLatin1String("OB_INHST") || t == QLatin1String("OB_ORCTL"))
         return listed(QStringLiteral("Cust Acct"), "own_locations");
     if (t == QLatin1String("OB_ORCUS") || t == QLatin1String("OB_ORDET"))
         return listed(QStringLiteral("Order #"), "own_orders");
