@@ -50,12 +50,11 @@ struct QtyTotals {
     }
 };
 
-// The key of a product record: account, product code and size code as UTF-8.
-void productKey(std::string& key, std::string_view acct, std::string_view code, std::string_view size)
+// The key of a product record within its location: product code and size code
+// as UTF-8.
+void productKey(std::string& key, std::string_view code, std::string_view size)
 {
-    key.assign(acct);
-    key += '\x1f';
-    key += code;
+    key.assign(code);
     key += '\x1f';
     key += size;
 }
@@ -161,7 +160,7 @@ public:
           hist_(hist),
           p_(p),
           invoiceRow_(std::size_t(invoices.visibleCount())),
-          productRow_(std::size_t(products.visibleCount()))
+          locationOf_(0)
     {
         invNo_ = inv_.requireField(u"Invoice");
         invDate_ = inv_.requireField(u"InvoiceDate");
@@ -178,9 +177,19 @@ public:
         prodDesc_ = prod_.requireField(u"Description");
         prodMax_ = prod_.requireField(u"MaxOrderQty");
         // The first row of each key in table order, as a locate would find it.
+        // Each location's products have an index of their own: the lines of an
+        // invoice then look up in one small index, whatever order the invoices
+        // come in, not all over one index of every location's products.
         for (int r = 0; r < prod_.visibleCount(); ++r) {
-            productKey(key_, prod_.rawAt(r, acct).bytes, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
-            productRow_.insertFirst(key_, r);
+            const std::string_view account = prod_.rawAt(r, acct).bytes;
+            int at = locationOf_.find(account);
+            if (at < 0) {
+                at = int(productRowAt_.size());
+                locationOf_.insertFirst(account, at);
+                productRowAt_.emplace_back(0);
+            }
+            productKey(key_, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
+            productRowAt_[std::size_t(at)].insertFirst(key_, r);
             prodMaxCells_.push_back(prod_.rawAt(r, prodMax_));
             prodDescCells_.push_back(prod_.rawAt(r, prodDesc_));
         }
@@ -200,7 +209,7 @@ public:
         same(inv_, invDept_, 9);
         cur.resize(prod_.visibleCount());
         last.resize(prod_.visibleCount());
-        firstLineOf_.assign(std::size_t(prod_.visibleCount()), Table::kNoRow);
+        latestLineOf_.assign(std::size_t(prod_.visibleCount()), Table::kNoRow);
     }
 
     std::vector<QtyTotals> cur, last;
@@ -222,7 +231,7 @@ public:
         hist_.setFiltered(false);
         hist_.setFilter(QString());
         hist_.removeAll();
-        std::fill(firstLineOf_.begin(), firstLineOf_.end(), Table::kNoRow);
+        std::fill(latestLineOf_.begin(), latestLineOf_.end(), Table::kNoRow);
         haveLast_ = false;
         begun = true;
     }
@@ -243,7 +252,7 @@ private:
         std::string invoice;  // UTF-8
         bool found = false;
         int row = -1;
-        std::string acct;
+        int location = -1;  // its account's place in productRowAt_, -1: no products
         QDate day;
         Table::RawCell date, account, name, dept;
         std::uint32_t line = Table::kNoRow;  // the last line of the invoice appended
@@ -259,7 +268,7 @@ private:
         last_.line = Table::kNoRow;
         last_.found = last_.row >= 0;
         if (last_.found) {
-            last_.acct = std::string(inv_.rawAt(last_.row, invAcct_).bytes);
+            last_.location = locationOf_.find(inv_.rawAt(last_.row, invAcct_).bytes);
             last_.day = inv_.valueAt(last_.row, invDate_).toDate();
             last_.date = inv_.rawAt(last_.row, invDate_);
             last_.account = inv_.rawAt(last_.row, invAcct_);
@@ -295,8 +304,10 @@ private:
         if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
         const std::string_view codeUtf8 = utf8Of(v[1], code_), sizeUtf8 = utf8Of(v[2], size_);
-        productKey(key_, inv.acct, codeUtf8, sizeUtf8);
-        const int prod = productRow_.find(key_);
+        if (inv.location < 0)
+            return;
+        productKey(key_, codeUtf8, sizeUtf8);
+        const int prod = productRowAt_[std::size_t(inv.location)].find(key_);
         if (prod < 0)
             return;
         const bool hasQty = v[3].type != ValueType::Null;
@@ -320,13 +331,14 @@ private:
         cells[9] = inv.dept;
         // Texts already stored for an earlier line of the same product record
         // (its codes and description) or of the same invoice are shared with it
-        // rather than looked up again.
-        std::uint32_t& first = firstLineOf_[std::size_t(prod)];
-        const std::uint32_t textFrom[10] = {inv.line, first,         first,    Table::kNoRow, Table::kNoRow,
-                                            first,    Table::kNoRow, inv.line, inv.line,      inv.line};
+        // rather than looked up again. The product's latest line is the one read:
+        // whatever order the lines come in, it lies near the end of the storage
+        // and in the cache, where its first line may lie millions of rows back.
+        std::uint32_t& latest = latestLineOf_[std::size_t(prod)];
+        const std::uint32_t textFrom[10] = {inv.line, latest,        latest,   Table::kNoRow, Table::kNoRow,
+                                            latest,   Table::kNoRow, inv.line, inv.line,      inv.line};
         inv.line = hist_.appendRawCells(cells, textFrom);
-        if (first == Table::kNoRow)
-            first = inv.line;
+        latest = inv.line;
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
             cur[std::size_t(prod)].add(qty);
@@ -340,12 +352,14 @@ private:
     const BudgetPeriods p_;
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
-    KeyIndex invoiceRow_, productRow_;
+    KeyIndex invoiceRow_;
+    KeyIndex locationOf_;                  // each account's place in productRowAt_
+    std::vector<KeyIndex> productRowAt_;  // the product rows of each account by product key
     // Each product row's maximum quantity and description as stored.
     std::vector<Table::RawCell> prodMaxCells_, prodDescCells_;
     std::string invoice_, code_, size_;  // the current line's text when it had to be converted
     std::string key_;
-    std::vector<std::uint32_t> firstLineOf_;  // each product record's first line appended
+    std::vector<std::uint32_t> latestLineOf_;  // each product record's latest line appended
     InvoiceSide last_;
     bool haveLast_ = false;
 };

@@ -174,6 +174,26 @@ public:
         return {reinterpret_cast<const char*>(p), len};
     }
 
+    // Starts loading a row's cells into the cache ahead of a read and, with
+    // `text`, the bytes of its text cells (whose offsets should then have been
+    // loaded by an earlier call): for readers that visit rows out of storage
+    // order, which would otherwise wait on memory at every cell.
+    void prefetch(std::uint32_t row, bool text) const
+    {
+        for (const Column& c : cols_) {
+            if (c.kind == CellKind::Text || c.kind == CellKind::Bytes) {
+                if (!text) {
+                    __builtin_prefetch(c.offsets.data() + row);
+                } else if (const std::uint32_t off = c.offsets[row]; off != kNullOffset) {
+                    __builtin_prefetch(c.arena.data() + off);
+                }
+            } else if (!text) {
+                __builtin_prefetch(c.nums.data() + row);
+                __builtin_prefetch(c.nulls.data() + (row >> 6));
+            }
+        }
+    }
+
     // Where a text or binary cell's bytes lie in its column (kNullOffset when
     // null): equal offsets, equal bytes.
     std::uint32_t textOffset(std::uint32_t row, int col) const { return cols_[col].offsets[row]; }
