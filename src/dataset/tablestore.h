@@ -127,6 +127,14 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Starts loading the cache line at `p`. The empty statement after it keeps the
+// compiler from dropping a loop that does nothing but load ahead.
+inline void loadAhead(const void* p)
+{
+    __builtin_prefetch(p);
+    asm volatile("" : : "r"(p));
+}
+
 class ColumnStore {
 public:
     static constexpr std::uint32_t kNullOffset = 0xFFFFFFFFu;
@@ -183,13 +191,13 @@ public:
         for (const Column& c : cols_) {
             if (c.kind == CellKind::Text || c.kind == CellKind::Bytes) {
                 if (!text) {
-                    __builtin_prefetch(c.offsets.data() + row);
+                    loadAhead(c.offsets.data() + row);
                 } else if (const std::uint32_t off = c.offsets[row]; off != kNullOffset) {
-                    __builtin_prefetch(c.arena.data() + off);
+                    loadAhead(c.arena.data() + off);
                 }
             } else if (!text) {
-                __builtin_prefetch(c.nums.data() + row);
-                __builtin_prefetch(c.nulls.data() + (row >> 6));
+                loadAhead(c.nums.data() + row);
+                loadAhead(c.nulls.data() + (row >> 6));
             }
         }
     }
