@@ -190,8 +190,9 @@ public:
             }
             productKey(key_, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
             productRowAt_[std::size_t(at)].insertFirst(key_, r);
-            prodMaxCells_.push_back(prod_.rawAt(r, prodMax_));
-            prodDescCells_.push_back(prod_.rawAt(r, prodDesc_));
+            ProductSide& side = byProduct.emplace_back();
+            side.max = prod_.rawAt(r, prodMax_);
+            side.desc = prod_.rawAt(r, prodDesc_);
         }
         // Cells are copied as stored, so each must have its history field's type.
         const auto same = [&](const Table& from, int f, int to) {
@@ -207,12 +208,16 @@ public:
         same(inv_, invAcct_, 7);
         same(inv_, invName_, 8);
         same(inv_, invDept_, 9);
-        cur.resize(prod_.visibleCount());
-        last.resize(prod_.visibleCount());
-        latestLineOf_.assign(std::size_t(prod_.visibleCount()), Table::kNoRow);
     }
 
-    std::vector<QtyTotals> cur, last;
+    // What a line needs of its product record, in one place: a line reads one
+    // record's worth of memory rather than an entry of each of five arrays.
+    struct ProductSide {
+        Table::RawCell max, desc;              // its maximum quantity and description as stored
+        std::uint32_t latest = Table::kNoRow;  // its latest line appended
+        QtyTotals cur, last;                   // this year's and last year's window
+    };
+    std::vector<ProductSide> byProduct;  // by product row
     std::uint64_t received = 0;
     std::function<void(qint64)> onRows;  // the count so far, after each chunk
     bool begun = false;                  // the server opened the query and the old rows are gone
@@ -231,7 +236,8 @@ public:
         hist_.setFiltered(false);
         hist_.setFilter(QString());
         hist_.removeAll();
-        std::fill(latestLineOf_.begin(), latestLineOf_.end(), Table::kNoRow);
+        for (ProductSide& product : byProduct)
+            product.latest = Table::kNoRow;
         haveLast_ = false;
         begun = true;
     }
@@ -323,8 +329,9 @@ private:
         cells[2].bytes = sizeUtf8;
         cells[3].null = !hasQty;
         cells[3].real = qty;
-        cells[4] = prodMaxCells_[std::size_t(prod)];
-        cells[5] = prodDescCells_[std::size_t(prod)];
+        ProductSide& product = byProduct[std::size_t(prod)];
+        cells[4] = product.max;
+        cells[5] = product.desc;
         cells[6] = inv.date;
         cells[7] = inv.account;
         cells[8] = inv.name;
@@ -334,16 +341,16 @@ private:
         // rather than looked up again. The product's latest line is the one read:
         // whatever order the lines come in, it lies near the end of the storage
         // and in the cache, where its first line may lie millions of rows back.
-        std::uint32_t& latest = latestLineOf_[std::size_t(prod)];
+        std::uint32_t& latest = product.latest;
         const std::uint32_t textFrom[10] = {inv.line, latest,        latest,   Table::kNoRow, Table::kNoRow,
                                             latest,   Table::kNoRow, inv.line, inv.line,      inv.line};
         inv.line = hist_.appendRawCells(cells, textFrom);
         latest = inv.line;
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
-            cur[std::size_t(prod)].add(qty);
+            product.cur.add(qty);
         if (inDateRange(inv.day, p_.lastStart, p_.lastEnd))
-            last[std::size_t(prod)].add(qty);
+            product.last.add(qty);
     }
 
     Table& inv_;
@@ -355,11 +362,8 @@ private:
     KeyIndex invoiceRow_;
     KeyIndex locationOf_;                  // each account's place in productRowAt_
     std::vector<KeyIndex> productRowAt_;  // the product rows of each account by product key
-    // Each product row's maximum quantity and description as stored.
-    std::vector<Table::RawCell> prodMaxCells_, prodDescCells_;
     std::string invoice_, code_, size_;  // the current line's text when it had to be converted
     std::string key_;
-    std::vector<std::uint32_t> latestLineOf_;  // each product record's latest line appended
     InvoiceSide last_;
     bool haveLast_ = false;
 };
@@ -412,15 +416,17 @@ void TdmCA::CADownloadProductHistory()
         const int ytdQ = dbProducts.requireField(u"YTDQty");
         const int lastN = dbProducts.requireField(u"LastYTDNumOrders");
         const int lastQ = dbProducts.requireField(u"LastYTDQty");
-        for (int row = 0; row < int(join.cur.size()); ++row) {
-            if (!join.cur[row].touched && !join.last[row].touched)
+        for (int row = 0; row < int(join.byProduct.size()); ++row) {
+            const QtyTotals& cur = join.byProduct[std::size_t(row)].cur;
+            const QtyTotals& last = join.byProduct[std::size_t(row)].last;
+            if (!cur.touched && !last.touched)
                 continue;
             dbProducts.setCurrentRow(row);
             dbProducts.edit();
-            if (join.cur[row].touched)
-                addInto(dbProducts, join.cur[row], ytdN, ytdQ);
-            if (join.last[row].touched)
-                addInto(dbProducts, join.last[row], lastN, lastQ);
+            if (cur.touched)
+                addInto(dbProducts, cur, ytdN, ytdQ);
+            if (last.touched)
+                addInto(dbProducts, last, lastN, lastQ);
             dbProducts.post();
         }
         dbProducts.first();
