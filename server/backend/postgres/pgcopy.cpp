@@ -3,7 +3,6 @@
 #include "server/backend/postgres/pgliterals.h"
 #include "server/sql/sqltokens.h"
 
-#include <cstring>
 
 namespace davu::server::pg {
 
@@ -100,12 +99,17 @@ bool splitCopyRow(const char* row, int length, int columns, std::vector<CopyFiel
     const char* p = row;
     const char* end = row + length;
     for (;;) {
-        const char* tab = static_cast<const char*>(std::memchr(p, '\t', std::size_t(end - p)));
-        const char* stop = tab ? tab : end;
+        // One pass for the field's end and its escapes: fields are mostly a few
+        // bytes long, where two searches cost more in calls than in bytes.
+        const char* stop = p;
+        bool escaped = false;
+        for (; stop < end && *stop != '\t'; ++stop)
+            escaped |= *stop == '\\';
+        const char* tab = stop < end ? stop : nullptr;
         CopyField f;
         if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
             f.text = nullptr;
-        } else if (!std::memchr(p, '\\', std::size_t(stop - p))) {
+        } else if (!escaped) {
             f.text = p;
             f.length = int(stop - p);
         } else {
