@@ -688,6 +688,15 @@ std::uint32_t peekRequestId(const QByteArray& body)
 
 // ---- FrameReader -----------------------------------------------------------
 
+qint64 FrameReader::readFrom(QIODevice& device, qsizetype max)
+{
+    const qsizetype at = buf_.size();
+    buf_.resize(at + max);
+    const qint64 n = device.read(buf_.data() + at, max);
+    buf_.resize(at + qsizetype(std::max<qint64>(n, 0)));
+    return n;
+}
+
 std::optional<FrameReader::Frame> FrameReader::next()
 {
     const qsizetype avail = buf_.size() - pos_;

@@ -15,6 +15,7 @@
 #include "protocol/codes.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <optional>
 #include <string_view>
@@ -252,6 +253,10 @@ public:
     explicit FrameReader(std::uint32_t maxFrame = kDefaultMaxFrame) : max_(maxFrame) {}
     void feed(const char* data, qsizetype size) { buf_.append(data, size); }
     void feed(const QByteArray& b) { buf_.append(b); }
+    // Reads at most `max` bytes of what `device` holds straight into the
+    // buffer: one copy fewer than feed(device.readAll()), and no block of
+    // whatever size has piled up. Returns what QIODevice::read returns.
+    qint64 readFrom(QIODevice& device, qsizetype max);
     struct Frame {
         MsgType type;
         QByteArray body;
