@@ -45,6 +45,8 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   scripts/pgcluster stop "$work/pg" >/dev/null 2>&1 || true
+  # A folder of its own (no BENCH_DIR) goes with its demo and its cluster.
+  [ -n "${BENCH_DIR:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
