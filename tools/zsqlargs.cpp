@@ -103,6 +103,42 @@ void appendDate(QByteArray& out, const QDate& d)
     appendPadded(out, day, 2);
 }
 
+// A date given by its Julian day, as appendDate writes it. For the years 1 to
+// 9999 the year, month and day are worked out here (days counted from 1 March
+// of year 0, so that a leap day ends its year) rather than by QDate, whose
+// calendar lookup cost more than the rest of a row; the proleptic Gregorian
+// calendar is QDate's own.
+void appendJulianDay(QByteArray& out, std::int64_t julianDay)
+{
+    constexpr std::int64_t kYearOne = 1721426;      // 0001-01-01
+    constexpr std::int64_t kYear9999End = 5373484;  // 9999-12-31
+    if (julianDay < kYearOne || julianDay > kYear9999End) {
+        appendDate(out, QDate::fromJulianDay(julianDay));
+        return;
+    }
+    constexpr std::int64_t kDaysPer400Years = 146097;
+    const std::int64_t z = julianDay - 1721120;  // 0000-03-01
+    const std::int64_t era = z / kDaysPer400Years;
+    const std::int64_t dayOfEra = z - era * kDaysPer400Years;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t fromMarch = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * fromMarch + 2) / 5 + 1);
+    const int month = int(fromMarch < 10 ? fromMarch + 3 : fromMarch - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    const char text[10] = {char('0' + year / 1000),
+                           char('0' + year / 100 % 10),
+                           char('0' + year / 10 % 10),
+                           char('0' + year % 10),
+                           '-',
+                           char('0' + month / 10),
+                           char('0' + month % 10),
+                           '-',
+                           char('0' + day / 10),
+                           char('0' + day % 10)};
+    out.append(text, sizeof text);
+}
+
 QString take(const QStringList& args, qsizetype& i)
 {
     if (i + 1 >= args.size())
@@ -243,7 +279,7 @@ void appendRawField(QByteArray& out, const proto::RawValue& v)
     case ValueType::Int: appendNumber(out, v.num); return;
     case ValueType::Double: appendNumber(out, v.real); return;
     case ValueType::Currency: appendCurrency(out, v.num); return;
-    case ValueType::Date: appendDate(out, QDate::fromJulianDay(v.num)); return;
+    case ValueType::Date: appendJulianDay(out, v.num); return;
     case ValueType::Text: appendUtf8Text(out, v.bytes); return;
     case ValueType::Bytes:
     case ValueType::DateTime:

@@ -36,6 +36,9 @@ for tool in hyperfine psql python3; do command -v "$tool" >/dev/null || { echo "
 
 work=${BENCH_DIR:-$(mktemp -d /tmp/davu-pgbench-XXXXXX)}
 mkdir -p "$work"
+# Under root the cluster runs as its own user (scripts/pgcluster), who must reach
+# the cluster's folder inside a fresh temporary one (made private by mktemp).
+[ -n "${BENCH_DIR:-}" ] || chmod 755 "$work"
 pids=()
 # Every server started, including one already stopped on purpose: a failed kill
 # must not end the clean-up before the cluster is stopped.

@@ -23,6 +23,7 @@ namespace {
 // more than kHighWater bytes wait in the socket.
 constexpr std::uint32_t kChunkRows = 1000;
 constexpr qsizetype kChunkBytes = 256 * 1024;
+constexpr qsizetype kFirstChunkBytes = 64 * 1024;  // the first chunk's buffer; it grows as needed
 constexpr qint64 kHighWater = 1024 * 1024;
 // Frame length, type, request id and row count ahead of a chunk's rows.
 constexpr std::size_t kChunkHeaderBytes = 4 + 1 + 4 + 4;
@@ -405,8 +406,12 @@ void Session::pump()
             return;  // resumed by bytesWritten
         Running& run = *running_;
         // Framed in place: a chunk's bytes are not copied once more to be framed.
+        // Its buffer is sized after the chunk before (the rows of one result are
+        // much alike): a buffer of the most a chunk can hold, several of which
+        // wait in the socket, would be mapped afresh and its pages cleared for
+        // every chunk, where one of the size needed is taken from the heap.
         proto::Writer w;
-        w.beginFrame(kChunkBytes + 64 * 1024);
+        w.beginFrame(run.lastChunkBytes ? run.lastChunkBytes + run.lastChunkBytes / 8 : kFirstChunkBytes);
         constexpr qsizetype kRowCountAt = proto::Writer::kFrameHeader + 4;
         w.u32(run.id);
         w.u32(0);  // row count, patched below
@@ -456,6 +461,7 @@ void Session::pump()
             b[2] = char(rows >> 8);
             b[3] = char(rows);
             run.total += rows;
+            run.lastChunkBytes = w.buffer().size();
             send(w.takeFrame(proto::MsgType::RowsChunk));
             if (!running_ || finished_)
                 return;  // the connection went away while writing

@@ -45,7 +45,8 @@ private:
         std::vector<proto::Column> columns;
         std::vector<bool> hidden;  // password columns: always sent as empty text
         std::uint64_t total = 0;
-        bool rowPending = false;  // the statement sits on a row not yet sent
+        bool rowPending = false;       // the statement sits on a row not yet sent
+        qsizetype lastChunkBytes = 0;  // the size of the chunk sent before
     };
 
     void onReadyRead();

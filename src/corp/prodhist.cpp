@@ -50,12 +50,11 @@ struct QtyTotals {
     }
 };
 
-// The key of a product record: account, product code and size code as UTF-8.
-void productKey(std::string& key, std::string_view acct, std::string_view code, std::string_view size)
+// The key of a product record within its location: product code and size code
+// as UTF-8.
+void productKey(std::string& key, std::string_view code, std::string_view size)
 {
-    key.assign(acct);
-    key += '\x1f';
-    key += code;
+    key.assign(code);
     key += '\x1f';
     key += size;
 }
@@ -161,7 +160,7 @@ public:
           hist_(hist),
           p_(p),
           invoiceRow_(std::size_t(invoices.visibleCount())),
-          productRow_(std::size_t(products.visibleCount()))
+          locationOf_(0)
     {
         invNo_ = inv_.requireField(u"Invoice");
         invDate_ = inv_.requireField(u"InvoiceDate");
@@ -178,11 +177,22 @@ public:
         prodDesc_ = prod_.requireField(u"Description");
         prodMax_ = prod_.requireField(u"MaxOrderQty");
         // The first row of each key in table order, as a locate would find it.
+        // Each location's products have an index of their own: the lines of an
+        // invoice then look up in one small index, whatever order the invoices
+        // come in, not all over one index of every location's products.
         for (int r = 0; r < prod_.visibleCount(); ++r) {
-            productKey(key_, prod_.rawAt(r, acct).bytes, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
-            productRow_.insertFirst(key_, r);
-            prodMaxCells_.push_back(prod_.rawAt(r, prodMax_));
-            prodDescCells_.push_back(prod_.rawAt(r, prodDesc_));
+            const std::string_view account = prod_.rawAt(r, acct).bytes;
+            int at = locationOf_.find(account);
+            if (at < 0) {
+                at = int(productRowAt_.size());
+                locationOf_.insertFirst(account, at);
+                productRowAt_.emplace_back(0);
+            }
+            productKey(key_, prod_.rawAt(r, code).bytes, prod_.rawAt(r, size).bytes);
+            productRowAt_[std::size_t(at)].insertFirst(key_, r);
+            ProductSide& side = byProduct.emplace_back();
+            side.max = prod_.rawAt(r, prodMax_);
+            side.desc = prod_.rawAt(r, prodDesc_);
         }
         // Cells are copied as stored, so each must have its history field's type.
         const auto same = [&](const Table& from, int f, int to) {
@@ -198,12 +208,16 @@ public:
         same(inv_, invAcct_, 7);
         same(inv_, invName_, 8);
         same(inv_, invDept_, 9);
-        cur.resize(prod_.visibleCount());
-        last.resize(prod_.visibleCount());
-        firstLineOf_.assign(std::size_t(prod_.visibleCount()), Table::kNoRow);
     }
 
-    std::vector<QtyTotals> cur, last;
+    // What a line needs of its product record, in one place: a line reads one
+    // record's worth of memory rather than an entry of each of five arrays.
+    struct ProductSide {
+        Table::RawCell max, desc;              // its maximum quantity and description as stored
+        std::uint32_t latest = Table::kNoRow;  // its latest line appended
+        QtyTotals cur, last;                   // this year's and last year's window
+    };
+    std::vector<ProductSide> byProduct;  // by product row
     std::uint64_t received = 0;
     std::function<void(qint64)> onRows;  // the count so far, after each chunk
     bool begun = false;                  // the server opened the query and the old rows are gone
@@ -222,7 +236,8 @@ public:
         hist_.setFiltered(false);
         hist_.setFilter(QString());
         hist_.removeAll();
-        std::fill(firstLineOf_.begin(), firstLineOf_.end(), Table::kNoRow);
+        for (ProductSide& product : byProduct)
+            product.latest = Table::kNoRow;
         haveLast_ = false;
         begun = true;
     }
@@ -243,7 +258,7 @@ private:
         std::string invoice;  // UTF-8
         bool found = false;
         int row = -1;
-        std::string acct;
+        int location = -1;  // its account's place in productRowAt_, -1: no products
         QDate day;
         Table::RawCell date, account, name, dept;
         std::uint32_t line = Table::kNoRow;  // the last line of the invoice appended
@@ -259,7 +274,7 @@ private:
         last_.line = Table::kNoRow;
         last_.found = last_.row >= 0;
         if (last_.found) {
-            last_.acct = std::string(inv_.rawAt(last_.row, invAcct_).bytes);
+            last_.location = locationOf_.find(inv_.rawAt(last_.row, invAcct_).bytes);
             last_.day = inv_.valueAt(last_.row, invDate_).toDate();
             last_.date = inv_.rawAt(last_.row, invDate_);
             last_.account = inv_.rawAt(last_.row, invAcct_);
@@ -295,8 +310,10 @@ private:
         if (!inv.found)
             return;  // no invoice, hence no location: never another invoice's data
         const std::string_view codeUtf8 = utf8Of(v[1], code_), sizeUtf8 = utf8Of(v[2], size_);
-        productKey(key_, inv.acct, codeUtf8, sizeUtf8);
-        const int prod = productRow_.find(key_);
+        if (inv.location < 0)
+            return;
+        productKey(key_, codeUtf8, sizeUtf8);
+        const int prod = productRowAt_[std::size_t(inv.location)].find(key_);
         if (prod < 0)
             return;
         const bool hasQty = v[3].type != ValueType::Null;
@@ -312,26 +329,28 @@ private:
         cells[2].bytes = sizeUtf8;
         cells[3].null = !hasQty;
         cells[3].real = qty;
-        cells[4] = prodMaxCells_[std::size_t(prod)];
-        cells[5] = prodDescCells_[std::size_t(prod)];
+        ProductSide& product = byProduct[std::size_t(prod)];
+        cells[4] = product.max;
+        cells[5] = product.desc;
         cells[6] = inv.date;
         cells[7] = inv.account;
         cells[8] = inv.name;
         cells[9] = inv.dept;
         // Texts already stored for an earlier line of the same product record
         // (its codes and description) or of the same invoice are shared with it
-        // rather than looked up again.
-        std::uint32_t& first = firstLineOf_[std::size_t(prod)];
-        const std::uint32_t textFrom[10] = {inv.line, first,         first,    Table::kNoRow, Table::kNoRow,
-                                            first,    Table::kNoRow, inv.line, inv.line,      inv.line};
+        // rather than looked up again. The product's latest line is the one read:
+        // whatever order the lines come in, it lies near the end of the storage
+        // and in the cache, where its first line may lie millions of rows back.
+        std::uint32_t& latest = product.latest;
+        const std::uint32_t textFrom[10] = {inv.line, latest,        latest,   Table::kNoRow, Table::kNoRow,
+                                            latest,   Table::kNoRow, inv.line, inv.line,      inv.line};
         inv.line = hist_.appendRawCells(cells, textFrom);
-        if (first == Table::kNoRow)
-            first = inv.line;
+        latest = inv.line;
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
-            cur[std::size_t(prod)].add(qty);
+            product.cur.add(qty);
         if (inDateRange(inv.day, p_.lastStart, p_.lastEnd))
-            last[std::size_t(prod)].add(qty);
+            product.last.add(qty);
     }
 
     Table& inv_;
@@ -340,12 +359,11 @@ private:
     const BudgetPeriods p_;
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
-    KeyIndex invoiceRow_, productRow_;
-    // Each product row's maximum quantity and description as stored.
-    std::vector<Table::RawCell> prodMaxCells_, prodDescCells_;
+    KeyIndex invoiceRow_;
+    KeyIndex locationOf_;                  // each account's place in productRowAt_
+    std::vector<KeyIndex> productRowAt_;  // the product rows of each account by product key
     std::string invoice_, code_, size_;  // the current line's text when it had to be converted
     std::string key_;
-    std::vector<std::uint32_t> firstLineOf_;  // each product record's first line appended
     InvoiceSide last_;
     bool haveLast_ = false;
 };
@@ -398,15 +416,17 @@ void TdmCA::CADownloadProductHistory()
         const int ytdQ = dbProducts.requireField(u"YTDQty");
         const int lastN = dbProducts.requireField(u"LastYTDNumOrders");
         const int lastQ = dbProducts.requireField(u"LastYTDQty");
-        for (int row = 0; row < int(join.cur.size()); ++row) {
-            if (!join.cur[row].touched && !join.last[row].touched)
+        for (int row = 0; row < int(join.byProduct.size()); ++row) {
+            const QtyTotals& cur = join.byProduct[std::size_t(row)].cur;
+            const QtyTotals& last = join.byProduct[std::size_t(row)].last;
+            if (!cur.touched && !last.touched)
                 continue;
             dbProducts.setCurrentRow(row);
             dbProducts.edit();
-            if (join.cur[row].touched)
-                addInto(dbProducts, join.cur[row], ytdN, ytdQ);
-            if (join.last[row].touched)
-                addInto(dbProducts, join.last[row], lastN, lastQ);
+            if (cur.touched)
+                addInto(dbProducts, cur, ytdN, ytdQ);
+            if (last.touched)
+                addInto(dbProducts, last, lastN, lastQ);
             dbProducts.post();
         }
         dbProducts.first();

@@ -486,6 +486,12 @@ void Table::rawRow(int visibleRow, RawCell* out) const
         out[f] = storedCell(d->store, id, f);
 }
 
+void Table::prefetchRow(int visibleRow, bool text) const
+{
+    if (visibleRow >= 0 && visibleRow < d->viewCount())
+        d->store.prefetch(d->view()[std::size_t(visibleRow)], text);
+}
+
 void Table::appendRawCells(const RawCell* cells) { appendRawCells(cells, nullptr); }
 
 std::uint32_t Table::appendRawCells(const RawCell* cells, const std::uint32_t* textFrom)

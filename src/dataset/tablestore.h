@@ -127,6 +127,14 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Starts loading the cache line at `p`. The empty statement after it keeps the
+// compiler from dropping a loop that does nothing but load ahead.
+inline void loadAhead(const void* p)
+{
+    __builtin_prefetch(p);
+    asm volatile("" : : "r"(p));
+}
+
 class ColumnStore {
 public:
     static constexpr std::uint32_t kNullOffset = 0xFFFFFFFFu;
@@ -172,6 +180,26 @@ public:
         }
         len |= std::uint32_t(*p++) << shift;
         return {reinterpret_cast<const char*>(p), len};
+    }
+
+    // Starts loading a row's cells into the cache ahead of a read and, with
+    // `text`, the bytes of its text cells (whose offsets should then have been
+    // loaded by an earlier call): for readers that visit rows out of storage
+    // order, which would otherwise wait on memory at every cell.
+    void prefetch(std::uint32_t row, bool text) const
+    {
+        for (const Column& c : cols_) {
+            if (c.kind == CellKind::Text || c.kind == CellKind::Bytes) {
+                if (!text) {
+                    loadAhead(c.offsets.data() + row);
+                } else if (const std::uint32_t off = c.offsets[row]; off != kNullOffset) {
+                    loadAhead(c.arena.data() + off);
+                }
+            } else if (!text) {
+                loadAhead(c.nums.data() + row);
+                loadAhead(c.nulls.data() + (row >> 6));
+            }
+        }
     }
 
     // Where a text or binary cell's bytes lie in its column (kNullOffset when

@@ -136,12 +136,18 @@ void appendCell(std::string& line, DayCache& days, const Table& table, int row, 
 }  // namespace
 
 namespace {
+constexpr int kPrefetchAhead = 16;
+
 void appendRows(std::string& buffer, DayCache& days, const Table& table, int first, int last)
 {
     const auto& fields = table.fields();
     const int width = int(fields.size());
     std::vector<Table::RawCell> cells(fields.size());
     for (int row = first; row < last; ++row) {
+        // Sorted rows lie anywhere in storage: their cells are asked for some
+        // rows ahead, their texts' bytes half as far ahead.
+        table.prefetchRow(row + kPrefetchAhead, false);
+        table.prefetchRow(row + kPrefetchAhead / 2, true);
         table.rawRow(row, cells.data());
         for (int f = 0; f < width; ++f) {
             if (f)

@@ -19,6 +19,9 @@ namespace {
 const QString kNoConnection = QStringLiteral("No Connection");
 const QString kLost = QStringLiteral("Connection to the server was lost");
 const QString kRecordGone = QStringLiteral("The record was changed or removed on the server since it was read.");
+// What arrived is framed a piece at a time: a piece is copied once, into the
+// frame reader, and stays small enough for the heap to reuse its blocks.
+constexpr qsizetype kReadPiece = 64 * 1024;
 
 // One outstanding request. It lives on the stack of the call that waits for it;
 // the connection only holds a pointer while the answer is due.
@@ -309,7 +312,8 @@ struct Connection::Impl {
                 for (auto& [id, p] : pending)
                     if (p->quiet)
                         p->quiet->start();
-                reader.feed(socket->readAll());
+                if (reader.readFrom(*socket, kReadPiece) < 0)
+                    break;  // errorOccurred reports the broken socket
                 while (auto f = reader.next()) {
                     dispatch(f->type, f->body);
                     if (!socket)

@@ -151,32 +151,32 @@ QByteArray Writer::takeFrame(MsgType t)
 
 // ---- Reader ----------------------------------------------------------------
 
-void Reader::need(qsizetype n) const
+void Reader::tooShort() { throw ProtocolError(QStringLiteral("insufficient data left in message")); }
+
+std::uint64_t Reader::bigEndian(int n)
 {
-    if (n < 0 || left_ < n)
-        throw ProtocolError(QStringLiteral("insufficient data left in message"));
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | static_cast<unsigned char>(p_[i]);
+    p_ += n;
+    left_ -= n;
+    return v;
 }
 
-std::uint8_t Reader::u8()
-{
-    need(1);
-    --left_;
-    return std::uint8_t(*p_++);
-}
 std::uint16_t Reader::u16()
 {
-    std::uint16_t hi = u8();
-    return std::uint16_t(hi << 8 | u8());
+    need(2);
+    return std::uint16_t(bigEndian(2));
 }
 std::uint32_t Reader::u32()
 {
-    std::uint32_t hi = u16();
-    return hi << 16 | u16();
+    need(4);
+    return std::uint32_t(bigEndian(4));
 }
 std::uint64_t Reader::u64()
 {
-    std::uint64_t hi = u32();
-    return hi << 32 | u32();
+    need(8);
+    return bigEndian(8);
 }
 
 std::uint64_t Reader::varint()
@@ -687,6 +687,15 @@ std::uint32_t peekRequestId(const QByteArray& body)
 }
 
 // ---- FrameReader -----------------------------------------------------------
+
+qint64 FrameReader::readFrom(QIODevice& device, qsizetype max)
+{
+    const qsizetype at = buf_.size();
+    buf_.resize(at + max);
+    const qint64 n = device.read(buf_.data() + at, max);
+    buf_.resize(at + qsizetype(std::max<qint64>(n, 0)));
+    return n;
+}
 
 std::optional<FrameReader::Frame> FrameReader::next()
 {

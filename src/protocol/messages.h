@@ -15,6 +15,7 @@
 #include "protocol/codes.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <optional>
 #include <string_view>
@@ -77,7 +78,13 @@ class Reader {
 public:
     Reader(const char* data, qsizetype size) : p_(data), left_(size), budget_(kDecodeFloor + kDecodeRatio * size) {}
     explicit Reader(const QByteArray& b) : Reader(b.constData(), b.size()) {}
-    std::uint8_t u8();
+    // Inline: a rows chunk reads a tag byte for every cell.
+    std::uint8_t u8()
+    {
+        need(1);
+        --left_;
+        return std::uint8_t(*p_++);
+    }
     std::uint16_t u16();
     std::uint32_t u32();
     std::uint64_t u64();
@@ -97,7 +104,14 @@ public:
     // REQUIRES the whole body to have been consumed; throws ProtocolError otherwise.
     void end() const;
 private:
-    void need(qsizetype n) const;
+    void need(qsizetype n) const
+    {
+        if (n < 0 || left_ < n) [[unlikely]]
+            tooShort();
+    }
+    [[noreturn]] static void tooShort();
+    // The next `n` bytes as a big-endian number; REQUIRES need(n).
+    std::uint64_t bigEndian(int n);
     const char* p_;
     qsizetype left_;
     qsizetype budget_;
@@ -239,6 +253,10 @@ public:
     explicit FrameReader(std::uint32_t maxFrame = kDefaultMaxFrame) : max_(maxFrame) {}
     void feed(const char* data, qsizetype size) { buf_.append(data, size); }
     void feed(const QByteArray& b) { buf_.append(b); }
+    // Reads at most `max` bytes of what `device` holds straight into the
+    // buffer: one copy fewer than feed(device.readAll()), and no block of
+    // whatever size has piled up. Returns what QIODevice::read returns.
+    qint64 readFrom(QIODevice& device, qsizetype max);
     struct Frame {
         MsgType type;
         QByteArray body;

@@ -238,6 +238,43 @@ TEST_F(CorpSessionTest, ProductsAndHistoryJoinAndCount)
                            u"I103|P1|7"_qs, u"I105|P1|0"_qs}));
 }
 
+// Every field of every row, in the table's order.
+QStringList allRowsOf(Table& t)
+{
+    QStringList fields;
+    for (const FieldDef& f : t.fields())
+        fields << f.name;
+    return rowsOf(t, fields);
+}
+
+TEST_F(CorpSessionTest, HistoryJoinDoesNotDependOnTheLinesOrder)
+{
+    // The same lines as the server sends them, grouped by invoice, and in orders
+    // that scatter an invoice's lines and a product's lines among the others.
+    const QString orders[] = {
+        u"ORDER BY D.\"Line #\" DESC, D.\"Invoice #\" DESC"_qs,
+        u"ORDER BY D.\"Prod Code\", D.\"Line #\", D.\"Invoice #\" DESC"_qs,
+    };
+    CorpSession s(server, u"buyer"_qs);
+    ASSERT_TRUE(s.started);
+    const QStringList sql = s.ca.qryObLnHst.sql();
+    s.ca.CADownloadProductInfo();
+    QStringList history = allRowsOf(s.ca.dbProdHist);
+    const QStringList products = allRowsOf(s.ca.dbProducts);
+    ASSERT_EQ(history.size(), 7);
+    // Lines with equal sort keys keep the order they came in.
+    history.sort();
+    for (const QString& order : orders) {
+        SCOPED_TRACE(order.toStdString());
+        s.ca.qryObLnHst.setSql(sql + QStringList{order});
+        s.ca.CADownloadProductInfo();
+        QStringList again = allRowsOf(s.ca.dbProdHist);
+        again.sort();
+        EXPECT_EQ(again, history);
+        EXPECT_EQ(allRowsOf(s.ca.dbProducts), products);
+    }
+}
+
 TEST_F(CorpSessionTest, ReleaseOnlyHeldUnlockedOrders)
 {
     CorpSession s(server, u"buyer"_qs);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 using namespace davu;
 using namespace davu::zsql;
@@ -54,8 +55,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"NegativeWholeNumber", Value(std::int64_t(INT64_MIN)), "-9223372036854775808"},
                       FieldCase{"NonAsciiNextToEscapes", Value(QString::fromUtf8("\u00e9\t\\\u00fc\n")),
                                 "\xc3\xa9\\t\\\\\xc3\xbc\\n"},
-                      FieldCase{"FirstDayOfYearOne", Value(QDate(1, 1, 1)), "0001-01-01"}),
+                      FieldCase{"FirstDayOfYearOne", Value(QDate(1, 1, 1)), "0001-01-01"},
+                      FieldCase{"LeapDay", Value(QDate(2000, 2, 29)), "2000-02-29"},
+                      FieldCase{"DayAfterLeapDay", Value(QDate(2024, 3, 1)), "2024-03-01"},
+                      FieldCase{"CenturyWithoutLeapDay", Value(QDate(1900, 3, 1)), "1900-03-01"},
+                      FieldCase{"NewYearsEve", Value(QDate(2026, 12, 31)), "2026-12-31"},
+                      FieldCase{"ProlepticBeforeTheCalendarReform", Value(QDate(1582, 10, 4)), "1582-10-04"},
+                      FieldCase{"LastDayOfYear9999", Value(QDate(9999, 12, 31)), "9999-12-31"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A received date comes out as the date itself writes it, every day of a whole
+// 400-year cycle of the calendar and of the years at both ends of the range.
+TEST(RawDate, EveryDayAsTheDateWritesIt)
+{
+    for (const auto& [from, to] :
+         {std::pair{QDate(1, 1, 1), QDate(401, 1, 1)}, std::pair{QDate(9599, 1, 1), QDate(9999, 12, 31)}}) {
+        for (std::int64_t jd = from.toJulianDay(); jd <= to.toJulianDay(); ++jd) {
+            QByteArray expected;
+            appendField(expected, Value(QDate::fromJulianDay(jd)));
+            proto::RawValue raw;
+            raw.type = ValueType::Date;
+            raw.num = jd;
+            QByteArray out;
+            appendRawField(out, raw);
+            ASSERT_EQ(out, expected) << "Julian day " << jd;
+        }
+    }
+}
 
 // Text bytes that are not UTF-8 come out as a Value's text would: each bad
 // byte as U+FFFD, escapes as usual.

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "protocol/messages.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace davu;
@@ -20,6 +21,15 @@ struct SplitCase {
 
 class FrameSplits : public ::testing::TestWithParam<SplitCase> {};
 
+void expectTwoFrames(const std::vector<FrameReader::Frame>& frames)
+{
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, MsgType::Hello);
+    EXPECT_EQ(decodeHello(frames[0].body).appName, QStringLiteral("ZCorpAcct"));
+    EXPECT_EQ(frames[1].type, MsgType::SignOn);
+    EXPECT_EQ(decodeSignOn(frames[1].body).user, QStringLiteral("HARBORHQ"));
+}
+
 TEST_P(FrameSplits, GiveTheSameFrames)
 {
     const QByteArray stream = twoFrames();
@@ -30,11 +40,24 @@ TEST_P(FrameSplits, GiveTheSameFrames)
         while (auto f = r.next())
             frames.push_back(*f);
     }
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].type, MsgType::Hello);
-    EXPECT_EQ(decodeHello(frames[0].body).appName, QStringLiteral("ZCorpAcct"));
-    EXPECT_EQ(frames[1].type, MsgType::SignOn);
-    EXPECT_EQ(decodeSignOn(frames[1].body).user, QStringLiteral("HARBORHQ"));
+    expectTwoFrames(frames);
+    EXPECT_EQ(r.buffered(), 0);
+}
+
+// The same pieces read from a device straight into the reader.
+TEST_P(FrameSplits, GiveTheSameFramesReadFromADevice)
+{
+    QByteArray stream = twoFrames();
+    QBuffer device(&stream);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    FrameReader r;
+    std::vector<FrameReader::Frame> frames;
+    while (device.bytesAvailable() > 0) {
+        ASSERT_GT(r.readFrom(device, GetParam().step), 0);
+        while (auto f = r.next())
+            frames.push_back(*f);
+    }
+    expectTwoFrames(frames);
     EXPECT_EQ(r.buffered(), 0);
 }
 

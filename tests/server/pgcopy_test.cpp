@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{"EscapedControls", "a\\tb\\nc\\\\d\\re\n", 1, {"a\tb\nc\\d\re"}},
                       RowCase{"BackslashNIsText", "\\\\N\n", 1, {"\\N"}},
                       RowCase{"SeveralEscapedFields", "\\\\\t\\b\\f\\v\tx\n", 3, {"\\", "\b\f\v", "x"}},
+                      RowCase{"PlainBesideEscapedAndNull", "abc\tx\\ty\t\\N\n", 3, {"abc", "x\ty", nullptr}},
                       RowCase{"NoTrailingNewline", "1\t2", 2, {"1", "2"}},
                       RowCase{"OneColumnTooMany", "1\t2\n", 1, {}, false},
                       RowCase{"OneColumnTooFew", "1\n", 2, {}, false}),

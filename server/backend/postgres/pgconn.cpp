@@ -266,19 +266,22 @@ PgResult PgConn::describe(const QString& sql, int params, const PgWait& wait)
     return described;
 }
 
-int PgConn::copyRow(char** row, const PgWait& wait)
+int PgConn::copyRow(char** row, const std::function<PgWait()>& wait)
 {
+    std::optional<PgWait> until;
     for (;;) {
         const int n = PQgetCopyData(c_, row, 1);
         if (n > 0)
             return n;
+        if (!until)
+            until = wait();
         if (n == 0) {
-            if (awaitInput(wait))
+            if (awaitInput(*until))
                 continue;
         } else if (n == -1) {
             // The COPY's end, or an error the database sent instead of more rows:
             // the statement's own result says which (next() throws an error).
-            while (PgResult r = next(wait)) {}
+            while (PgResult r = next(*until)) {}
             return 0;
         }
         throw Error(errorMessage().isEmpty() ? QStringLiteral("the connection to the database was lost")

@@ -127,7 +127,9 @@ public:
     // The rows of a COPY ... TO STDOUT sent with send(): each call gives the
     // next row in *row (its length; free it with PQfreemem), or 0 once the
     // statement has ended. Only one row is held at a time. Throws as next().
-    int copyRow(char** row, const PgWait& wait);
+    // `wait` is asked for only when the row has not arrived yet: most rows lie
+    // in libpq's buffer already, and taking them needs no look at the clock.
+    int copyRow(char** row, const std::function<PgWait()>& wait);
 
     // COPY ... FROM STDIN: start with exec("COPY ..."), then send data in
     // pieces and finish. putCopyEnd throws with the server's message when the

@@ -99,13 +99,16 @@ bool splitCopyRow(const char* row, int length, int columns, std::vector<CopyFiel
     scratch.reserve(std::size_t(length));
     const char* p = row;
     const char* end = row + length;
+    // Escapes (and "\N") are rare: one search of the whole row spares most
+    // rows a search of each field.
+    const bool escapes = std::memchr(row, '\\', std::size_t(length)) != nullptr;
     for (;;) {
         const char* tab = static_cast<const char*>(std::memchr(p, '\t', std::size_t(end - p)));
         const char* stop = tab ? tab : end;
         CopyField f;
-        if (stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
+        if (escapes && stop - p == 2 && p[0] == '\\' && p[1] == 'N') {
             f.text = nullptr;
-        } else if (!std::memchr(p, '\\', std::size_t(stop - p))) {
+        } else if (!escapes || !std::memchr(p, '\\', std::size_t(stop - p))) {
             f.text = p;
             f.length = int(stop - p);
         } else {

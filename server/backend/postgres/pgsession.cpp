@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace davu::server {
 
@@ -80,7 +81,13 @@ public:
         freeRow();
         if (!streaming_)
             return false;
-        const int n = read([&] { return s_.copyRow(&row_, waited_); });
+        int n = 0;
+        try {
+            n = s_.copyRow(&row_, waited_);  // adds its own wait, if any, to waited_
+        } catch (...) {
+            streaming_ = false;
+            throw;
+        }
         if (n == 0) {
             streaming_ = false;
             return false;
@@ -260,10 +267,19 @@ void PgSession::send(const std::string& sql)
     }
 }
 
-int PgSession::copyRow(char** row, std::chrono::steady_clock::duration spent)
+int PgSession::copyRow(char** row, std::chrono::steady_clock::duration& waited)
 {
+    // The clock is read only when the row has not arrived yet: a row taken
+    // from what libpq has already received waits for nothing.
+    std::optional<std::chrono::steady_clock::time_point> begun;
     try {
-        return conn_->copyRow(row, waitFor(spent));
+        const int n = conn_->copyRow(row, [&] {
+            begun = std::chrono::steady_clock::now();
+            return waitFor(waited);
+        });
+        if (begun)
+            waited += std::chrono::steady_clock::now() - *begun;
+        return n;
     } catch (const PgWaitEnded& e) {
         abandon(e);
     } catch (const Error& e) {

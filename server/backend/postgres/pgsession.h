@@ -43,10 +43,11 @@ public:
 
     // Used by the row source: sends the COPY of a SELECT, and reads its next
     // result or row within the statement deadline less the time `spent`
-    // waiting for the database before. Throw davu::ServerError.
+    // waiting for the database before (copyRow adds its own wait to `waited`).
+    // Throw davu::ServerError.
     void send(const std::string& sql);
     PgResult next(std::chrono::steady_clock::duration spent);
-    int copyRow(char** row, std::chrono::steady_clock::duration spent);
+    int copyRow(char** row, std::chrono::steady_clock::duration& waited);
     // Gives up the connection with a statement under way and opens a new one.
     void abandonStatement();
     // True while the database still sends the results of a statement.
