@@ -12,12 +12,22 @@
 # header's macros and time stamps may be trusted (its sloppiness settings), so the
 # compiler launcher passes those settings along.
 #
+# Unity builds: a test program's sources are compiled a batch at a time (DAVU_UNITY_BATCH,
+# eight files, to one translation unit), so that gtest's and Qt's templates are
+# instantiated and optimised once a batch instead of once a file; a test file's
+# own code is small next to them. This halves a test program's compile time.
+# The programs and libraries under test compile file by file as before. Test files
+# of one program therefore share one namespace: no two may define the same helper
+# in their anonymous namespaces. DAVU_UNITY=OFF compiles every file on its own.
+#
 # The fuzzing tree (clang, a few small targets) builds without precompiled headers.
 #
 # The linker: lld where it is installed (DAVU_LINKER=default keeps the system's).
 # Linking is a small part of a cold build (a few per cent); lld makes it smaller still.
 
 option(DAVU_PCH "Precompile the Qt and gtest headers of targets with several sources" ON)
+option(DAVU_UNITY "Compile the sources of each test program a batch at a time" ON)
+set(DAVU_UNITY_BATCH 8 CACHE STRING "test sources compiled as one translation unit")
 set(DAVU_LINKER "lld" CACHE STRING "linker passed to -fuse-ld (lld, mold, gold) or \"default\"")
 
 if(DAVU_CCACHE AND DAVU_PCH AND NOT DAVU_FUZZ)
@@ -75,9 +85,10 @@ function(davu_links_to target wanted out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# Gives every C++ target of ${dir} and the folders below it its precompiled header.
+# Gives every C++ target of ${dir} and the folders below it its precompiled header,
+# and every test program its unity build.
 function(davu_precompile_headers dir)
-  if(NOT DAVU_PCH)
+  if(NOT DAVU_PCH AND NOT DAVU_UNITY)
     return()
   endif()
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -89,7 +100,14 @@ function(davu_precompile_headers dir)
     get_target_property(sources ${t} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources n)
-    if(n LESS 6)
+    davu_links_to(${t} "^GTest::" gtest)
+    if(gtest AND DAVU_UNITY AND NOT DAVU_FUZZ)
+      # A batch is one translation unit: the header is worth precompiling only
+      # for a program of six batches or more.
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DAVU_UNITY_BATCH})
+      math(EXPR n "(${n} + ${DAVU_UNITY_BATCH} - 1) / ${DAVU_UNITY_BATCH}")
+    endif()
+    if(NOT DAVU_PCH OR n LESS 6)
       continue()
     endif()
     set(headers ${DAVU_PCH_CORE})
@@ -97,7 +115,6 @@ function(davu_precompile_headers dir)
     if(widgets)
       list(APPEND headers ${DAVU_PCH_WIDGETS})
     endif()
-    davu_links_to(${t} "^GTest::" gtest)
     if(gtest)
       list(APPEND headers ${DAVU_PCH_GTEST})
     endif()

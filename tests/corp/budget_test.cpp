@@ -7,8 +7,8 @@
 namespace davu {
 namespace {
 
+using test::day;
 using test::money;
-QDate day(int y, int m, int d) { return QDate(y, m, d); }
 
 struct PeriodCase {
     const char* name;

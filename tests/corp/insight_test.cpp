@@ -13,6 +13,7 @@
 namespace davu {
 namespace {
 
+using test::day;
 using test::money;
 
 // North Store: 1500.25 bought this year against 2432.40 to date (12000 x 0.2027),
@@ -194,8 +195,6 @@ TEST(PlainMoney, TwoDecimalsHalvesToEven)
 }
 
 // ---- trends -----------------------------------------------------------------------
-
-QDate day(int y, int m, int d) { return QDate(y, m, d); }
 
 // Budget year from January, today 15 Mar 2024: YF 74/365 -> 0.2027; a West Store
 // of 2000 a year (405.40 to date).

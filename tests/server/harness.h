@@ -24,6 +24,14 @@ inline const QString kGreenPassword = QStringLiteral("Acorn-7");
 inline const QString kStaffLogin = QStringLiteral("ADMIN");
 inline const QString kStaffPassword = QStringLiteral("Ledger-9");
 inline const QString kCorpApp = QStringLiteral("ZCorpAcct");
+inline const QString kStaffApp = QStringLiteral("zsql");
+
+// Keeps SQLite busy far longer than any test waits.
+inline const QString kLongCount = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT count(*) FROM n");
+// A location's budget, as the budget dialog sets it.
+inline const QString kSetLocationBudget =
+    QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1");
 
 enum class Backend {
     AsConfigured,  // PostgreSQL when onPostgres(), else an SQLite file
@@ -158,5 +166,9 @@ private:
 // A client that has said hello and signed on; aborts the test when refused.
 std::unique_ptr<RawClient> signedOn(const ZelmarcServer& s, const QString& user, const QString& password,
                                     const QString& app = kCorpApp);
+
+// A statement of a batch and a named parameter, as the tests write them.
+inline proto::Statement stmt(const QString& sql, proto::Params params = {}) { return {sql, std::move(params)}; }
+inline proto::Param p(const char* name, Value v) { return {QString::fromLatin1(name), std::move(v)}; }
 
 }  // namespace davu::testing

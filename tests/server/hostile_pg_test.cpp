@@ -44,11 +44,11 @@ proto::Params textParams(std::initializer_list<std::pair<const char*, QString>> 
 
 QString letters(qsizetype n, char c = 'a') { return QString(n, QLatin1Char(c)); }
 
-enum class Who { Anonymous, Corporate };
+enum class Caller { Anonymous, Corporate };
 
 struct QueryCase {
     const char* name;
-    Who who;
+    Caller caller;
     QString sql;
     proto::Params params;
     QString refusal;    // empty: may be answered or refused; only the bounds count
@@ -64,7 +64,7 @@ TEST_P(PgHostileQueries, EndWithinTheDeadlineAndTheMemoryBudget)
     setup.extraArgs = {QStringLiteral("--statement-timeout"), QString::number(kDeadlineSeconds)};
     ZelmarcServer server(setup);
     std::unique_ptr<RawClient> client;
-    if (c.who == Who::Corporate) {
+    if (c.caller == Caller::Corporate) {
         client = signedOn(server, kHarborLogin, kHarborPassword);
     } else {
         client = std::make_unique<RawClient>(server);
@@ -93,28 +93,28 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, PgHostileQueries,
     ::testing::Values(
         QueryCase{"ConcatenationThatGrowsWithTheSquareBeforeSignOn",
-                  Who::Anonymous,
+                  Caller::Anonymous,
                   QStringLiteral("SELECT ") + repeated(QStringLiteral(":a"), 400, QStringLiteral("||"))
                       + QStringLiteral(" AS c FROM SY_Mastr"),
                   textParams({{"a", letters(30000)}}),
                   {}},
         QueryCase{"SlowTrimStepsBeforeSignOn",
-                  Who::Anonymous,
+                  Caller::Anonymous,
                   QStringLiteral("SELECT ") + repeated(QStringLiteral("trim(:a, :b)"), 40, QStringLiteral("||"))
                       + QStringLiteral(" AS t FROM SY_Mastr"),
                   // Each character of :a is looked for through all of :b before it is found.
                   textParams({{"a", letters(16000)}, {"b", letters(15999, 'b') + QLatin1Char('a')}}),
                   {}},
         QueryCase{"WideRowsFetchedAtOnce",
-                  Who::Corporate,
+                  Caller::Corporate,
                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 48) "
                                  "SELECT :w || i AS w FROM n"),
                   textParams({{"w", letters(4000000)}}),
                   {},
                   false},
-        QueryCase{"NestingFortyThousandDeep", Who::Corporate, nestedMin(40000), {}, QStringLiteral("levels deep")},
+        QueryCase{"NestingFortyThousandDeep", Caller::Corporate, nestedMin(40000), {}, QStringLiteral("levels deep")},
         QueryCase{"TypedLiteralBehindAnAlias",
-                  Who::Corporate,
+                  Caller::Corporate,
                   QStringLiteral("SELECT 1 AS regclass FROM SY_Mastr WHERE regclass 'pg_authid' IS NOT NULL"),
                   {},
                   QStringLiteral("typed literals are not allowed")}),

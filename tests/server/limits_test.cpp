@@ -17,12 +17,6 @@ using namespace davu::testing;
 
 namespace {
 
-const QString kStaffApp = QStringLiteral("zsql");
-
-// Keeps SQLite busy far longer than any test waits.
-const QString kLongCount = QStringLiteral(
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT count(*) FROM n");
-
 ServerSetup withArgs(const QStringList& args, bool logToFile = false)
 {
     ServerSetup s;

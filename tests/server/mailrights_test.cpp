@@ -12,7 +12,7 @@ using namespace davu::testing;
 
 namespace {
 
-int spooled(const ZelmarcServer& s)
+int spooledMails(const ZelmarcServer& s)
 {
     return int(QDir(s.spoolDir()).entryList({QStringLiteral("*.eml")}, QDir::Files).size());
 }
@@ -46,15 +46,14 @@ TEST_P(CorporateMail, GoesOnlyWhereTheLoginMaySend)
     const Outcome o = client->coded(proto::kRelayMail, {Value(mail(c.from, c.to)), Value(std::int64_t(0))});
     if (c.refusal.isEmpty()) {
         EXPECT_TRUE(o.ok) << o.error.toStdString();
-        EXPECT_EQ(spooled(server), 1);
+        EXPECT_EQ(spooledMails(server), 1);
     } else {
         EXPECT_FALSE(o.ok);
         EXPECT_TRUE(o.error.contains(c.refusal)) << o.error.toStdString();
-        EXPECT_EQ(spooled(server), 0);
+        EXPECT_EQ(spooledMails(server), 0);
     }
 }
 
-const QString kStaffApp = QStringLiteral("zsql");
 const QString kOwnedRefusal = QStringLiteral("only from its own address");
 const QString kRecipientRefusal = QStringLiteral("is not an address this login may mail");
 
@@ -141,7 +140,7 @@ TEST(MailQuotas, AMailOverTheSizeLimitIsRefused)
     const Outcome o = c->coded(proto::kRelayMail, {Value(text), Value(std::int64_t(1)), Value(QByteArray(2500, 'x'))});
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.error.contains(QStringLiteral("the limit is 2000 bytes"))) << o.error.toStdString();
-    EXPECT_EQ(spooled(server), 1);
+    EXPECT_EQ(spooledMails(server), 1);
 }
 
 TEST(MailQuotas, ALoginThatUsedItsHourlyQuotaIsRefusedWhileOthersGoOn)
@@ -166,7 +165,7 @@ TEST(MailQuotas, ALoginThatUsedItsHourlyQuotaIsRefusedWhileOthersGoOn)
                                                            QStringLiteral("buyer@harbor.example"))),
                                                 Value(std::int64_t(0))})
                     .ok);
-    EXPECT_EQ(spooled(server), 3);
+    EXPECT_EQ(spooledMails(server), 3);
 }
 
 }  // namespace

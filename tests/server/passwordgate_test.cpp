@@ -12,7 +12,7 @@ using namespace davu::server;
 
 namespace {
 
-const std::atomic<bool> kNoCancel{false};
+const std::atomic<bool> kNeverCancelled{false};
 
 // Starts `n` waiters one after the other, each once the one before it is in line.
 // Each records its number when it gets a slot and gives the slot back at once.
@@ -25,7 +25,7 @@ struct Crowd {
     {
         for (int i = 0; i < n; ++i) {
             const std::atomic<bool>& cancel =
-                i < int(cancels.size()) && cancels[std::size_t(i)] ? *cancels[std::size_t(i)] : kNoCancel;
+                i < int(cancels.size()) && cancels[std::size_t(i)] ? *cancels[std::size_t(i)] : kNeverCancelled;
             const int before = gate.waiting();
             threads.emplace_back([this, &gate, &cancel, i] {
                 if (!gate.acquire(cancel))
@@ -51,7 +51,7 @@ TEST(PasswordGate, SlotsGoToTheWaitersInTheOrderTheyCame)
 {
     // One slot, so that each waiter records its turn before the next can have one.
     PasswordGate gate(1);
-    ASSERT_TRUE(gate.acquire(kNoCancel));
+    ASSERT_TRUE(gate.acquire(kNeverCancelled));
     Crowd crowd;
     crowd.arrive(gate, 24);
     gate.release();
@@ -66,7 +66,7 @@ TEST(PasswordGate, SlotsGoToTheWaitersInTheOrderTheyCame)
 TEST(PasswordGate, AWaiterGivenUpOnLeavesTheLine)
 {
     PasswordGate gate(1);
-    ASSERT_TRUE(gate.acquire(kNoCancel));
+    ASSERT_TRUE(gate.acquire(kNeverCancelled));
     std::atomic<bool> giveUp{false};
     Crowd crowd;
     crowd.arrive(gate, 3, {&giveUp});
@@ -78,7 +78,7 @@ TEST(PasswordGate, AWaiterGivenUpOnLeavesTheLine)
     EXPECT_EQ(crowd.served, (std::vector<int>{1, 2}));
     // A caller given up on before it asks gets nothing, even with a slot free.
     EXPECT_FALSE(gate.acquire(giveUp));
-    EXPECT_TRUE(gate.acquire(kNoCancel));
+    EXPECT_TRUE(gate.acquire(kNeverCancelled));
 }
 
 }  // namespace

@@ -14,13 +14,9 @@ using namespace davu::testing;
 
 namespace {
 
-proto::Statement stmt(const QString& sql, proto::Params params = {}) { return {sql, std::move(params)}; }
-proto::Param p(const char* name, Value v) { return {QString::fromLatin1(name), std::move(v)}; }
 
 const QString kEndless =
     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
-const QString kSetLocationBudget =
-    QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1");
 const QString kSetStatus =
     QStringLiteral("UPDATE OB_ORCTL SET \"Status Code\" = :p1, \"Status\" = :p2 WHERE \"Order #\" = :k1");
 const QString kHarborHash = QStringLiteral("SELECT CorpAcctPassword FROM AR_CORPS WHERE CorpAcctLogin = 'HARBORHQ'");
@@ -90,7 +86,7 @@ TEST(BatchLimits, TooManyStatementsAreRefusedBeforeAnythingRuns)
               QStringLiteral("12000.5"));
 }
 
-const QString kSetPassword =
+const QString kSetOwnPassword =
     QStringLiteral("UPDATE AR_CORPS SET \"CorpAcctPassword\" = :pw WHERE \"CorpAcctLogin\" = :k1");
 
 TEST(BatchLimits, OneHashPerDistinctNewPasswordAndOnlyAFewOfThem)
@@ -99,7 +95,7 @@ TEST(BatchLimits, OneHashPerDistinctNewPasswordAndOnlyAFewOfThem)
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     std::vector<proto::Statement> same;
     for (int i = 0; i < 40; ++i)
-        same.push_back(stmt(kSetPassword, {p("pw", Value(QStringLiteral("HERON"))), p("k1", Value(kHarborLogin))}));
+        same.push_back(stmt(kSetOwnPassword, {p("pw", Value(QStringLiteral("HERON"))), p("k1", Value(kHarborLogin))}));
     const Outcome ok = c->execute(same);
     ASSERT_TRUE(ok.ok) << ok.error.toStdString();
     RawClient again(server);
@@ -110,7 +106,7 @@ TEST(BatchLimits, OneHashPerDistinctNewPasswordAndOnlyAFewOfThem)
     std::vector<proto::Statement> distinct;
     for (int i = 0; i < 5; ++i)
         distinct.push_back(
-            stmt(kSetPassword, {p("pw", Value(QStringLiteral("PW%1").arg(i))), p("k1", Value(kHarborLogin))}));
+            stmt(kSetOwnPassword, {p("pw", Value(QStringLiteral("PW%1").arg(i))), p("k1", Value(kHarborLogin))}));
     const Outcome refused = c->execute(distinct);
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.error.contains(QStringLiteral("too many new passwords"))) << refused.error.toStdString();

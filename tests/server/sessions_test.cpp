@@ -13,11 +13,6 @@ using namespace davu::testing;
 
 namespace {
 
-// Counts far enough to keep SQLite busy for much longer than the other
-// session needs for its whole exchange.
-const QString kLongCount = QStringLiteral(
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT count(*) FROM n");
-
 TEST(Tls, AClientWithoutTheCertificateAuthorityCannotConnect)
 {
     ZelmarcServer server;

@@ -165,13 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
         StatementEndCase{"TableNamedLikeATrigger", "CREATE TABLE trigger_log(a); x", 7, 28}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct NameCase {
+struct StringsCase {
     const char* name;
     const char* sql;
     const char* strings;  // per string literal in order: N read as a name, V a value
 };
 
-class StringNames : public ::testing::TestWithParam<NameCase> {};
+class StringNames : public ::testing::TestWithParam<StringsCase> {};
 
 TEST_P(StringNames, AreNamesWhereSqlitesGrammarWantsOne)
 {
@@ -187,13 +187,15 @@ TEST_P(StringNames, AreNamesWhereSqlitesGrammarWantsOne)
 INSTANTIATE_TEST_SUITE_P(
     Sql, StringNames,
     ::testing::Values(
-        NameCase{"FromListAliasJoinAndOn", "SELECT 'a' FROM 'b' 'c' JOIN 'd' ON 'e' = 'f', 'g' WHERE 'h'", "VNNNVVNV"},
-        NameCase{"CommonTableExpressions", "WITH 'a'('b') AS (SELECT 'c') SELECT 'd'.x", "NNVN"},
-        NameCase{"UpdateTargetAndSetList",
-                 "UPDATE OR ROLLBACK 'a' SET 'b' = 'c', ('d', 'e') = ('f', 'g') WHERE 'h' IN 'i'", "NNVNNVVVN"},
-        NameCase{"ParenthesisedJoinSubqueryAndTableFunction",
-                 "SELECT * FROM ('a' JOIN (SELECT 'b') AS 'c'), json_each('d') WHERE x IS DISTINCT FROM 'e'", "NVNVV"},
-        NameCase{"QualifiedBothWays", "SELECT 'a'.'b'.c FROM main.'d'", "NNN"}),
+        StringsCase{"FromListAliasJoinAndOn", "SELECT 'a' FROM 'b' 'c' JOIN 'd' ON 'e' = 'f', 'g' WHERE 'h'",
+                    "VNNNVVNV"},
+        StringsCase{"CommonTableExpressions", "WITH 'a'('b') AS (SELECT 'c') SELECT 'd'.x", "NNVN"},
+        StringsCase{"UpdateTargetAndSetList",
+                    "UPDATE OR ROLLBACK 'a' SET 'b' = 'c', ('d', 'e') = ('f', 'g') WHERE 'h' IN 'i'", "NNVNNVVVN"},
+        StringsCase{"ParenthesisedJoinSubqueryAndTableFunction",
+                    "SELECT * FROM ('a' JOIN (SELECT 'b') AS 'c'), json_each('d') WHERE x IS DISTINCT FROM 'e'",
+                    "NVNVV"},
+        StringsCase{"QualifiedBothWays", "SELECT 'a'.'b'.c FROM main.'d'", "NNN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ShapeCase {

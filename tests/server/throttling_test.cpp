@@ -10,7 +10,6 @@ using namespace davu::testing;
 
 namespace {
 
-const QString kStaffApp = QStringLiteral("zsql");
 const QString kInvalid = QStringLiteral("Invalid user name or password.");
 const QString kThrottled = QStringLiteral("Too many failed sign-on attempts; try again later.");
 

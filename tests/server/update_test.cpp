@@ -10,11 +10,7 @@ using namespace davu::testing;
 
 namespace {
 
-proto::Statement stmt(const QString& sql, proto::Params params = {}) { return {sql, std::move(params)}; }
-proto::Param p(const char* name, Value v) { return {QString::fromLatin1(name), std::move(v)}; }
 
-const QString kSetLocationBudget =
-    QStringLiteral("UPDATE AR_CUSTS SET \"CorpCurrentBudget\" = :p1 WHERE \"Cust Acct\" = :k1");
 const QString kReleaseOrder =
     QStringLiteral("UPDATE OB_ORCTL SET \"Status Code\" = :p1, \"Status\" = :p2 WHERE \"Order #\" = :k1");
 

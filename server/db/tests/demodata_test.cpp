@@ -5,6 +5,7 @@
 #include "server/db/demorandom.h"
 #include "server/db/password.h"
 #include "server/db/schema.h"
+#include "server/db/tests/memorydb.h"
 
 #include "core/errors.h"
 
@@ -23,10 +24,7 @@ namespace {
 
 using davu::server::DemoOptions;
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
+using davu::test::Db;
 
 const QDate kAnchor(2026, 3, 18);
 

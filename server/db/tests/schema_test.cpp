@@ -2,6 +2,7 @@
 // text of server/db/tests/clientsql.h must prepare against a fresh database.
 #include "server/db/schema.h"
 #include "server/db/tests/clientsql.h"
+#include "server/db/tests/memorydb.h"
 
 #include "core/errors.h"
 
@@ -16,10 +17,7 @@
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
+using davu::test::Db;
 
 Db openMemory()
 {
