@@ -360,9 +360,9 @@ private:
     std::size_t width_ = 0;
     int invNo_, invDate_, invAcct_, invName_, invDept_, prodDesc_, prodMax_;
     KeyIndex invoiceRow_;
-    KeyIndex locationOf_;                  // each account's place in productRowAt_
+    KeyIndex locationOf_;                 // each account's place in productRowAt_
     std::vector<KeyIndex> productRowAt_;  // the product rows of each account by product key
-    std::string invoice_, code_, size_;  // the current line's text when it had to be converted
+    std::string invoice_, code_, size_;   // the current line's text when it had to be converted
     std::string key_;
     InvoiceSide last_;
     bool haveLast_ = false;
