@@ -115,9 +115,8 @@ void calcLocationPurchInfo(Table& dbLocations, Table& dbInvoices, const Table& c
     const int nInv = dbInvoices.visibleCount();
     for (int row = 0; row < nInv; ++row) {
         // The invoices are read in their shown order, which need not be the
-        // order they were stored in: each is asked for some rows ahead.
-        dbInvoices.prefetchRow(row + 16, false);
-        dbInvoices.prefetchRow(row + 8, true);
+        // order they were stored in.
+        dbInvoices.prefetchAhead(row);
         const auto loc = locations.constFind(dbInvoices.valueAt(row, acct).toText());
         if (loc == locations.cend())
             continue;

@@ -486,10 +486,15 @@ void Table::rawRow(int visibleRow, RawCell* out) const
         out[f] = storedCell(d->store, id, f);
 }
 
-void Table::prefetchRow(int visibleRow, bool text) const
+void Table::prefetchAhead(int visibleRow) const
 {
-    if (visibleRow >= 0 && visibleRow < d->viewCount())
-        d->store.prefetch(d->view()[std::size_t(visibleRow)], text);
+    constexpr int kAhead = 16;
+    const auto prefetch = [this](int row, bool text) {
+        if (row >= 0 && row < d->viewCount())
+            d->store.prefetch(d->view()[std::size_t(row)], text);
+    };
+    prefetch(visibleRow + kAhead, false);
+    prefetch(visibleRow + kAhead / 2, true);
 }
 
 void Table::appendRawCells(const RawCell* cells) { appendRawCells(cells, nullptr); }

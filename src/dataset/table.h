@@ -207,11 +207,12 @@ public:
     RawCell rawAt(int visibleRow, int field) const;
     // Every field of a visible row at once, into out[0 .. fieldCount()).
     void rawRow(int visibleRow, RawCell* out) const;
-    // A hint before reading a visible row out of storage order: starts loading
-    // its cells (text: first their places, in a later call with `text` their
-    // bytes), so that a reader calling it some rows ahead does not wait on
-    // memory at every cell. Rows out of range are ignored.
-    void prefetchRow(int visibleRow, bool text) const;
+    // A hint for a reader that visits the visible rows in turn, out of storage
+    // order: called at each row, it starts loading the cells of a row some rows
+    // ahead and the text bytes of one half as far ahead (whose places the
+    // earlier calls loaded), so that the reader does not wait on memory at every
+    // cell. Rows past the end are ignored.
+    void prefetchAhead(int visibleRow) const;
     // Appends a row given as one stored cell per field, in the form rawAt gives
     // (text bytes must be valid UTF-8 within the field's size; they are copied),
     // without the edit protocol: for joins that build large tables. The cursor

@@ -133,10 +133,6 @@ void appendCell(std::string& line, DayCache& days, const Table& table, int row, 
     const QByteArray text = csvQuoted(csvCellText(table.valueAt(row, field), type)).toUtf8();
     line.append(text.constData(), std::size_t(text.size()));
 }
-}  // namespace
-
-namespace {
-constexpr int kPrefetchAhead = 16;
 
 void appendRows(std::string& buffer, DayCache& days, const Table& table, int first, int last)
 {
@@ -144,10 +140,8 @@ void appendRows(std::string& buffer, DayCache& days, const Table& table, int fir
     const int width = int(fields.size());
     std::vector<Table::RawCell> cells(fields.size());
     for (int row = first; row < last; ++row) {
-        // Sorted rows lie anywhere in storage: their cells are asked for some
-        // rows ahead, their texts' bytes half as far ahead.
-        table.prefetchRow(row + kPrefetchAhead, false);
-        table.prefetchRow(row + kPrefetchAhead / 2, true);
+        // Sorted rows lie anywhere in storage.
+        table.prefetchAhead(row);
         table.rawRow(row, cells.data());
         for (int f = 0; f < width; ++f) {
             if (f)
