@@ -20,6 +20,12 @@
 # of one program therefore share one namespace: no two may define the same helper
 # in their anonymous namespaces. DAVU_UNITY=OFF compiles every file on its own.
 #
+# Test code unoptimised: a test program's own files compile at -O0 (DAVU_TEST_O0) in
+# every tree, whatever the build type. The code they test is the libraries' and keeps
+# the tree's optimisation; the tests' own code is assertions, fixtures and gtest's
+# templates, whose optimisation took a third of their compile time and saved nothing
+# worth having when they run.
+#
 # The fuzzing tree (clang, a few small targets) builds without precompiled headers.
 #
 # The linker: lld where it is installed (DAVU_LINKER=default keeps the system's).
@@ -28,6 +34,7 @@
 option(DAVU_PCH "Precompile the Qt and gtest headers of targets with several sources" ON)
 option(DAVU_UNITY "Compile the sources of each test program a batch at a time" ON)
 set(DAVU_UNITY_BATCH 8 CACHE STRING "test sources compiled as one translation unit")
+option(DAVU_TEST_O0 "Compile the test programs' own sources without optimisation" ON)
 set(DAVU_LINKER "lld" CACHE STRING "linker passed to -fuse-ld (lld, mold, gold) or \"default\"")
 
 if(DAVU_CCACHE AND DAVU_PCH AND NOT DAVU_FUZZ)
@@ -88,7 +95,7 @@ endfunction()
 # Gives every C++ target of ${dir} and the folders below it its precompiled header,
 # and every test program its unity build.
 function(davu_precompile_headers dir)
-  if(NOT DAVU_PCH AND NOT DAVU_UNITY)
+  if(NOT DAVU_PCH AND NOT DAVU_UNITY AND NOT DAVU_TEST_O0)
     return()
   endif()
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -101,6 +108,10 @@ function(davu_precompile_headers dir)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources n)
     davu_links_to(${t} "^GTest::" gtest)
+    if(gtest AND DAVU_TEST_O0 AND NOT DAVU_FUZZ)
+      # Comes after the build type's flags on the command line, so it wins.
+      target_compile_options(${t} PRIVATE -O0)
+    endif()
     if(gtest AND DAVU_UNITY AND NOT DAVU_FUZZ)
       # A batch is one translation unit: the header is worth precompiling only
       # for a program of six batches or more.

@@ -6,6 +6,7 @@
 #include "server/backend/postgres/pgconn.h"
 #include "server/db/schema.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <sqlite3.h>
 
@@ -46,12 +47,17 @@ QString fixtureSqlite(const QString& dir, const QString& extraSql)
 
 QString postgresCopyOf(const QString& sqlitePath)
 {
-    const QString uri = PgCluster::shared().createDatabase();
-    server::CopyRequest r;
-    r.from = sqlitePath;
-    r.to = uri;
-    server::copyDatabase(r);
-    return uri;
+    // The same SQLite file gives the same copy: made once per cluster, by its bytes.
+    QFile file(sqlitePath);
+    QCryptographicHash bytes(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !bytes.addData(&file))
+        throw Error(QStringLiteral("cannot read %1").arg(sqlitePath));
+    return PgCluster::shared().databaseFrom("copy of " + bytes.result().toHex(), [&](const QString& uri) {
+        server::CopyRequest r;
+        r.from = sqlitePath;
+        r.to = uri;
+        server::copyDatabase(r);
+    });
 }
 
 QList<QStringList> sqliteRows(const QString& path, const QString& sql)

@@ -43,15 +43,13 @@ QString sqliteValue(const char* expr)
 // One database with the schema for all rows, made by the first.
 QString functionsDatabase()
 {
-    static const QString uri = [] {
-        const QString u = test::PgCluster::shared().createDatabase();
+    static const QString uri = test::PgCluster::shared().databaseFrom("functions", [](const QString& u) {
         PgConn c(u);
         createPostgresSchema(c);
         c.exec(
             QStringLiteral("CREATE TABLE v (x double precision, t text);"
                            "INSERT INTO v VALUES (1.5, 'b'), (NULL, NULL), (2.25, 'a'), (4, 'c')"));
-        return u;
-    }();
+    });
     return uri;
 }
 

@@ -15,12 +15,10 @@ namespace {
 
 QString schemaDatabase()
 {
-    static const QString uri = [] {
-        const QString u = test::PgCluster::shared().createDatabase();
+    static const QString uri = test::PgCluster::shared().databaseFrom("schema", [](const QString& u) {
         PgConn c(u);
         createPostgresSchema(c);
-        return u;
-    }();
+    });
     return uri;
 }
 

@@ -11,7 +11,10 @@
 #include "server/db/demodata.h"
 #include "server/db/schema.h"
 #include "server/db/tests/clientsql.h"
+#include "sharedfixture.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -143,6 +146,17 @@ std::string firstValue(sqlite3* db, const char* sql)
     return v;
 }
 
+bool makeDemo(const QString& folder)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open((folder + QStringLiteral("/demo.db")).toUtf8().constData(), &db);
+    createSchema(db);
+    DemoOptions options;
+    options.anchor = QDate(2026, 12, 1);
+    loadDemoData(db, options);
+    return sqlite3_close(db) == SQLITE_OK;
+}
+
 // One SQLite file with the demo data and its PostgreSQL copy, for all tests.
 class Databases {
 public:
@@ -159,13 +173,16 @@ public:
 private:
     Databases()
     {
-        path_ = dir_.filePath(QStringLiteral("demo.db")).toStdString();
+        // The demo is made once per build tree: each process works on a copy of the
+        // same file, and so on a copy of the same PostgreSQL template.
+        const QString demo = test::sharedFixture(QCoreApplication::applicationFilePath(), QStringLiteral("pg-demo"),
+                                                 "demo anchored at 2026-12-01", makeDemo);
+        const QString path = dir_.filePath(QStringLiteral("demo.db"));
+        if (demo.isEmpty() || !QFile::copy(demo + QStringLiteral("/demo.db"), path))
+            throw Error(QStringLiteral("no demo database"));
+        path_ = path.toStdString();
         sqlite3_open(path_.c_str(), &db_);
-        createSchema(db_);
-        DemoOptions options;
-        options.anchor = QDate(2026, 12, 1);
-        loadDemoData(db_, options);
-        pg_ = std::make_unique<PgConn>(test::postgresCopyOf(QString::fromStdString(path_)));
+        pg_ = std::make_unique<PgConn>(test::postgresCopyOf(path));
         auto column = [&](const std::string& sql) {
             std::vector<std::string> out;
             sqlite3_stmt* st = nullptr;

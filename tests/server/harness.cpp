@@ -120,9 +120,20 @@ QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
     QString uri;
     try {
         if (clusterUri.isEmpty()) {
-            // The shared cluster holds the fixture once, as a template.
-            const QString from = postgresTemplate();
-            return from.isEmpty() ? QString() : test::PgCluster::shared().createDatabase(from);
+            // The shared cluster holds the fixture once, as a template. Named by the
+            // SQLite fixture's folder, whose name changes with the fixture and with
+            // zelmarcd.
+            const QString fixture = templateDb();
+            if (fixture.isEmpty())
+                return {};
+            return test::PgCluster::shared().databaseFrom(
+                QFileInfo(fixture).dir().dirName().toUtf8(), [&](const QString& making) {
+                    QString errors;
+                    if (run({QStringLiteral("copy"), QStringLiteral("--from"), fixture, QStringLiteral("--to"), making},
+                            {}, &errors)
+                        != 0)
+                        throw Error(QStringLiteral("zelmarcd copy failed: %1").arg(errors));
+                });
         } else {
             static int n = 0;
             const QString name = QStringLiteral("davu_own_%1").arg(++n);
@@ -141,49 +152,6 @@ QString ZelmarcServer::freshPostgresDatabase(const QString& clusterUri)
         0)
         << errors.toStdString();
     return uri;
-}
-
-QString ZelmarcServer::postgresTemplate()
-{
-    // Named by the SQLite fixture's folder, whose name changes with the fixture and
-    // with zelmarcd. Made under a name of its own and renamed when complete, as the
-    // shared fixtures are: processes that start at once may each make one, and the
-    // first rename wins.
-    static const QString name = [] {
-        const QString fixture = templateDb();
-        if (fixture.isEmpty())
-            return QString();
-        const QString name = QStringLiteral("davu_fixture_") + QFileInfo(fixture).dir().dirName().section(u'-', -1);
-        try {
-            test::PgCluster& cluster = test::PgCluster::shared();
-            server::PgConn c(cluster.uri());
-            const auto exists = [&] {
-                return c.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name)).ntuples() > 0;
-            };
-            if (exists())
-                return name;
-            const QString making = QUrl(cluster.createDatabase()).path().mid(1);
-            QString errors;
-            const int code = run({QStringLiteral("copy"), QStringLiteral("--from"), fixture, QStringLiteral("--to"),
-                                  cluster.uriOf(making)},
-                                 {}, &errors);
-            EXPECT_EQ(code, 0) << errors.toStdString();
-            if (code != 0)
-                return QString();
-            try {
-                c.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
-                           .arg(server::pgIdent(making), server::pgIdent(name)));
-            } catch (const Error&) {
-                if (!exists())
-                    throw;
-            }
-            return name;
-        } catch (const Error& e) {
-            ADD_FAILURE() << "no PostgreSQL fixture: " << e.text().toStdString();
-            return QString();
-        }
-    }();
-    return name;
 }
 
 QString ZelmarcServer::templateDb()

@@ -93,9 +93,6 @@ public:
     static bool ranWell(const QStringList& args, const QByteArray& input = {});
     static QString certDir();
     static QString templateDb();
-    // templateDb() as a database of the shared PostgreSQL cluster, made once per
-    // cluster; its name, or an empty text after a failure.
-    static QString postgresTemplate();
     // A new PostgreSQL database holding the fixture (the shared test cluster's,
     // or one of the cluster `clusterUri`); its URI.
     static QString freshPostgresDatabase(const QString& clusterUri = {});

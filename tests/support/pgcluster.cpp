@@ -5,6 +5,9 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
@@ -80,6 +83,37 @@ QString PgCluster::createDatabase(const QString& from)
                .arg(server::pgIdent(name), server::pgIdent(from)));
     created_ << name;
     return uriOf(name);
+}
+
+QString PgCluster::databaseFrom(const QByteArray& recipe, const std::function<void(const QString& uri)>& fill)
+{
+    // Named by the recipe and by this build of the program, whose code fills it: a
+    // cluster kept between runs never hands out a template of older code. Made under
+    // a name of its own and renamed when complete, so that processes starting at once
+    // may each make one; the first rename wins and no one copies a half-made one.
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(program.absoluteFilePath().toUtf8());
+    key.addData(QByteArray::number(program.size()));
+    key.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+    key.addData(recipe);
+    const QString name = QStringLiteral("davu_template_") + QString::fromLatin1(key.result().toHex().left(24));
+    server::PgConn c(uri_);
+    const auto exists = [&] {
+        return c.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name)).ntuples() > 0;
+    };
+    if (!exists()) {
+        const QString making = QUrl(createDatabase()).path().mid(1);
+        fill(uriOf(making));
+        try {
+            c.exec(
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(server::pgIdent(making), server::pgIdent(name)));
+        } catch (const Error&) {
+            if (!exists())
+                throw;
+        }
+    }
+    return createDatabase(name);
 }
 
 PgCluster& PgCluster::shared()

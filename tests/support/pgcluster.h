@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace davu::test {
@@ -30,6 +31,12 @@ public:
     // empty, or a copy of the database `from` of this cluster, which no one may be
     // connected to. Throws davu::Error.
     QString createDatabase(const QString& from = QStringLiteral("template0"));
+    // A new database like createDatabase(), holding what `fill` put into an empty
+    // database given by its URI. `fill` runs once per cluster for each `recipe` and
+    // test program: its database is kept as a template and every later call, from
+    // any test process, gets a copy of it. `fill` must leave no connection open and
+    // throw davu::Error when it fails (nothing is kept then). Throws davu::Error.
+    QString databaseFrom(const QByteArray& recipe, const std::function<void(const QString& uri)>& fill);
     // The URI of another database of the same cluster.
     QString uriOf(const QString& database) const;
 
