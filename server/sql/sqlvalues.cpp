@@ -176,7 +176,7 @@ bool writeIsoDate(proto::Writer& w, const char* p, int length)
     return true;
 }
 
-std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, int* storage)
+std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, StoredCell* cells)
 {
     // A type byte and a length or number of at most ten bytes per cell.
     constexpr std::size_t kCellOverhead = 16;
@@ -185,32 +185,49 @@ std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, int*
         total += kCellOverhead;
         if (hidden[std::size_t(i)])
             continue;
-        const int t = sqlite3_column_type(st, i);
-        if (storage)
-            storage[i] = t;
+        StoredCell cell;
+        cell.storage = sqlite3_column_type(st, i);
         // Only text and blobs: asking a number for its bytes would turn it into text.
-        if (t == SQLITE_TEXT || t == SQLITE_BLOB)
-            total += std::size_t(sqlite3_column_bytes(st, i));
+        if (cell.storage == SQLITE_TEXT) {
+            cell.text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            cell.bytes = sqlite3_column_bytes(st, i);
+        } else if (cell.storage == SQLITE_BLOB) {
+            cell.bytes = sqlite3_column_bytes(st, i);
+        }
+        total += std::size_t(cell.bytes);
+        if (cells)
+            cells[i] = cell;
     }
     return total;
 }
 
 void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column)
 {
-    writeCell(w, st, i, column, sqlite3_column_type(st, i));
+    StoredCell cell;
+    cell.storage = sqlite3_column_type(st, i);
+    writeCell(w, st, i, column, cell);
 }
 
-void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column, int storage)
+void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column, const StoredCell& cell)
 {
+    const int storage = cell.storage;
     if (storage == SQLITE_NULL) {
         w.u8(std::uint8_t(ValueType::Null));
         return;
     }
+    // Text read with the row's bound, or read now (a number asked for text
+    // becomes text, as readCell would make it).
+    const auto text = [&]() -> std::string_view {
+        if (cell.text)
+            return {cell.text, std::size_t(cell.bytes)};
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return {p, std::size_t(sqlite3_column_bytes(st, i))};
+    };
     switch (column.type) {
     case FieldType::String:
     case FieldType::Memo: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        w.textValue(p, std::size_t(sqlite3_column_bytes(st, i)));
+        const std::string_view t = text();
+        w.textValue(t.data(), t.size());
         return;
     }
     case FieldType::SmallInt:
@@ -228,10 +245,12 @@ void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& c
             return;
         }
         break;
-    case FieldType::Date:
-        if (writeIsoDate(w, reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)))
+    case FieldType::Date: {
+        const std::string_view t = text();
+        if (writeIsoDate(w, t.data(), int(t.size())))
             return;
         break;
+    }
     default: break;
     }
     w.value(readCell(st, i, column));

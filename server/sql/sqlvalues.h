@@ -26,12 +26,20 @@ bool isPasswordColumn(const QString& name);
 // stays null; text that does not read as a date gives null.
 Value readCell(sqlite3_stmt* st, int i, const proto::Column& column);
 
+// A cell of the current row as rowWireBound read it: its storage class and,
+// when stored as text, its UTF-8 bytes (valid until the statement steps again).
+struct StoredCell {
+    int storage = SQLITE_NULL;
+    const char* text = nullptr;
+    int bytes = 0;
+};
+
 // Encodes cell `i` of the current row straight into `w`: the same bytes as
 // w.value(readCell(...)), without building a Value for the common types.
 void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column);
-// The same, with the cell's storage class already known (as rowWireBound noted
-// it for the current row).
-void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column, int storage);
+// The same, with the cell already read (as rowWireBound noted it for the
+// current row): a text cell is not asked for its bytes twice.
+void writeCell(proto::Writer& w, sqlite3_stmt* st, int i, const proto::Column& column, const StoredCell& cell);
 
 // Encodes text beginning "YYYY-MM-DD" as a Date value (the same bytes as
 // w.value(QDate)); false, writing nothing, when it is no valid date.
@@ -49,8 +57,8 @@ QString unstorableValue(const Value& v);
 
 // An upper bound of the bytes that the current row takes on the wire (hidden
 // columns go as empty text). Does not expand lazily built values. With
-// `storage`, notes each shown cell's storage class there (one per column).
-std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, int* storage = nullptr);
+// `cells`, notes each shown cell there (one per column).
+std::size_t rowWireBound(sqlite3_stmt* st, const std::vector<bool>& hidden, StoredCell* cells = nullptr);
 
 // Binds every parameter by its name (":Name"; names arrive without the colon).
 // Dates bind as 'YYYY-MM-DD', date-times as ISO text in UTC, currency as a double,

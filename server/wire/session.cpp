@@ -415,7 +415,7 @@ void Session::pump()
         constexpr qsizetype kRowCountAt = proto::Writer::kFrameHeader + 4;
         w.u32(run.id);
         w.u32(0);  // row count, patched below
-        const auto bodySize = [&w] { return std::size_t(w.buffer().size() - proto::Writer::kFrameHeader); };
+        const auto bodySize = [&w] { return std::size_t(w.size() - proto::Writer::kFrameHeader); };
         std::uint32_t rows = 0;
         bool done = false;
         QString error;

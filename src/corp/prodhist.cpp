@@ -213,9 +213,12 @@ public:
     // What a line needs of its product record, in one place: a line reads one
     // record's worth of memory rather than an entry of each of five arrays.
     struct ProductSide {
-        Table::RawCell max, desc;              // its maximum quantity and description as stored
-        std::uint32_t latest = Table::kNoRow;  // its latest line appended
-        QtyTotals cur, last;                   // this year's and last year's window
+        Table::RawCell max, desc;  // its maximum quantity and description as stored
+        // Where its lines' texts (product code, size code, description) lie in
+        // the history's storage once a line is appended, kNoRow before.
+        std::uint32_t textAt[10];
+        QtyTotals cur, last;  // this year's and last year's window
+        ProductSide() { std::fill(std::begin(textAt), std::end(textAt), Table::kNoRow); }
     };
     std::vector<ProductSide> byProduct;  // by product row
     std::uint64_t received = 0;
@@ -237,7 +240,7 @@ public:
         hist_.setFilter(QString());
         hist_.removeAll();
         for (ProductSide& product : byProduct)
-            product.latest = Table::kNoRow;
+            std::fill(std::begin(product.textAt), std::end(product.textAt), Table::kNoRow);
         haveLast_ = false;
         begun = true;
     }
@@ -338,14 +341,14 @@ private:
         cells[9] = inv.dept;
         // Texts already stored for an earlier line of the same product record
         // (its codes and description) or of the same invoice are shared with it
-        // rather than looked up again. The product's latest line is the one read:
-        // whatever order the lines come in, it lies near the end of the storage
-        // and in the cache, where its first line may lie millions of rows back.
-        std::uint32_t& latest = product.latest;
-        const std::uint32_t textFrom[10] = {inv.line, latest,        latest,   Table::kNoRow, Table::kNoRow,
-                                            latest,   Table::kNoRow, inv.line, inv.line,      inv.line};
-        inv.line = hist_.appendRawCells(cells, textFrom);
-        latest = inv.line;
+        // rather than looked up again. The product's are taken from where they
+        // lie, kept with the product: its earlier lines may lie anywhere in the
+        // storage, its record is read for the line anyway.
+        const std::uint32_t textFrom[10] = {inv.line,      Table::kNoRow, Table::kNoRow, Table::kNoRow, Table::kNoRow,
+                                            Table::kNoRow, Table::kNoRow, inv.line,      inv.line,      inv.line};
+        inv.line = hist_.appendRawCells(cells, textFrom, product.textAt);
+        for (const int f : {1, 2, 5})
+            product.textAt[f] = hist_.storedText(inv.line, f);
 
         if (inDateRange(inv.day, p_.curStart, p_.today))
             product.cur.add(qty);

@@ -499,7 +499,15 @@ void Table::prefetchAhead(int visibleRow) const
 
 void Table::appendRawCells(const RawCell* cells) { appendRawCells(cells, nullptr); }
 
-std::uint32_t Table::appendRawCells(const RawCell* cells, const std::uint32_t* textFrom)
+// An empty cell's place of text is no row's place either.
+static_assert(Table::kNoRow == detail::ColumnStore::kNullOffset);
+
+std::uint32_t Table::storedText(std::uint32_t place, int field) const
+{
+    return d->store.textOffset(place, field);
+}
+
+std::uint32_t Table::appendRawCells(const RawCell* cells, const std::uint32_t* textFrom, const std::uint32_t* textAt)
 {
     if (!d->open)
         throw DataError(QStringLiteral("Cannot append to %1: the table is not open").arg(d->name));
@@ -513,8 +521,10 @@ std::uint32_t Table::appendRawCells(const RawCell* cells, const std::uint32_t* t
             continue;
         const FieldDef& def = d->fields[f];
         const CellKind kind = d->store.kind(int(f));
-        if (textFrom && textFrom[f] != kNoRow && (kind == CellKind::Text || kind == CellKind::Bytes)
-            && d->store.shareText(id, int(f), textFrom[f]))
+        const bool textKind = kind == CellKind::Text || kind == CellKind::Bytes;
+        if (textKind && textAt && textAt[f] != kNoRow && d->store.shareStoredText(id, int(f), textAt[f]))
+            continue;
+        if (textKind && textFrom && textFrom[f] != kNoRow && d->store.shareText(id, int(f), textFrom[f]))
             continue;
         switch (kind) {
         case CellKind::Text:

@@ -223,8 +223,17 @@ public:
     // that row's stored text, which the caller knows to equal cells[f], without
     // the text being looked up again: for joins that repeat texts over millions
     // of rows. Places stay valid while rows are only appended.
+    // With textAt, a text field f whose textAt[f] is not kNoRow takes the text
+    // stored there instead (storedText() of an earlier row, which the caller
+    // knows to equal cells[f]): a join that keeps where its repeated texts lie
+    // does not read the earlier row again, which may lie anywhere in storage.
     static constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
-    std::uint32_t appendRawCells(const RawCell* cells, const std::uint32_t* textFrom);
+    std::uint32_t appendRawCells(const RawCell* cells, const std::uint32_t* textFrom,
+                                 const std::uint32_t* textAt = nullptr);
+    // Where the text of a text field's cell lies in storage, kNoRow when the
+    // cell is empty: for appendRawCells' textAt. Stays valid while rows are
+    // only appended. REQUIRES: `place` a row's place, `field` a text field.
+    std::uint32_t storedText(std::uint32_t place, int field) const;
 
 protected:
     // For subclasses that keep the pre-edit values of a row (remote queries).

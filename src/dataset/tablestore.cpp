@@ -216,9 +216,13 @@ std::uint32_t ColumnStore::findRecent(Column& c, std::string_view data, std::uin
 
 bool ColumnStore::shareText(std::uint32_t row, int col, std::uint32_t fromRow)
 {
+    return shareStoredText(row, col, cols_[col].offsets[fromRow]);
+}
+
+bool ColumnStore::shareStoredText(std::uint32_t row, int col, std::uint32_t off)
+{
     Column& c = cols_[col];
-    const std::uint32_t off = c.offsets[fromRow];
-    if (off == kNullOffset || c.offsets[row] != kNullOffset)
+    if (off == kNullOffset || off >= c.arena.size() || c.offsets[row] != kNullOffset)
         return false;
     c.offsets[row] = off;
     c.lastOffset = off;

@@ -210,6 +210,9 @@ public:
     // Gives an empty text or binary cell the stored text of another row's cell;
     // false (nothing stored) when that cell is null or this one is not empty.
     bool shareText(std::uint32_t row, int col, std::uint32_t fromRow);
+    // The same with the text given by where it lies (a textOffset() of this
+    // column); false too when that is no place in the column's text.
+    bool shareStoredText(std::uint32_t row, int col, std::uint32_t offset);
     // Stores a numeric cell in stored form (see CellKind).
     void setStored(std::uint32_t row, int col, bool null, std::int64_t value) { setNum(cols_[col], row, null, value); }
 

@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <condition_variable>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,50 @@ QString csvQuoted(const QString& cell)
 }
 
 namespace {
+// CSV text in a buffer of its own, written through a cursor: each cell asks for
+// room once and is then stored byte by byte, without a call per piece as
+// std::string's appends make. Emptied, it keeps its room.
+class CsvText {
+public:
+    // At least `n` bytes of room at the cursor; write there, then advance().
+    char* room(std::size_t n)
+    {
+        if (std::size_t(end_ - cur_) < n) [[unlikely]]
+            grow(n);
+        return cur_;
+    }
+    void advance(char* to) { cur_ = to; }
+    void append(const char* p, std::size_t n)
+    {
+        if (n)
+            std::memcpy(room(n), p, n);
+        cur_ += n;
+    }
+    void append(char c)
+    {
+        *room(1) = c;
+        ++cur_;
+    }
+    std::string_view view() const { return {data_.get(), std::size_t(cur_ - data_.get())}; }
+    void clear() { cur_ = data_.get(); }
+
+private:
+    void grow(std::size_t n)
+    {
+        const std::size_t used = std::size_t(cur_ - data_.get());
+        const std::size_t size = std::max({used + n, 2 * std::size_t(end_ - data_.get()), std::size_t(64 * 1024)});
+        auto bigger = std::make_unique_for_overwrite<char[]>(size);
+        if (used)
+            std::memcpy(bigger.get(), data_.get(), used);
+        data_ = std::move(bigger);
+        cur_ = data_.get() + used;
+        end_ = data_.get() + size;
+    }
+    std::unique_ptr<char[]> data_;
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
+};
+
 bool needsQuotes(std::string_view cell)
 {
     for (char c : cell)
@@ -52,12 +99,7 @@ bool needsQuotes(std::string_view cell)
     return false;
 }
 
-void appendNumber(std::string& line, std::int64_t n)
-{
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    line.append(buf, std::size_t(r.ptr - buf));
-}
+char* putNumber(char* p, std::int64_t n) { return std::to_chars(p, p + 20, n).ptr; }
 
 // Appends one cell in the same form as csvQuoted(csvCellText(...)), straight
 // from the stored cell: no Value and no text conversion for the common types
@@ -69,39 +111,47 @@ struct DayText {
 };
 using DayCache = std::array<DayText, 4096>;
 
-void appendCell(std::string& line, DayCache& days, const Table& table, int row, int field, FieldType type,
+void appendCell(CsvText& out, DayCache& days, const Table& table, int row, int field, FieldType type,
                 const Table::RawCell& c)
 {
     if (c.null)
         return;
     switch (type) {
     case FieldType::String:
-    case FieldType::Memo:
-        if (!needsQuotes(c.bytes)) {
-            line.append(c.bytes);
-        } else {
-            line += '"';
-            for (char ch : c.bytes) {
-                if (ch == '"')
-                    line += '"';
-                line += ch;
-            }
-            line += '"';
+    case FieldType::Memo: {
+        // Room for the text quoted: every byte doubled and two quotes.
+        const std::string_view text = c.bytes;
+        char* p = out.room(2 * text.size() + 2);
+        if (!needsQuotes(text)) {
+            std::memcpy(p, text.data(), text.size());
+            out.advance(p + text.size());
+            return;
         }
+        *p++ = '"';
+        for (char ch : text) {
+            if (ch == '"')
+                *p++ = '"';
+            *p++ = ch;
+        }
+        *p++ = '"';
+        out.advance(p);
         return;
+    }
     case FieldType::SmallInt:
-    case FieldType::Integer: appendNumber(line, c.num); return;
+    case FieldType::Integer: out.advance(putNumber(out.room(20), c.num)); return;
     case FieldType::Currency: {
         const std::uint64_t mag = c.num < 0 ? std::uint64_t(0) - std::uint64_t(c.num) : std::uint64_t(c.num);
+        char* p = out.room(26);
         if (c.num < 0)
-            line += '-';
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, mag / Currency::kScale);
-        line.append(buf, std::size_t(r.ptr - buf));
+            *p++ = '-';
+        p = std::to_chars(p, p + 20, mag / Currency::kScale).ptr;
         const unsigned frac = unsigned(mag % Currency::kScale);
-        const char digits[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
-                                char('0' + frac % 10)};
-        line.append(digits, sizeof digits);
+        *p++ = '.';
+        p[0] = char('0' + frac / 1000);
+        p[1] = char('0' + frac / 100 % 10);
+        p[2] = char('0' + frac / 10 % 10);
+        p[3] = char('0' + frac % 10);
+        out.advance(p + 4);
         return;
     }
     case FieldType::Date: {
@@ -119,22 +169,22 @@ void appendCell(std::string& line, DayCache& days, const Table& table, int row, 
                       {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
                        char('0' + m / 10), char('0' + m % 10), '-', char('0' + day / 10), char('0' + day % 10)}};
         }
-        line.append(cached.text, sizeof cached.text);
+        out.append(cached.text, sizeof cached.text);
         return;
     }
     case FieldType::Float:
         if (std::fabs(c.real) < 1e15 && c.real == std::trunc(c.real)) {
-            appendNumber(line, std::int64_t(c.real));
+            out.advance(putNumber(out.room(20), std::int64_t(c.real)));
             return;
         }
         break;
     default: break;
     }
     const QByteArray text = csvQuoted(csvCellText(table.valueAt(row, field), type)).toUtf8();
-    line.append(text.constData(), std::size_t(text.size()));
+    out.append(text.constData(), std::size_t(text.size()));
 }
 
-void appendRows(std::string& buffer, DayCache& days, const Table& table, int first, int last)
+void appendRows(CsvText& out, DayCache& days, const Table& table, int first, int last)
 {
     const auto& fields = table.fields();
     const int width = int(fields.size());
@@ -145,10 +195,10 @@ void appendRows(std::string& buffer, DayCache& days, const Table& table, int fir
         table.rawRow(row, cells.data());
         for (int f = 0; f < width; ++f) {
             if (f)
-                buffer += ',';
-            appendCell(buffer, days, table, row, f, fields[f].type, cells[std::size_t(f)]);
+                out.append(',');
+            appendCell(out, days, table, row, f, fields[f].type, cells[std::size_t(f)]);
         }
-        buffer += '\n';
+        out.append('\n');
     }
 }
 
@@ -158,7 +208,7 @@ void appendRows(std::string& buffer, DayCache& days, const Table& table, int fir
 // text whatever the table's size.
 class BlockWriter {
 public:
-    BlockWriter(const Table& table, int rowsPerBlock, std::function<void(const std::string&)> write)
+    BlockWriter(const Table& table, int rowsPerBlock, std::function<void(std::string_view)> write)
         : table_(table),
           rows_(table.visibleCount()),
           perBlock_(rowsPerBlock),
@@ -174,7 +224,7 @@ public:
 private:
     static constexpr int kSlots = 4;
     struct Slot {
-        std::string text;
+        CsvText text;
         bool ready = false;
     };
 
@@ -187,7 +237,7 @@ private:
                 Slot& due = slots_[std::size_t(written_ % kSlots)];
                 if (writer && due.ready) {
                     lock.unlock();
-                    write_(due.text);
+                    write_(due.text.view());
                     due.text.clear();
                     lock.lock();
                     due.ready = false;
@@ -219,7 +269,7 @@ private:
 
     const Table& table_;
     const int rows_, perBlock_, blocks_;
-    const std::function<void(const std::string&)> write_;
+    const std::function<void(std::string_view)> write_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::array<Slot, kSlots> slots_;
@@ -232,27 +282,27 @@ private:
 void writeTableCsv(Table& table, QIODevice& out, int rowsPerBlock)
 {
     const auto& fields = table.fields();
-    // A plain byte buffer: it keeps its capacity when emptied after each write.
-    std::string buffer;
-    const auto write = [&](const std::string& text) {
-        if (out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+    CsvText text;
+    const auto write = [&](std::string_view bytes) {
+        if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             throw Error(u"Cannot write the export file: %1"_qs.arg(out.errorString()));
     };
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (f)
-            buffer += ',';
-        buffer += csvQuoted(fields[f].name).toUtf8().toStdString();
+            text.append(',');
+        const QByteArray name = csvQuoted(fields[f].name).toUtf8();
+        text.append(name.constData(), std::size_t(name.size()));
     }
-    buffer += '\n';
+    text.append('\n');
     const int n = table.visibleCount();
     if (n > rowsPerBlock) {
-        write(buffer);
+        write(text.view());
         BlockWriter(table, rowsPerBlock, write).run();
         return;
     }
     const auto days = std::make_unique<DayCache>();
-    appendRows(buffer, *days, table, 0, n);
-    write(buffer);
+    appendRows(text, *days, table, 0, n);
+    write(text.view());
 }
 
 }  // namespace davu

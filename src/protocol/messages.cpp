@@ -13,18 +13,24 @@ namespace davu::proto {
 
 void Writer::u16(std::uint16_t v)
 {
-    u8(v >> 8);
-    u8(v & 0xff);
+    char* p = reserve(2);
+    p[0] = char(v >> 8);
+    p[1] = char(v);
+    cur_ += 2;
 }
 void Writer::u32(std::uint32_t v)
 {
-    u16(v >> 16);
-    u16(v & 0xffff);
+    char* p = reserve(4);
+    for (int i = 0; i < 4; ++i)
+        p[i] = char(v >> (24 - 8 * i));
+    cur_ += 4;
 }
 void Writer::u64(std::uint64_t v)
 {
-    u32(std::uint32_t(v >> 32));
-    u32(std::uint32_t(v));
+    char* p = reserve(8);
+    for (int i = 0; i < 8; ++i)
+        p[i] = char(v >> (56 - 8 * i));
+    cur_ += 8;
 }
 
 namespace {
@@ -60,35 +66,83 @@ int taggedVarint(char* out, ValueType type, std::uint64_t v)
 }
 }  // namespace
 
+Writer& Writer::operator=(const Writer& other)
+{
+    if (this != &other) {
+        buf_ = other.bytesWritten();
+        cur_ = end_ = nullptr;
+    }
+    return *this;
+}
+
+// The storage moves with the array, so the cursor stays valid in it.
+Writer::Writer(Writer&& other) noexcept
+    : buf_(std::move(other.buf_)), cur_(std::exchange(other.cur_, nullptr)), end_(std::exchange(other.end_, nullptr))
+{}
+
+Writer& Writer::operator=(Writer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    buf_ = std::move(other.buf_);
+    cur_ = std::exchange(other.cur_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    other.buf_.clear();
+    return *this;
+}
+
+void Writer::settle()
+{
+    if (!cur_)
+        return;
+    buf_.resize(cur_ - buf_.constData());
+    cur_ = end_ = nullptr;
+}
+
+void Writer::makeRoom(std::size_t n)
+{
+    const qsizetype used = size();
+    settle();
+    // Half as much again as held, at least 256 bytes: rarely, and without
+    // doubling a chunk's buffer that was sized well ahead (beginFrame).
+    const qsizetype want = used + qsizetype(n);
+    if (want > buf_.capacity())
+        buf_.reserve(std::max({want, used + used / 2, qsizetype(256)}));
+    // Resizing within the capacity neither moves nor clears the bytes.
+    buf_.resize(buf_.capacity());
+    char* base = buf_.data();
+    cur_ = base + used;
+    end_ = base + buf_.size();
+}
+
+QByteArray& Writer::buffer()
+{
+    settle();
+    return buf_;
+}
+
 void Writer::put(const char* p, std::size_t n)
 {
     if (n == 0)
         return;
-    const qsizetype at = buf_.size();
-    buf_.resize(at + qsizetype(n));
-    std::memcpy(buf_.data() + at, p, n);
+    std::memcpy(reserve(n), p, n);
+    cur_ += n;
 }
 
-void Writer::varint(std::uint64_t v)
-{
-    char tmp[10];
-    put(tmp, std::size_t(putVarint(tmp, v)));
-}
+void Writer::varint(std::uint64_t v) { cur_ += putVarint(reserve(10), v); }
 
 void Writer::zvarint(std::int64_t v) { varint(zigzag(v)); }
 
 void Writer::textValue(const char* utf8, std::size_t size)
 {
-    char head[11];
-    put(head, std::size_t(taggedVarint(head, ValueType::Text, size)));
-    put(utf8, size);
+    char* p = reserve(11 + size);
+    p += taggedVarint(p, ValueType::Text, size);
+    if (size)
+        std::memcpy(p, utf8, size);
+    cur_ = p + size;
 }
 
-void Writer::numberValue(ValueType type, std::int64_t v)
-{
-    char head[11];
-    put(head, std::size_t(taggedVarint(head, type, zigzag(v))));
-}
+void Writer::numberValue(ValueType type, std::int64_t v) { cur_ += taggedVarint(reserve(11), type, zigzag(v)); }
 
 void Writer::doubleValue(double v)
 {
@@ -101,7 +155,7 @@ void Writer::str(const QString& s) { bytes(s.toUtf8()); }
 void Writer::bytes(const QByteArray& b)
 {
     varint(std::uint64_t(b.size()));
-    buf_.append(b);
+    put(b.constData(), std::size_t(b.size()));
 }
 
 void Writer::value(const Value& v)
@@ -123,22 +177,25 @@ void Writer::value(const Value& v)
 QByteArray Writer::frame(MsgType t) const
 {
     QByteArray out;
-    const std::uint32_t len = std::uint32_t(buf_.size() + 1);
-    out.reserve(buf_.size() + 5);
+    const qsizetype body = size();
+    const std::uint32_t len = std::uint32_t(body + 1);
+    out.reserve(body + 5);
     out.append(char(len >> 24)).append(char(len >> 16)).append(char(len >> 8)).append(char(len));
     out.append(char(t));
-    out.append(buf_);
+    out.append(buf_.constData(), body);
     return out;
 }
 
 void Writer::beginFrame(qsizetype expectedBody)
 {
+    settle();
     buf_.reserve(kFrameHeader + expectedBody);
     buf_.append(kFrameHeader, '\0');
 }
 
 QByteArray Writer::takeFrame(MsgType t)
 {
+    settle();
     const std::uint32_t len = std::uint32_t(buf_.size() - kFrameHeader + 1);
     char* p = buf_.data();
     p[0] = char(len >> 24);

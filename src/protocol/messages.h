@@ -38,9 +38,25 @@ struct RawValue {
     bool isAsciiText() const;
 };
 
+// Builds a message body. Bytes go through a raw cursor into room reserved
+// ahead in the buffer, which grows by half its size when full: a cell costs a
+// few stores, not a call into QByteArray's resize per field. buffer() hands
+// out the bytes written so far, trimmed to them; the writer goes on after it.
 class Writer {
 public:
-    void u8(std::uint8_t v) { buf_.append(char(v)); }
+    Writer() = default;
+    Writer(const Writer& other) : buf_(other.bytesWritten()) {}
+    Writer& operator=(const Writer& other);
+    Writer(Writer&& other) noexcept;
+    Writer& operator=(Writer&& other) noexcept;
+    ~Writer() = default;
+
+    void u8(std::uint8_t v)
+    {
+        if (cur_ == end_) [[unlikely]]
+            makeRoom(1);
+        *cur_++ = char(v);
+    }
     void u16(std::uint16_t v);
     void u32(std::uint32_t v);
     void u64(std::uint64_t v);
@@ -54,7 +70,11 @@ public:
     void textValue(const char* utf8, std::size_t size);
     void numberValue(ValueType type, std::int64_t v);
     void doubleValue(double v);
-    QByteArray& buffer() { return buf_; }
+    // Bytes written so far; cheaper than buffer().size() while writing.
+    qsizetype size() const { return cur_ ? qsizetype(cur_ - buf_.constData()) : buf_.size(); }
+    // The bytes written so far, the room ahead given back: the caller may read
+    // or change them, and later writes go after whatever it leaves.
+    QByteArray& buffer();
     // Prefixes the body with its length and type.
     QByteArray frame(MsgType t) const;
     // For large bodies, framed where they were written instead of copied by
@@ -65,10 +85,25 @@ public:
     void beginFrame(qsizetype expectedBody);
     QByteArray takeFrame(MsgType t);
 private:
-    // Appends by growing the buffer and copying: cheaper than QByteArray's
-    // general insertion for the few bytes of a cell.
+    // At least `n` bytes of room at the cursor.
+    char* reserve(std::size_t n)
+    {
+        if (std::size_t(end_ - cur_) < n) [[unlikely]]
+            makeRoom(n);
+        return cur_;
+    }
+    void makeRoom(std::size_t n);
     void put(const char* p, std::size_t n);
+    // Trims the buffer to the bytes written and leaves no room: buf_.size() is
+    // then the length, as it is whenever cur_ is null.
+    void settle();
+    QByteArray bytesWritten() const { return QByteArray(buf_.constData(), size()); }
+    // Invariant: either cur_ and end_ are null and buf_ holds just the bytes
+    // written, or buf_ is unshared, cur_ points just past the bytes written in
+    // it and end_ at its end (the room).
     QByteArray buf_;
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
 };
 
 constexpr qsizetype kDecodeFloor = 16 * 1024 * 1024;

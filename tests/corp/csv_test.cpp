@@ -87,6 +87,8 @@ TEST(CsvTable, StoredCellsInTheSameFormAsTheCellFunctions)
         {"text_with_quote_and_comma", FieldType::String, Value(u"A \"B\", C"_qs), "\"A \"\"B\"\", C\""},
         {"text_with_line_feed", FieldType::Memo, Value(u"two\nlines"_qs), "\"two\nlines\""},
         {"text_not_ascii", FieldType::String, Value(QString::fromUtf8("K\xC3\xB6ln")), "K\xC3\xB6ln"},
+        // Outgrows the text's first buffer after the header is in it.
+        {"memo_longer_than_a_buffer_quoted", FieldType::Memo, Value(QString(100000, u'x') + u"\""_qs), nullptr},
         {"boolean", FieldType::Boolean, Value(true), nullptr},
         {"empty", FieldType::Float, Value(), ""},
     };

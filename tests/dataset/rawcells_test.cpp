@@ -152,6 +152,39 @@ TEST(TableRawCells, RepeatedTextsStayPerRowThroughEditsAndDeletes)
         ASSERT_EQ(t->valueAt(r, 1).toText(), want[std::size_t(r * 4)]) << "after deletes, row " << r;
 }
 
+// Texts given by where they lie (storedText) read as the cells given; where no
+// text lies there (an empty cell's place, a place past the column's text) the
+// cell's own bytes are stored instead.
+TEST(TableRawCells, TextsSharedByWhereTheyLieReadAsGiven)
+{
+    auto t = testing::makeTable(lineFields(), {});
+    Table::RawCell first[6] = {};
+    first[0].null = false;
+    first[0].bytes = "A1";
+    const std::uint32_t a = t->appendRawCells(first, nullptr);
+    EXPECT_EQ(t->storedText(a, 5), Table::kNoRow) << "an empty cell has no text";
+
+    const struct {
+        const char* name;
+        std::uint32_t at;
+    } cases[] = {
+        {"the_first_rows_text", t->storedText(a, 0)},
+        {"an_empty_cells_place", t->storedText(a, 5)},
+        {"past_the_columns_text", 1u << 30},
+    };
+    for (const auto& c : cases) {
+        Table::RawCell row[6] = {};
+        row[0].null = false;
+        row[0].bytes = "A1";
+        row[5].null = false;
+        row[5].bytes = "note";
+        const std::uint32_t at[6] = {c.at, Table::kNoRow, Table::kNoRow, Table::kNoRow, Table::kNoRow, Table::kNoRow};
+        const std::uint32_t b = t->appendRawCells(row, nullptr, at);
+        EXPECT_EQ(t->rawAt(int(b), 0).bytes, "A1") << c.name;
+        EXPECT_EQ(t->rawAt(int(b), 5).bytes, "note") << c.name;
+    }
+}
+
 // A row appended with texts taken from earlier rows reads as the cells given,
 // and keeps them when the earlier row is edited afterwards.
 TEST(TableRawCells, TextsSharedWithEarlierRowsReadAsGiven)

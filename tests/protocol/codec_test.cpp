@@ -7,6 +7,8 @@
 #include <QTimeZone>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 
 using namespace davu;
 using namespace davu::proto;
@@ -105,6 +107,69 @@ INSTANTIATE_TEST_SUITE_P(Varints, VarintBoundaries,
                                            VarintCase{"Int63Max", 0x7fffffffffffffffull, 9},
                                            VarintCase{"Uint64Max", 0xffffffffffffffffull, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The writer writes into room reserved ahead of its cursor: whatever the room
+// it starts with, and whatever is done to it halfway (its bytes looked at, the
+// writer copied or moved), each writer holds exactly the cells written to it.
+enum class Halfway { Nothing, Look, Copy, Move };
+struct WriterGrowthCase {
+    const char* name;
+    qsizetype reservedBody;  // for beginFrame; negative: a plain writer
+    Halfway halfway;
+};
+
+class WriterGrowth : public ::testing::TestWithParam<WriterGrowthCase> {};
+
+TEST_P(WriterGrowth, HoldsTheCellsWrittenInOrder)
+{
+    const WriterGrowthCase& c = GetParam();
+    constexpr int kCells = 60;
+    const auto cell = [](int i) { return QByteArray(100, char('a' + i % 26)); };
+    Writer w;
+    QByteArray expected;
+    if (c.reservedBody >= 0) {
+        w.beginFrame(c.reservedBody);
+        expected = QByteArray(Writer::kFrameHeader, '\0');
+    }
+    std::optional<Writer> other;
+    QByteArray otherExpected;
+    for (int i = 0; i < kCells; ++i) {
+        const QByteArray text = cell(i);
+        w.textValue(text.constData(), std::size_t(text.size()));
+        expected += char(ValueType::Text) + QByteArray(1, char(text.size())) + text;
+        if (i != kCells / 2)
+            continue;
+        if (c.halfway == Halfway::Look) {
+            EXPECT_EQ(w.buffer(), expected);
+        } else if (c.halfway == Halfway::Copy) {
+            other.emplace(w);
+            otherExpected = expected;
+        } else if (c.halfway == Halfway::Move) {
+            other.emplace(std::move(w));
+            otherExpected = std::exchange(expected, QByteArray());
+            w = Writer();
+        }
+    }
+    if (other) {
+        // Each goes on alone: a write to one is never seen in the other.
+        other->u32(0x01020304);
+        otherExpected += QByteArray("\x01\x02\x03\x04", 4);
+        EXPECT_EQ(other->size(), otherExpected.size());
+        EXPECT_EQ(other->buffer(), otherExpected);
+    }
+    EXPECT_EQ(w.size(), expected.size());
+    EXPECT_EQ(w.buffer(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WriterGrowth,
+    ::testing::Values(WriterGrowthCase{"FromNothing", -1, Halfway::Nothing},
+                      WriterGrowthCase{"FrameReservedTooSmall", 10, Halfway::Nothing},
+                      WriterGrowthCase{"FrameReservedAhead", 1 << 16, Halfway::Nothing},
+                      WriterGrowthCase{"LookedAtHalfway", 10, Halfway::Look},
+                      WriterGrowthCase{"CopiedHalfway", 10, Halfway::Copy},
+                      WriterGrowthCase{"MovedHalfway", 1 << 16, Halfway::Move}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each message: encode, check the frame, decode, compare field by field.
 struct MessageCase {

@@ -183,8 +183,7 @@ void writePgCell(proto::Writer& w, const char* text, int length, const proto::Co
     case FieldType::Integer: {
         std::int64_t v = 0;
         if (wholeNumber(text, length, v)) {
-            w.u8(std::uint8_t(ValueType::Int));
-            w.zvarint(v);
+            w.numberValue(ValueType::Int, v);
             return;
         }
         break;
@@ -192,8 +191,7 @@ void writePgCell(proto::Writer& w, const char* text, int length, const proto::Co
     case FieldType::Currency: {
         std::int64_t units = 0;
         if (moneyUnits(text, length, units)) {
-            w.u8(std::uint8_t(ValueType::Currency));
-            w.zvarint(units);
+            w.numberValue(ValueType::Currency, units);
             return;
         }
         break;

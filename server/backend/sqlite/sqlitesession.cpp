@@ -126,15 +126,15 @@ public:
     }
 
     // The session asks for a row's bound before it writes the row's cells: the
-    // storage classes read for the bound serve the cells too.
+    // cells read for the bound (storage classes, text) serve the cells too.
     std::size_t rowWireBound(const std::vector<bool>& hidden) override
     {
-        storage_.resize(hidden.size());
-        return server::rowWireBound(st_.get(), hidden, storage_.data());
+        cells_.resize(hidden.size());
+        return server::rowWireBound(st_.get(), hidden, cells_.data());
     }
     void writeCell(proto::Writer& w, int i) override
     {
-        server::writeCell(w, st_.get(), i, columns_[std::size_t(i)], storage_[std::size_t(i)]);
+        server::writeCell(w, st_.get(), i, columns_[std::size_t(i)], cells_[std::size_t(i)]);
     }
 
 private:
@@ -153,7 +153,7 @@ private:
     StmtPtr st_;
     const StatementClock* clock_;
     std::vector<proto::Column> columns_;
-    std::vector<int> storage_;  // of the current row's cells
+    std::vector<StoredCell> cells_;  // the current row's, as its bound read them
     bool pending_ = false;
     bool first_ = false;
 };
