@@ -502,10 +502,7 @@ void Table::appendRawCells(const RawCell* cells) { appendRawCells(cells, nullptr
 // An empty cell's place of text is no row's place either.
 static_assert(Table::kNoRow == detail::ColumnStore::kNullOffset);
 
-std::uint32_t Table::storedText(std::uint32_t place, int field) const
-{
-    return d->store.textOffset(place, field);
-}
+std::uint32_t Table::storedText(std::uint32_t place, int field) const { return d->store.textOffset(place, field); }
 
 std::uint32_t Table::appendRawCells(const RawCell* cells, const std::uint32_t* textFrom, const std::uint32_t* textAt)
 {

@@ -161,15 +161,14 @@ TEST_P(WriterGrowth, HoldsTheCellsWrittenInOrder)
     EXPECT_EQ(w.buffer(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, WriterGrowth,
-    ::testing::Values(WriterGrowthCase{"FromNothing", -1, Halfway::Nothing},
-                      WriterGrowthCase{"FrameReservedTooSmall", 10, Halfway::Nothing},
-                      WriterGrowthCase{"FrameReservedAhead", 1 << 16, Halfway::Nothing},
-                      WriterGrowthCase{"LookedAtHalfway", 10, Halfway::Look},
-                      WriterGrowthCase{"CopiedHalfway", 10, Halfway::Copy},
-                      WriterGrowthCase{"MovedHalfway", 1 << 16, Halfway::Move}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, WriterGrowth,
+                         ::testing::Values(WriterGrowthCase{"FromNothing", -1, Halfway::Nothing},
+                                           WriterGrowthCase{"FrameReservedTooSmall", 10, Halfway::Nothing},
+                                           WriterGrowthCase{"FrameReservedAhead", 1 << 16, Halfway::Nothing},
+                                           WriterGrowthCase{"LookedAtHalfway", 10, Halfway::Look},
+                                           WriterGrowthCase{"CopiedHalfway", 10, Halfway::Copy},
+                                           WriterGrowthCase{"MovedHalfway", 1 << 16, Halfway::Move}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each message: encode, check the frame, decode, compare field by field.
 struct MessageCase {
