@@ -3,6 +3,7 @@
 // number, the log and relayed mail. Each row says what must happen: refused
 // with a text, or answered within the statement deadline and a memory budget.
 // The PgHostile suites run on PostgreSQL only, the others on both engines.
+#include "pgcluster.h"
 #include "tests/server/harness.h"
 
 #include <QDir>
@@ -60,8 +61,12 @@ class PgHostileQueries : public ::testing::TestWithParam<QueryCase> {};
 TEST_P(PgHostileQueries, EndWithinTheDeadlineAndTheMemoryBudget)
 {
     const QueryCase& c = GetParam();
+    // PostgreSQL may go on with a statement after the deadline has ended it for the
+    // client: on a cluster of its own, which goes with the test.
+    test::PgCluster cluster{test::PgCluster::Own{}};
     ServerSetup setup;
     setup.extraArgs = {QStringLiteral("--statement-timeout"), QString::number(kDeadlineSeconds)};
+    setup.database = ZelmarcServer::freshPostgresDatabase(cluster.uri());
     ZelmarcServer server(setup);
     std::unique_ptr<RawClient> client;
     if (c.caller == Caller::Corporate) {
@@ -125,9 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
 // still ends them within the grace.
 TEST(PgHostileShutdown, EndsSessionsWhoseStatementsDoNotStopWithinTheGrace)
 {
+    test::PgCluster cluster{test::PgCluster::Own{}};  // its statements outlive the server
     ServerSetup setup;
     setup.extraArgs = {QStringLiteral("--statement-timeout"), QStringLiteral("600"), QStringLiteral("--shutdown-grace"),
                        QStringLiteral("3")};
+    setup.database = ZelmarcServer::freshPostgresDatabase(cluster.uri());
     setup.logToFile = true;
     ZelmarcServer server(setup);
     const QString slow = QStringLiteral("SELECT ") + repeated(QStringLiteral("trim(:a, :b)"), 40, QStringLiteral("||"))

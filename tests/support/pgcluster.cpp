@@ -40,6 +40,13 @@ PgCluster::PgCluster()
         uri_ = fromEnv;
         return;
     }
+    startOwn();
+}
+
+PgCluster::PgCluster(Own) { startOwn(); }
+
+void PgCluster::startOwn()
+{
     dir_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/davupg-XXXXXX"));
     if (!dir_->isValid())
         throw Error(QStringLiteral("cannot make a temporary folder for PostgreSQL"));
@@ -53,7 +60,7 @@ PgCluster::~PgCluster()
 {
     if (dir_) {
         try {
-            runScript({QStringLiteral("stop"), dir_->path()});
+            runScript({QStringLiteral("stop"), dir_->path(), QStringLiteral("--now")});
         } catch (...) {}
         return;  // the folder goes with the databases in it
     }

@@ -21,6 +21,12 @@ class PgCluster {
 public:
     // Throws davu::Error (with the script's output) when no cluster can be had.
     PgCluster();
+    // A throwaway cluster of the caller's own, whatever DAVU_TEST_PG_URI says, stopped
+    // at once when it goes: for tests that leave statements running that PostgreSQL
+    // cannot break off, which would hold up every other test's dropping of its
+    // databases on the shared cluster until they end.
+    struct Own {};
+    explicit PgCluster(Own);
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -44,6 +50,8 @@ public:
     static PgCluster& shared();
 
 private:
+    void startOwn();
+
     std::unique_ptr<QTemporaryDir> dir_;  // set when this object started the cluster
     QString uri_;
     QStringList created_;
