@@ -94,7 +94,7 @@ endfunction()
 
 # Gives every C++ target of ${dir} and the folders below it its precompiled header,
 # and every test program its unity build.
-function(davu_precompile_headers dir)
+function(davu_speed_up_build dir)
   if(NOT DAVU_PCH AND NOT DAVU_UNITY AND NOT DAVU_TEST_O0)
     return()
   endif()
@@ -133,6 +133,6 @@ function(davu_precompile_headers dir)
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    davu_precompile_headers(${sub})
+    davu_speed_up_build(${sub})
   endforeach()
 endfunction()

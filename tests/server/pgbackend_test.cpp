@@ -9,8 +9,6 @@
 #include "support/pgcluster.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace davu;
@@ -182,36 +180,16 @@ TEST(PgBackend, TwoMiddlewareServersShareOneDatabase)
               QStringLiteral("New Order"));
 }
 
-// A cluster of the test's own, so that it can be stopped and started again.
-class OwnCluster {
-public:
-    OwnCluster() : dir_(QStringLiteral("/tmp/davupg-own-XXXXXX")) { uri_ = script(QStringLiteral("start")); }
-    ~OwnCluster() { script(QStringLiteral("stop")); }
-    QString uri() const { return uri_; }
-    QString script(const QString& verb)
-    {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {test::pgClusterScript(), verb, dir_.path()});
-        p.waitForFinished(180000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last();
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString uri_;
-};
-
 TEST(PgBackend, TheDatabaseStoppingEndsTheSessionAndTheServerReconnectsForNewOnes)
 {
-    OwnCluster cluster;
+    test::PgCluster cluster{test::PgCluster::Own{}};  // to be stopped and started again
     ServerSetup setup;
     setup.database = ZelmarcServer::freshPostgresDatabase(cluster.uri());
     ZelmarcServer server(setup);
     auto c = signedOn(server, kHarborLogin, kHarborPassword);
     ASSERT_TRUE(c->query(QStringLiteral("SELECT Comp_Name FROM SY_Mastr")).ok);
 
-    cluster.script(QStringLiteral("stop"));
+    cluster.stop();
     const QueryResult lost = c->query(QStringLiteral("SELECT Comp_Name FROM SY_Mastr"));
     EXPECT_FALSE(lost.ok);
     EXPECT_TRUE(lost.error.contains(QLatin1String("database"))) << lost.error.toStdString();
@@ -225,7 +203,7 @@ TEST(PgBackend, TheDatabaseStoppingEndsTheSessionAndTheServerReconnectsForNewOne
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->type, proto::MsgType::ProtocolError);
 
-    cluster.script(QStringLiteral("start"));
+    cluster.start();
     auto again = signedOn(server, kHarborLogin, kHarborPassword);
     const QueryResult r = again->query(QStringLiteral("SELECT Comp_Name FROM SY_Mastr"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();

@@ -2,12 +2,10 @@
 
 #include "core/errors.h"
 #include "server/backend/postgres/pgconn.h"
+#include "sharedfixture.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
@@ -50,11 +48,18 @@ void PgCluster::startOwn()
     dir_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/davupg-XXXXXX"));
     if (!dir_->isValid())
         throw Error(QStringLiteral("cannot make a temporary folder for PostgreSQL"));
+    start();
+}
+
+void PgCluster::start()
+{
     uri_ = runScript({QStringLiteral("start"), dir_->path(), QStringLiteral("--temp-limit"),
                       QString::number(DAVU_PG_TEST_TEMP_LIMIT_MB)})
                .split(QLatin1Char('\n'))
                .last();
 }
+
+void PgCluster::stop() { runScript({QStringLiteral("stop"), dir_->path()}); }
 
 PgCluster::~PgCluster()
 {
@@ -98,13 +103,8 @@ QString PgCluster::databaseFrom(const QByteArray& recipe, const std::function<vo
     // cluster kept between runs never hands out a template of older code. Made under
     // a name of its own and renamed when complete, so that processes starting at once
     // may each make one; the first rename wins and no one copies a half-made one.
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    QCryptographicHash key(QCryptographicHash::Sha256);
-    key.addData(program.absoluteFilePath().toUtf8());
-    key.addData(QByteArray::number(program.size()));
-    key.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
-    key.addData(recipe);
-    const QString name = QStringLiteral("davu_template_") + QString::fromLatin1(key.result().toHex().left(24));
+    const QString name =
+        QStringLiteral("davu_template_") + fixtureKey(QCoreApplication::applicationFilePath(), recipe).left(24);
     server::PgConn c(uri_);
     const auto exists = [&] {
         return c.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name)).ntuples() > 0;

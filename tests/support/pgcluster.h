@@ -45,6 +45,10 @@ public:
     QString databaseFrom(const QByteArray& recipe, const std::function<void(const QString& uri)>& fill);
     // The URI of another database of the same cluster.
     QString uriOf(const QString& database) const;
+    // Of a cluster of one's own (Own): stops it, its data kept, and starts it again.
+    // Throw davu::Error.
+    void stop();
+    void start();
 
     // One cluster per test process, started on first use.
     static PgCluster& shared();

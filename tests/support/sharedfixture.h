@@ -24,10 +24,9 @@
 
 namespace davu::test {
 
-// The folder of the fixture `name` made by `make(folder)` (which returns false when
-// it failed) with `program`, for `recipe`; an empty text when it could not be made.
-inline QString sharedFixture(const QString& program, const QString& name, const QByteArray& recipe,
-                             const std::function<bool(const QString& folder)>& make)
+// What names a fixture: a hash (hex) of `recipe` and of the build of `program`
+// (its path, size and time) whose code makes it.
+inline QString fixtureKey(const QString& program, const QByteArray& recipe)
 {
     const QFileInfo made(program);
     QCryptographicHash key(QCryptographicHash::Sha256);
@@ -35,9 +34,16 @@ inline QString sharedFixture(const QString& program, const QString& name, const 
     key.addData(QByteArray::number(made.size()));
     key.addData(QByteArray::number(made.lastModified().toMSecsSinceEpoch()));
     key.addData(recipe);
+    return QString::fromLatin1(key.result().toHex());
+}
+
+// The folder of the fixture `name` made by `make(folder)` (which returns false when
+// it failed) with `program`, for `recipe`; an empty text when it could not be made.
+inline QString sharedFixture(const QString& program, const QString& name, const QByteArray& recipe,
+                             const std::function<bool(const QString& folder)>& make)
+{
     const QString root = QStringLiteral(DAVU_TEST_CACHE);
-    const QString folder =
-        root + QLatin1Char('/') + name + QLatin1Char('-') + QString::fromLatin1(key.result().toHex().left(16));
+    const QString folder = root + QLatin1Char('/') + name + QLatin1Char('-') + fixtureKey(program, recipe).left(16);
     if (QFileInfo::exists(folder))
         return folder;
     if (!QDir().mkpath(root))
